@@ -1,0 +1,25 @@
+// The catalogue of map types: every description file "randomizer\*.nfo" under
+// the maps folder, with the palette, rule and obstacle files it names.
+#pragma once
+
+#include "catalogue/maptype.h"
+#include "generation/genstate.h"
+
+namespace kv {
+
+// Fills g.maptypes, g.maptypecount and g.maptypenames from the description
+// files under g.mapsdir. Input failures throw ioerror and leave what was read.
+void loadmaptypes(genstate& g);
+
+// The readers of the files a description names (path as the program builds it).
+void readpalette(mapsdbtyp& t, const text& path);
+void readlandrules(mapsdbtyp& t, const text& path);
+void readshorerules(mapsdbtyp& t, const text& path);
+void readobstacles(mapsdbtyp& t, const text& path);
+
+// A file name from a description file may name a file in a subfolder of the
+// maps folder but never leave it: an absolute path, a drive letter or a ".."
+// that climbs above the maps folder throws ioerror "Invalid filename".
+void checkmapsrelative(const text& name);
+
+}  // namespace kv

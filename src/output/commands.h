@@ -1,0 +1,46 @@
+// The generate and save commands behind the window's buttons (and kvrand).
+#pragma once
+
+#include <vector>
+
+#include "generation/genstate.h"
+#include "platform/text.h"
+
+namespace kv {
+
+// Decisions a save needs from the user. The window answers with a message
+// box, kvrand with a flag or a prompt; the core does not know which.
+class userchoices {
+ public:
+  virtual ~userchoices() = default;
+  // The classic format is for 112 x 112 maps: true saves all the same.
+  // question is the exact Windows-1251 text of the question.
+  virtual bool confirmclassicsize(const text& question) = 0;
+};
+
+// The Windows-1251 text of the classic size question.
+text classicsizequestion();
+
+// mapsdir + "randomizer\tmpminimap.bmp".
+text previewpath(const genstate& g);
+
+// Sizes and fills the grids, runs buildmap, writes the preview bitmap and
+// empties the workspace. Refuses (nothing changed) a size out of range or a
+// map type that was not loaded.
+void generatemap(genstate& g);
+
+// Writes the last generated map into the maps folder in the chosen format and
+// packing mode. Returns the program paths of the files it finished there
+// (none when the user declined). Refuses when no map was generated yet.
+std::vector<text> savemap(genstate& g, userchoices& ask);
+
+// "Сохранить": savemap, then the preview bitmap is deleted if it still exists.
+std::vector<text> savecommand(genstate& g, userchoices& ask);
+
+// Deletes every file directly inside the workspace; never reports a failure.
+void clearworkdir(const genstate& g);
+
+// Copies a file whole; failures on either side throw ioerror.
+void copyfile(const text& source, const text& destination);
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace kv {
+
+std::string kverror::usertext() const { return std::string(what()) + "."; }
+
+std::string ioerror::usertext() const {
+  std::string out = std::string(what()) + ".";
+  if (!path_.empty()) out += "\n" + path_;
+  return out;
+}
+
+std::string errnotext(int err) {
+  switch (err) {
+    case ENOENT: return "File not found";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP: return "Invalid filename";
+    case EMFILE:
+    case ENFILE: return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY: return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "Disk full";
+    default: return "I/O error " + std::to_string(err);
+  }
+}
+
+void throwioerror(int err, const std::string& path) {
+  std::string message = errnotext(err);
+  if (err == ENOENT) {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) message = "Invalid filename";
+  }
+  throw ioerror(message, path);
+}
+
+}  // namespace kv

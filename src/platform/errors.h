@@ -1,0 +1,53 @@
+// The errors that end a command: the platform's input/output error, the
+// generator's floating-point error and the refusals of this tool's own checks.
+// The window shows usertext() in its error box, kvrand on standard error.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kv {
+
+class kverror : public std::runtime_error {
+ public:
+  explicit kverror(const std::string& message) : std::runtime_error(message) {}
+  // UTF-8: the message with a full stop, then the path (if any) on the next line.
+  virtual std::string usertext() const;
+};
+
+// The platform's input/output error. message() is one of the fixed texts
+// ("File not found", "Invalid filename", ..., "I/O error N"); path() is the host
+// path involved, UTF-8.
+class ioerror : public kverror {
+ public:
+  ioerror(const std::string& message, const std::string& path)
+      : kverror(message), path_(path) {}
+  const std::string& path() const { return path_; }
+  std::string usertext() const override;
+
+ private:
+  std::string path_;
+};
+
+// The generator's floating-point error ("Floating point division by zero").
+class fperror : public kverror {
+ public:
+  fperror() : kverror("Floating point division by zero") {}
+};
+
+// A refusal by one of this tool's checks (a map size out of range, a save
+// without a map, ...). The message is UTF-8 and already a full sentence.
+class refusal : public kverror {
+ public:
+  explicit refusal(const std::string& message) : kverror(message) {}
+  std::string usertext() const override { return what(); }
+};
+
+// The platform text for an errno value, as the original system words it.
+std::string errnotext(int err);
+
+// Throws the ioerror for errno value err at host path path. A missing file
+// whose folder is missing too is "Invalid filename", as on the original system.
+[[noreturn]] void throwioerror(int err, const std::string& path);
+
+}  // namespace kv

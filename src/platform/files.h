@@ -1,0 +1,117 @@
+// The file system as the original Windows program saw it. Paths are built by
+// the program with backslashes ("maps\randomizer\a.nfo", "temp\map.dat") and
+// in Windows-1251; this layer maps them onto the host: every backslash (and
+// slash) separates folders, names become UTF-8, and a component that does not
+// exist as written is matched against the existing entries with ASCII letter
+// case ignored, as the original file system does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace kv {
+
+// The host path for a program path.
+std::filesystem::path hostpath(const text& path);
+
+// One entry of a folder listing.
+struct direntry {
+  text name;                      // Windows-1251 ('?' for characters it cannot hold)
+  std::filesystem::path host;     // the real path, to open the entry by
+  uint64_t size = 0;              // bytes; 0 for folders
+  bool folder = false;
+  bool hidden = false;            // the name begins with "."
+  bool archive = false;           // regular files
+  bool system = false;            // never on this platform
+};
+
+// Lists the entries of a folder that match a wildcard pattern given as the
+// last component ("maps\randomizer\*.nfo", "temp\*.*"), files and folders
+// alike, never "." or "..". Matching ignores ASCII letter case; "*.*" matches
+// every name. Entries are sorted by their names with ASCII letters folded to
+// upper case, ties broken by the raw bytes, so every machine lists alike.
+// A folder that does not exist or cannot be read lists nothing.
+std::vector<direntry> listdir(const text& pattern);
+
+// Wildcard match of one name ("*" any run, "?" one byte), ASCII case ignored.
+bool wildcardmatch(const text& pattern, const text& name);
+
+// A file opened for reading. Failures throw ioerror.
+class infile {
+ public:
+  explicit infile(const text& path);
+  explicit infile(const char* path) : infile(text(path)) {}
+  explicit infile(const std::filesystem::path& host);
+  ~infile();
+  infile(const infile&) = delete;
+  infile& operator=(const infile&) = delete;
+
+  uint64_t size() const { return size_; }
+  uint64_t pos() const { return pos_; }
+  bool eof() const { return pos_ >= size_; }
+  // Reads exactly n bytes; fewer is "Read beyond end of file".
+  void read(void* buffer, size_t n);
+  uint8_t readbyte();
+  // The rest of the file from the current position.
+  std::vector<uint8_t> readrest();
+  const std::string& hostname() const { return host_; }
+
+ private:
+  void open();
+  std::string host_;
+  std::FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t pos_ = 0;
+};
+
+// A file created anew (an existing one is replaced). Failures throw ioerror.
+class outfile {
+ public:
+  explicit outfile(const text& path);
+  explicit outfile(const char* path) : outfile(text(path)) {}
+  explicit outfile(const std::filesystem::path& host);
+  ~outfile();  // closes without reporting when close() was not called
+  outfile(const outfile&) = delete;
+  outfile& operator=(const outfile&) = delete;
+
+  void write(const void* data, size_t n);
+  void write(const std::vector<uint8_t>& bytes) { write(bytes.data(), bytes.size()); }
+  void writeu8(uint8_t v) { write(&v, 1); }
+  void writeu16(uint16_t v);
+  void writeu32(uint32_t v);
+  void seek(uint64_t position);
+  uint64_t tell() const { return pos_; }
+  void close();
+  const std::string& hostname() const { return host_; }
+
+ private:
+  void open();
+  std::string host_;
+  std::FILE* file_ = nullptr;
+  uint64_t pos_ = 0;
+};
+
+// Reads a text file by lines: LF ends a line; every CR is dropped.
+std::vector<text> readtextlines(const text& path);
+// Writes a text file with CR LF after every line, the last one included.
+void writetextfile(const text& path, const std::vector<text>& lines);
+
+std::vector<uint8_t> readwholefile(const text& path);
+void writewholefile(const text& path, const void* data, size_t n);
+
+bool fileexists(const text& path);    // an existing regular file
+bool folderexists(const text& path);  // an existing folder
+// Deletes a file; a failure (missing file, no access) is never reported.
+void deletefile(const text& path) noexcept;
+inline void deletefile(const char* path) noexcept { deletefile(text(path)); }
+void deletefile(const std::filesystem::path& host) noexcept;
+// Renames a file over another in the same file system, replacing it.
+void renamefile(const text& from, const text& to);
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+# Installs the Debian packages the build, the tests and the tool need, when
+# any is missing. Sourced by ./test and ./run; does nothing when all are there.
+kv_packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  qt6-base-dev libgl-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick
+)
+
+kv_ensure_deps() {
+  local missing=() p
+  for p in "${kv_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
