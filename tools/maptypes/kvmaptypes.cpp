@@ -1,0 +1,303 @@
+// kvmaptypes OUTDIR: writes every file of the bundled map types into OUTDIR,
+// laid out as a maps folder: OUTDIR/randomizer/<stem>.nfo with the palette,
+// land-rule, shore-rule and obstacle files beside it, and the tile sheet and
+// passability table in OUTDIR/<stem>/. The output depends on nothing but this
+// program's source: data/maps holds exactly what it writes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coast.h"
+#include "paint.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "tiles.h"
+#include "typespec.h"
+
+namespace fs = std::filesystem;
+
+namespace kv {
+
+namespace {
+
+constexpr int sheetcolumns = 10;
+
+// Where each kind of tile stands in a type's sheet.
+struct sheetplan {
+  int waterfirst = 0, watercount = 0;
+  int landfirst = 0, landcount = 0;
+  int coastfirst = 0;
+  std::vector<int> coastcorners;          // corner pattern of coast tile k
+  std::vector<std::vector<int>> obstacletiles;  // tiles of each obstacle, row by row
+  int tilecount = 0;                      // whole rows of ten
+};
+
+struct tileset {
+  sheetplan plan;
+  std::vector<picture> tiles;
+  std::vector<uint8_t> passable;
+};
+
+void addpicturetiles(tileset& s, const picture& p, std::vector<int>& numbers) {
+  for (int ty = 0; ty < p.height() / tilesize; ++ty) {
+    for (int tx = 0; tx < p.width() / tilesize; ++tx) {
+      picture tile(tilesize, tilesize);
+      for (int y = 0; y < tilesize; ++y) {
+        for (int x = 0; x < tilesize; ++x) tile.at(x, y) = p.at(tx * tilesize + x, ty * tilesize + y);
+      }
+      numbers.push_back(static_cast<int>(s.tiles.size()));
+      s.tiles.push_back(tile);
+      s.passable.push_back(0);
+    }
+  }
+}
+
+// The coast model must give two cells that share an edge the same picture
+// along it: on the edge line the coast distance may depend on the edge's two
+// corners only (as far as it shows), and an edge with two land corners is
+// plain ground, one with two water corners plain water, pixel for pixel.
+void checkcoastedges(const maptypespec& t, const tileset& s) {
+  const coaststyle& c = t.coast;
+  // Only distances between these two show: below is plain ground, above open water.
+  const double ground = c.shoreline - c.beach - c.wobble;
+  const double shows = c.shoreline + c.shallows + c.wobble;
+  const picture& bareland = s.tiles[s.plan.landfirst];
+  const picture& barewater = s.tiles[s.plan.waterfirst];
+  // For each edge: its two corners and how a point along it is placed.
+  struct edgeinfo {
+    int a, b;
+    bool vertical;
+    double at;  // the fixed coordinate
+  };
+  const edgeinfo edges[4] = {{cornerupleft, cornerupright, false, 0},
+                             {cornerdownleft, cornerdownright, false, tilesize},
+                             {cornerupleft, cornerdownleft, true, 0},
+                             {cornerupright, cornerdownright, true, tilesize}};
+  std::map<std::pair<int, int>, std::vector<double>> seen;  // (edge, corners on it) -> profile
+  for (size_t k = 0; k < s.plan.coastcorners.size(); ++k) {
+    const int corners = s.plan.coastcorners[k];
+    const picture& tile = s.tiles[s.plan.coastfirst + static_cast<int>(k)];
+    for (int e = 0; e < 4; ++e) {
+      const edgeinfo& ed = edges[e];
+      const int on = corners & (ed.a | ed.b);
+      std::vector<double> profile;
+      for (int i = 0; i < 4 * tilesize; ++i) {
+        const double along = (i + 0.5) / 4;
+        const double u = ed.vertical ? ed.at : along, v = ed.vertical ? along : ed.at;
+        profile.push_back(std::clamp(coastdistance(corners, u, v, c.rounding), ground, shows));
+      }
+      auto [it, fresh] = seen.emplace(std::make_pair(e, on), profile);
+      if (!fresh && it->second != profile) {
+        throw std::runtime_error(std::string(t.stem) + ": coast tiles disagree along an edge");
+      }
+      if (on == (ed.a | ed.b) || on == 0) {
+        const picture& bare = on ? bareland : barewater;
+        for (int i = 0; i < tilesize; ++i) {
+          const int x = ed.vertical ? (ed.at == 0 ? 0 : tilesize - 1) : i;
+          const int y = ed.vertical ? i : (ed.at == 0 ? 0 : tilesize - 1);
+          if (tile.at(x, y).ramp != bare.at(x, y).ramp || tile.at(x, y).level != bare.at(x, y).level) {
+            throw std::runtime_error(std::string(t.stem) + ": a coast tile edge differs from the plain tile");
+          }
+        }
+      }
+    }
+  }
+}
+
+tileset drawtiles(const maptypespec& t) {
+  tileset s;
+  sheetplan& plan = s.plan;
+  plan.waterfirst = static_cast<int>(s.tiles.size());
+  for (size_t v = 0; v < t.watervariants.size(); ++v) {
+    s.tiles.push_back(drawwater(t, static_cast<int>(v)));
+    s.passable.push_back(0);
+  }
+  plan.watercount = static_cast<int>(t.watervariants.size());
+  plan.landfirst = static_cast<int>(s.tiles.size());
+  for (size_t v = 0; v < t.landvariants.size(); ++v) {
+    s.tiles.push_back(drawland(t, static_cast<int>(v)));
+    s.passable.push_back(1);
+  }
+  plan.landcount = static_cast<int>(t.landvariants.size());
+  plan.coastfirst = static_cast<int>(s.tiles.size());
+  plan.coastcorners = coastpatterns();
+  for (int corners : plan.coastcorners) {
+    s.tiles.push_back(drawcoast(t, corners));
+    // A coast is passable where a unit standing in its middle stands on land.
+    s.passable.push_back(coastcentreisland(t, corners) ? 1 : 0);
+  }
+  for (size_t i = 0; i < t.obstacles.size(); ++i) {
+    plan.obstacletiles.emplace_back();
+    addpicturetiles(s, drawobstacle(t, t.obstacles[i], static_cast<int>(i)), plan.obstacletiles.back());
+  }
+  // Whole rows of ten: the rest of the last row repeats the bare water tile.
+  while (s.tiles.size() % sheetcolumns != 0) {
+    s.tiles.push_back(s.tiles[plan.waterfirst]);
+    s.passable.push_back(0);
+  }
+  plan.tilecount = static_cast<int>(s.tiles.size());
+  checkcoastedges(t, s);
+  return s;
+}
+
+void putu16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xFF));
+  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+
+void putu32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
+void writebytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  outfile f(path);
+  f.write(bytes);
+  f.close();
+}
+
+// Text files of the maps folder: Windows-1251, CR LF after every line.
+void writelines(const fs::path& path, const std::vector<std::string>& utf8lines) {
+  std::vector<uint8_t> bytes;
+  for (const std::string& line : utf8lines) {
+    const text l = w1251(line);
+    bytes.insert(bytes.end(), l.begin(), l.end());
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+  }
+  writebytes(path, bytes);
+}
+
+// The tile sheet: an 8-bit bitmap 640 pixels wide, the type's palette, rows
+// stored bottom-up, tile n at column n mod 10 of tile row n div 10.
+std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal) {
+  const int width = sheetcolumns * tilesize;
+  const int rows = static_cast<int>(s.tiles.size()) / sheetcolumns;
+  const int height = rows * tilesize;
+  picture sheet(width, height);
+  for (size_t n = 0; n < s.tiles.size(); ++n) {
+    const int ox = static_cast<int>(n % sheetcolumns) * tilesize;
+    const int oy = static_cast<int>(n / sheetcolumns) * tilesize;
+    for (int y = 0; y < tilesize; ++y) {
+      for (int x = 0; x < tilesize; ++x) sheet.at(ox + x, oy + y) = s.tiles[n].at(x, y);
+    }
+  }
+  const std::vector<uint8_t> pixels = quantize(sheet, pal);
+  const uint32_t pixelbytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  putu32(out, 1078 + pixelbytes);
+  putu32(out, 0);
+  putu32(out, 1078);
+  putu32(out, 40);
+  putu32(out, static_cast<uint32_t>(width));
+  putu32(out, static_cast<uint32_t>(height));
+  putu16(out, 1);
+  putu16(out, 8);
+  putu32(out, 0);
+  putu32(out, pixelbytes);
+  putu32(out, 0);
+  putu32(out, 0);
+  putu32(out, 0);
+  putu32(out, 0);
+  for (const rgb& c : pal.colours) {
+    out.push_back(static_cast<uint8_t>(c.b));
+    out.push_back(static_cast<uint8_t>(c.g));
+    out.push_back(static_cast<uint8_t>(c.r));
+    out.push_back(0);
+  }
+  for (int y = height - 1; y >= 0; --y) {
+    const auto row = pixels.begin() + static_cast<ptrdiff_t>(y) * width;
+    out.insert(out.end(), row, row + width);
+  }
+  return out;
+}
+
+void writetype(const fs::path& outdir, const maptypespec& t) {
+  const palettelayout pal = makepalette(t.minimap, t.ramps);
+  const tileset s = drawtiles(t);
+  const sheetplan& plan = s.plan;
+  const std::string stem = t.stem;
+  const fs::path typedir = outdir / "randomizer";
+  fs::create_directories(typedir);
+  fs::create_directories(outdir / stem);
+
+  // Palette file: the eight minimap colours, then 256 x (red, green, blue).
+  std::vector<uint8_t> palbytes;
+  for (int i = 0; i < 8; ++i) palbytes.push_back(static_cast<uint8_t>(minimapentry + i));
+  for (const rgb& c : pal.colours) {
+    palbytes.push_back(static_cast<uint8_t>(c.r));
+    palbytes.push_back(static_cast<uint8_t>(c.g));
+    palbytes.push_back(static_cast<uint8_t>(c.b));
+  }
+  writebytes(typedir / (stem + ".pal"), palbytes);
+
+  // Land rules "mask:2" and shore rules "3-2:mask;tile" from the one coast table.
+  std::vector<std::string> landlines, shorelines;
+  for (const maskrule& r : landrulemasks()) landlines.push_back(std::to_string(r.mask) + ":2");
+  for (const maskrule& r : shorerulemasks()) {
+    int k = 0;
+    while (plan.coastcorners[k] != r.corners) ++k;
+    shorelines.push_back("3-2:" + std::to_string(r.mask) + ";" + std::to_string(plan.coastfirst + k));
+  }
+  writelines(typedir / (stem + ".land"), landlines);
+  writelines(typedir / (stem + ".shore"), shorelines);
+
+  // Obstacles: count, then width, height and the tiles row by row of each.
+  std::vector<uint8_t> obs;
+  putu16(obs, static_cast<uint32_t>(t.obstacles.size()));
+  for (size_t i = 0; i < t.obstacles.size(); ++i) {
+    putu16(obs, static_cast<uint32_t>(t.obstacles[i].width));
+    putu16(obs, static_cast<uint32_t>(t.obstacles[i].height));
+    for (int tile : plan.obstacletiles[i]) putu16(obs, static_cast<uint32_t>(tile));
+  }
+  writebytes(typedir / (stem + ".obs"), obs);
+
+  writebytes(outdir / stem / "blocks.bmp", sheetbitmap(s, pal));
+  writebytes(outdir / stem / "pass.dat", s.passable);
+
+  const std::string n = std::to_string(plan.tilecount);
+  writelines(typedir / (stem + ".nfo"),
+             {
+                 "// " + std::string(t.about),
+                 "// Сделано программой kvmaptypes: правьте её описание, а не этот файл.",
+                 "Имя=" + std::string(t.name),
+                 "Палитра=" + stem + ".pal         {цвета миникарты и палитра}",
+                 "НЗБ=" + std::to_string(plan.landfirst) + "                  {первый блок суши}",
+                 "ДЗБ=" + std::to_string(plan.landcount) + "                  {блоков суши}",
+                 "НВБ=" + std::to_string(plan.waterfirst) + "                  {первый блок воды}",
+                 "ДВБ=" + std::to_string(plan.watercount) + "                  {блоков воды}",
+                 "TileN=" + n + "               {блоков в листе}",
+                 "Землеправ=" + stem + ".land",
+                 "Берег=" + stem + ".shore",
+                 "Блоки=" + stem + "\\blocks.bmp",
+                 "Проходимость=" + stem + "\\pass.dat",
+                 "Препятствия=" + stem + ".obs",
+             });
+}
+
+}  // namespace
+
+}  // namespace kv
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kvmaptypes OUTDIR\n");
+    return 2;
+  }
+  try {
+    const fs::path outdir = argv[1];
+    for (const kv::maptypespec& t : kv::bundledtypes()) kv::writetype(outdir, t);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvmaptypes: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
