@@ -281,6 +281,21 @@ picture drawplain(const maptypespec& t, int variant, bool water) {
     }
   }
   const picture bare = p;
+  if (variant > 0) {
+    // Each variant has broad patches of its own inside, fading out before the
+    // edges, so that a field of plain tiles does not show its repeat.
+    const uint32_t s = t.salt + saltvariant + 700U + static_cast<uint32_t>(variant) * 10U;
+    const double strength = water ? t.water.broad : t.ground.broad;
+    for (int y = 0; y < tilesize; ++y) {
+      for (int x = 0; x < tilesize; ++x) {
+        const int inside = std::min(std::min(x, y), std::min(tilesize - 1 - x, tilesize - 1 - y));
+        const double fade = smoothstep(edgemargin, 16, inside);
+        const double px = x + 0.5, py = y + 0.5;
+        const double patches = 0.6 * sgn(vnoise(px, py, 16, 16, s)) + 0.4 * sgn(vnoise(px, py, 8, 8, s + 1));
+        p.at(x, y).level += 1.5 * strength * fade * patches;
+      }
+    }
+  }
   const std::vector<variantspec>& variants = water ? t.watervariants : t.landvariants;
   const variantspec& v = variants.at(variant);
   for (size_t i = 0; i < v.size(); ++i) {
