@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "tiles.h"
-#include "typespec.h"
+#include "typedesc.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +63,7 @@ void addpicturetiles(tileset& s, const picture& p, std::vector<int>& numbers) {
 // along it: on the edge line the coast distance may depend on the edge's two
 // corners only (as far as it shows), and an edge with two land corners is
 // plain ground, one with two water corners plain water, pixel for pixel.
-void checkcoastedges(const maptypespec& t, const tileset& s) {
+void checkcoastedges(const maptypedesc& t, const tileset& s) {
   const coaststyle& c = t.coast;
   // Only distances between these two show: below is plain ground, above open water.
   const double ground = c.shoreline - c.beach - c.wobble;
@@ -111,7 +111,7 @@ void checkcoastedges(const maptypespec& t, const tileset& s) {
   }
 }
 
-tileset drawtiles(const maptypespec& t) {
+tileset drawtiles(const maptypedesc& t) {
   tileset s;
   sheetplan& plan = s.plan;
   plan.waterfirst = static_cast<int>(s.tiles.size());
@@ -220,7 +220,7 @@ std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal) {
   return out;
 }
 
-void writetype(const fs::path& outdir, const maptypespec& t) {
+void writetype(const fs::path& outdir, const maptypedesc& t) {
   const palettelayout pal = makepalette(t.minimap, t.ramps);
   const tileset s = drawtiles(t);
   const sheetplan& plan = s.plan;
@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path outdir = argv[1];
-    for (const kv::maptypespec& t : kv::bundledtypes()) kv::writetype(outdir, t);
+    for (const kv::maptypedesc& t : kv::bundledtypes()) kv::writetype(outdir, t);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvmaptypes: %s\n", e.what());
     return 1;

@@ -65,12 +65,12 @@ double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 double smoothstep(double a, double b, double v) { return ease(clamp01((v - a) / (b - a))); }
 
-palettelayout makepalette(const std::array<rgb, 8>& minimap, const std::vector<rampspec>& ramps) {
+palettelayout makepalette(const std::array<rgb, 8>& minimap, const std::vector<rampdesc>& ramps) {
   palettelayout pal;
   pal.ramps = ramps;
   for (int i = 0; i < 8; ++i) pal.colours[minimapentry + i] = minimap[i];
   int next = firstrampentry;
-  for (const rampspec& r : ramps) {
+  for (const rampdesc& r : ramps) {
     if (r.count < 1 || r.stops.empty() || next + r.count > 256) {
       throw std::runtime_error("palette ramps do not fit into 256 entries");
     }
@@ -101,7 +101,7 @@ std::vector<uint8_t> quantize(const picture& p, const palettelayout& pal) {
   for (int y = 0; y < p.height(); ++y) {
     for (int x = 0; x < p.width(); ++x) {
       const shade& s = p.at(x, y);
-      const rampspec& r = pal.ramps.at(s.ramp);
+      const rampdesc& r = pal.ramps.at(s.ramp);
       const double level = clamp01(s.level);
       int step;
       if (r.dither) {

@@ -19,7 +19,7 @@ struct rgb {
 
 // A run of palette entries through colour stops, darkest first. A ramp that
 // does not dither holds separate colours (flowers, berries): a level picks one.
-struct rampspec {
+struct rampdesc {
   int count = 0;
   std::vector<rgb> stops;
   bool dither = true;
@@ -73,10 +73,10 @@ constexpr int firstrampentry = 16;
 struct palettelayout {
   std::array<rgb, 256> colours{};
   std::vector<int> rampbase;   // first entry of each ramp
-  std::vector<rampspec> ramps;
+  std::vector<rampdesc> ramps;
 };
 
-palettelayout makepalette(const std::array<rgb, 8>& minimap, const std::vector<rampspec>& ramps);
+palettelayout makepalette(const std::array<rgb, 8>& minimap, const std::vector<rampdesc>& ramps);
 
 // The palette index of each pixel: ramps dither with a 4 x 4 ordered pattern
 // laid on the picture's own pixel grid (which repeats within a tile).

@@ -33,14 +33,14 @@ double sgn(double n) { return (n - 0.5) * 2; }
 // Per-pixel grain, repeating every tile.
 double grain(double x, double y, uint32_t salt) { return unitof(hash3(wrap64(x), wrap64(y), salt)); }
 
-double groundlevel(const maptypespec& t, double x, double y) {
+double groundlevel(const maptypedesc& t, double x, double y) {
   const groundstyle& g = t.ground;
   const uint32_t s = t.salt + saltground;
   return g.base + g.broad * sgn(fbm(x, y, s)) + g.blades * sgn(vnoise(x, y, 2, 8, s + 10)) +
          g.drifts * sgn(vnoise(x, y, 16, 4, s + 20)) + g.grain * sgn(grain(x, y, s + 30));
 }
 
-double waterlevel(const maptypespec& t, double x, double y) {
+double waterlevel(const maptypedesc& t, double x, double y) {
   const waterstyle& w = t.water;
   const uint32_t s = t.salt + saltwater;
   return w.base + w.broad * sgn(fbm(x, y, s)) +
@@ -48,8 +48,8 @@ double waterlevel(const maptypespec& t, double x, double y) {
          w.grain * sgn(grain(x, y, s + 30));
 }
 
-shade groundat(const maptypespec& t, double x, double y) { return {rampground, groundlevel(t, x, y)}; }
-shade waterat(const maptypespec& t, double x, double y) { return {rampwater, waterlevel(t, x, y)}; }
+shade groundat(const maptypedesc& t, double x, double y) { return {rampground, groundlevel(t, x, y)}; }
+shade waterat(const maptypedesc& t, double x, double y) { return {rampwater, waterlevel(t, x, y)}; }
 
 // A sequence of numbers in [0, 1) for placing one feature or item.
 class chance {
@@ -93,11 +93,11 @@ double lighting(double nx, double ny) {
   return clamp01(-0.48 * nx - 0.56 * ny + 0.67 * nz);
 }
 
-double accentlevel(const maptypespec& t, int entry) {
+double accentlevel(const maptypedesc& t, int entry) {
   return (entry + 0.5) / t.ramps[rampaccent].count;
 }
 
-void drawfeature(picture& p, const maptypespec& t, featurekind kind, chance& rnd) {
+void drawfeature(picture& p, const maptypedesc& t, featurekind kind, chance& rnd) {
   switch (kind) {
     case flowers: {
       const double cx = rnd.along(6), cy = rnd.along(6);
@@ -273,7 +273,7 @@ void checkedges(const picture& p, const picture& bare, const char* what) {
   }
 }
 
-picture drawplain(const maptypespec& t, int variant, bool water) {
+picture drawplain(const maptypedesc& t, int variant, bool water) {
   picture p(tilesize, tilesize);
   for (int y = 0; y < tilesize; ++y) {
     for (int x = 0; x < tilesize; ++x) {
@@ -296,8 +296,8 @@ picture drawplain(const maptypespec& t, int variant, bool water) {
       }
     }
   }
-  const std::vector<variantspec>& variants = water ? t.watervariants : t.landvariants;
-  const variantspec& v = variants.at(variant);
+  const std::vector<variantdesc>& variants = water ? t.watervariants : t.landvariants;
+  const variantdesc& v = variants.at(variant);
   for (size_t i = 0; i < v.size(); ++i) {
     for (int n = 0; n < v[i].count; ++n) {
       chance rnd(hash3(variant * 64 + static_cast<int>(i), n,
@@ -319,7 +319,7 @@ double roundedmin(double a, double b, double k) {
   return std::min(a, b);
 }
 
-shade coastat(const maptypespec& t, int corners, double u, double v) {
+shade coastat(const maptypedesc& t, int corners, double u, double v) {
   const coaststyle& c = t.coast;
   const double d = coastdistance(corners, u, v, c.rounding) +
                    c.wobble * sgn(fbm(u, v, t.salt + saltcoast));
@@ -360,7 +360,7 @@ shade coastat(const maptypespec& t, int corners, double u, double v) {
   return w;
 }
 
-void drawshadow(picture& p, const itemspec& it, uint32_t s) {
+void drawshadow(picture& p, const itemdesc& it, uint32_t s) {
   const double r = it.r;
   const double ox = it.kind == rock ? 0.22 * r : 0.34 * r;
   const double oy = it.kind == rock ? 0.18 * r : 0.28 * r;
@@ -382,7 +382,7 @@ constexpr double layerturn[4][2] = {
     {1, 0}, {0.93969262078590838, 0.34202014332566873}, {0.98480775301220806, 0.17364817766693035},
     {0.86602540378443865, 0.5}};
 
-void drawitem(picture& p, const maptypespec& t, const itemspec& it, uint32_t s) {
+void drawitem(picture& p, const maptypedesc& t, const itemdesc& it, uint32_t s) {
   const double r = it.r;
   // Each item is turned its own way.
   const double ta = unitof(hash3(it.x, it.y, s)) - 0.5, tb = unitof(hash3(it.y, it.x, s)) - 0.5;
@@ -476,8 +476,8 @@ void drawitem(picture& p, const maptypespec& t, const itemspec& it, uint32_t s) 
 
 }  // namespace
 
-picture drawwater(const maptypespec& t, int variant) { return drawplain(t, variant, true); }
-picture drawland(const maptypespec& t, int variant) { return drawplain(t, variant, false); }
+picture drawwater(const maptypedesc& t, int variant) { return drawplain(t, variant, true); }
+picture drawland(const maptypedesc& t, int variant) { return drawplain(t, variant, false); }
 
 double coastdistance(int corners, double u, double v, double rounding) {
   const double s = tilesize;
@@ -504,7 +504,7 @@ double coastdistance(int corners, double u, double v, double rounding) {
   return d;
 }
 
-picture drawcoast(const maptypespec& t, int corners) {
+picture drawcoast(const maptypedesc& t, int corners) {
   picture p(tilesize, tilesize);
   for (int y = 0; y < tilesize; ++y) {
     for (int x = 0; x < tilesize; ++x) p.at(x, y) = coastat(t, corners, x + 0.5, y + 0.5);
@@ -512,21 +512,21 @@ picture drawcoast(const maptypespec& t, int corners) {
   return p;
 }
 
-bool coastcentreisland(const maptypespec& t, int corners) {
+bool coastcentreisland(const maptypedesc& t, int corners) {
   const double half = tilesize / 2.0;
   const double d = coastdistance(corners, half, half, t.coast.rounding) +
                    t.coast.wobble * sgn(fbm(half, half, t.salt + saltcoast));
   return d < t.coast.shoreline;
 }
 
-picture drawobstacle(const maptypespec& t, const obstaclespec& o, int index) {
+picture drawobstacle(const maptypedesc& t, const obstacledesc& o, int index) {
   const int w = o.width * tilesize, h = o.height * tilesize;
   picture p(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) p.at(x, y) = groundat(t, x + 0.5, y + 0.5);
   }
   const picture bare = p;
-  for (const itemspec& it : o.items) {
+  for (const itemdesc& it : o.items) {
     // A crown reaches 1.08 r with its noise, its shadow 1.42 r to the lower right.
     const double reach = it.r * 1.45 + 1;
     if (it.x - it.r * 1.1 - 1 < edgemargin || it.y - it.r * 1.1 - 1 < edgemargin ||

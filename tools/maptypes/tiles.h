@@ -2,13 +2,13 @@
 #pragma once
 
 #include "paint.h"
-#include "typespec.h"
+#include "typedesc.h"
 
 namespace kv {
 
 // Plain tiles; variant 0 is the bare texture.
-picture drawwater(const maptypespec& t, int variant);
-picture drawland(const maptypespec& t, int variant);
+picture drawwater(const maptypedesc& t, int variant);
+picture drawland(const maptypedesc& t, int variant);
 
 // How far a point of a coast cell (u, v in pixels, 0 to 64 from its upper left
 // corner) lies from the cell's land corners: the distance to the nearest land
@@ -18,11 +18,11 @@ picture drawland(const maptypespec& t, int variant);
 double coastdistance(int corners, double u, double v, double rounding);
 
 // The coast tile for a corner pattern (see coast.h).
-picture drawcoast(const maptypespec& t, int corners);
+picture drawcoast(const maptypedesc& t, int corners);
 // Whether a unit standing in the middle of that coast tile stands on land.
-bool coastcentreisland(const maptypespec& t, int corners);
+bool coastcentreisland(const maptypedesc& t, int corners);
 
 // The whole picture of an obstacle, width x 64 by height x 64 pixels.
-picture drawobstacle(const maptypespec& t, const obstaclespec& o, int index);
+picture drawobstacle(const maptypedesc& t, const obstacledesc& o, int index);
 
 }  // namespace kv

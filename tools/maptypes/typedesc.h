@@ -1,6 +1,6 @@
 // The readable description of a bundled map type: its colours, how its
 // ground, water and coasts are textured, what its tile variants carry and
-// what its obstacles are made of. typespecs.cpp holds the bundled types.
+// what its obstacles are made of. bundledtypes.cpp holds the bundled types.
 #pragma once
 
 #include <array>
@@ -61,12 +61,12 @@ enum featurekind {
   twigs,     // dark twigs poking out of snow
 };
 
-struct featurespec {
+struct featuredesc {
   featurekind kind;
   int count;
 };
 
-using variantspec = std::vector<featurespec>;
+using variantdesc = std::vector<featuredesc>;
 
 // Things an obstacle is drawn from, at (x, y) with radius r in pixels of the
 // obstacle's whole picture (width x 64 by height x 64).
@@ -77,33 +77,33 @@ enum itemkind {
   rock,  // a boulder
 };
 
-struct itemspec {
+struct itemdesc {
   itemkind kind;
   int x, y, r;
 };
 
-struct obstaclespec {
+struct obstacledesc {
   const char* what;
   int width, height;  // cells
-  std::vector<itemspec> items;
+  std::vector<itemdesc> items;
 };
 
-struct maptypespec {
+struct maptypedesc {
   const char* stem;      // file names stem.nfo, stem.pal, ... and the folder of the tile sheet
   const char* name;      // the name shown in the map-type list (UTF-8 here)
   const char* about;     // one line for the description file's comment
   std::array<rgb, 8> minimap;  // water, water, land, land, shore, shore, obstacle, obstacle
-  std::vector<rampspec> ramps; // indexed by rampid
+  std::vector<rampdesc> ramps; // indexed by rampid
   groundstyle ground;
   waterstyle water;
   coaststyle coast;
-  std::vector<variantspec> watervariants;
-  std::vector<variantspec> landvariants;
-  std::vector<obstaclespec> obstacles;
+  std::vector<variantdesc> watervariants;
+  std::vector<variantdesc> landvariants;
+  std::vector<obstacledesc> obstacles;
   bool snowy;  // snow lies on the lit tops of rocks and trees
   unsigned salt;
 };
 
-const std::vector<maptypespec>& bundledtypes();
+const std::vector<maptypedesc>& bundledtypes();
 
 }  // namespace kv

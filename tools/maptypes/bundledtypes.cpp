@@ -1,7 +1,7 @@
 // The bundled map types. Everything that makes them look as they do is here:
 // the colours, the texture strengths, the coast cross-section, what the tile
 // variants carry and what each obstacle is made of.
-#include "typespec.h"
+#include "typedesc.h"
 
 namespace kv {
 
@@ -9,7 +9,7 @@ namespace {
 
 // Obstacles are drawn on plain ground; the items stand in pixels of the whole
 // obstacle picture (a 2 x 1 obstacle is 128 x 64 pixels).
-std::vector<obstaclespec> temperateobstacles() {
+std::vector<obstacledesc> temperateobstacles() {
   return {
       {"boulder", 1, 1, {{rock, 28, 29, 19}}},
       {"oak", 1, 1, {{tree, 28, 28, 21}}},
@@ -31,7 +31,7 @@ std::vector<obstaclespec> temperateobstacles() {
   };
 }
 
-std::vector<obstaclespec> winterobstacles() {
+std::vector<obstacledesc> winterobstacles() {
   return {
       {"snowy boulder", 1, 1, {{rock, 28, 29, 19}}},
       {"spruce", 1, 1, {{pine, 28, 28, 21}}},
@@ -53,10 +53,10 @@ std::vector<obstaclespec> winterobstacles() {
   };
 }
 
-std::vector<maptypespec> maketypes() {
-  std::vector<maptypespec> types;
+std::vector<maptypedesc> maketypes() {
+  std::vector<maptypedesc> types;
 
-  maptypespec temperate;
+  maptypedesc temperate;
   temperate.stem = "temperate";
   temperate.name = "Умеренный";
   temperate.about = "Умеренный: море, песчаный берег, луга, лес и скалы.";
@@ -96,7 +96,7 @@ std::vector<maptypespec> maketypes() {
   temperate.salt = 0x1000;
   types.push_back(temperate);
 
-  maptypespec winter;
+  maptypedesc winter;
   winter.stem = "winter";
   winter.name = "Зимний";
   winter.about = "Зимний: холодное море со льдинами, галечный берег, снег, ели и скалы.";
@@ -141,8 +141,8 @@ std::vector<maptypespec> maketypes() {
 
 }  // namespace
 
-const std::vector<maptypespec>& bundledtypes() {
-  static const std::vector<maptypespec> types = maketypes();
+const std::vector<maptypedesc>& bundledtypes() {
+  static const std::vector<maptypedesc> types = maketypes();
   return types;
 }
 
