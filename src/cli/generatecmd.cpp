@@ -58,7 +58,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
     // The window keeps its list position in one byte; a number that does not
     // fit names no map type, and must not wrap onto one that exists.
     if (*opts.maptype < 0 || *opts.maptype > 255)
-      throw refusal("There is no map type " + std::to_string(*opts.maptype) + ".");
+      throw refusal("Тип карты " + std::to_string(*opts.maptype) + " не загружен.");
     g.maptype = static_cast<uint8_t>(*opts.maptype);
   }
   set(g.mapwidth, opts.width);
@@ -91,7 +91,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
     cliuserchoices ask(opts.yes);
     for (const text& file : savecommand(g, ask)) out << "wrote\t" << hostpath(file).string() << '\n';
     out << std::flush;
-    if (ask.declined) throw refusal("The map was not saved.");
+    if (ask.declined) throw refusal("Карта не сохранена.");
   }
 
   if (opts.render) {

@@ -70,22 +70,22 @@ class tilesheet {
 }  // namespace
 
 void renderpng(const genstate& g, const std::string& path, int32_t tilesize) {
-  if (!g.generated) throw refusal("There is no map to draw yet.");
+  if (!g.generated) throw refusal("Карта ещё не создана.");
   const int32_t width = g.gridwidth;
   const int32_t height = g.gridheight;
   const int64_t pxwidth = int64_t{width} * tilesize;
   const int64_t pxheight = int64_t{height} * tilesize;
   if (tilesize < 1 || pxwidth > INT32_MAX || pxheight > INT32_MAX ||
       pxwidth * pxheight > maxrenderpixels)
-    throw refusal("The picture would be " + std::to_string(pxwidth) + " x " +
-                  std::to_string(pxheight) + " pixels, more than kvrand draws (" +
-                  std::to_string(maxrenderpixels) + " pixels); choose a smaller --tile-size.");
+    throw refusal("Рисунок " + std::to_string(pxwidth) + "×" + std::to_string(pxheight) +
+                  " точек больше предела в " + std::to_string(maxrenderpixels) +
+                  " точек: уменьшите --tile-size.");
 
   const mapsdbtyp& type = g.maptypes.at(g.gridmaptype);
   tilesheet sheet(g.mapsdir + type.blocksfile);
 
   QImage picture(static_cast<int>(pxwidth), static_cast<int>(pxheight), QImage::Format_RGB32);
-  if (picture.isNull()) throw refusal("There is not enough memory to draw the picture.");
+  if (picture.isNull()) throw refusal("Не хватает памяти для рисунка.");
 
   // Each tile number is drawn and scaled once, however often the map uses it.
   std::unordered_map<uint16_t, QImage> tiles;
@@ -117,7 +117,7 @@ void renderpng(const genstate& g, const std::string& path, int32_t tilesize) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!picture.save(&buffer, "PNG")) throw refusal("The picture could not be encoded as PNG.");
+  if (!picture.save(&buffer, "PNG")) throw refusal("Рисунок не удалось закодировать в PNG.");
   outfile out{std::filesystem::path(path)};
   out.write(png.constData(), static_cast<size_t>(png.size()));
   out.close();
