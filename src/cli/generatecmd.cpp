@@ -71,6 +71,8 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   set(g.seed, opts.seed);
   if (opts.name) g.mapname = *opts.name;
 
+  if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
+
   if (opts.randomseed) {
     randomize(g);
     g.seed = static_cast<int32_t>(g.randseed);

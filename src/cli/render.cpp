@@ -69,10 +69,7 @@ class tilesheet {
 
 }  // namespace
 
-void renderpng(const genstate& g, const std::string& path, int32_t tilesize) {
-  if (!g.generated) throw refusal("Карта ещё не создана.");
-  const int32_t width = g.gridwidth;
-  const int32_t height = g.gridheight;
+void checkrendersize(int32_t width, int32_t height, int32_t tilesize) {
   const int64_t pxwidth = int64_t{width} * tilesize;
   const int64_t pxheight = int64_t{height} * tilesize;
   if (tilesize < 1 || pxwidth > INT32_MAX || pxheight > INT32_MAX ||
@@ -80,6 +77,15 @@ void renderpng(const genstate& g, const std::string& path, int32_t tilesize) {
     throw refusal("Рисунок " + std::to_string(pxwidth) + "×" + std::to_string(pxheight) +
                   " точек больше предела в " + std::to_string(maxrenderpixels) +
                   " точек: уменьшите --tile-size.");
+}
+
+void renderpng(const genstate& g, const std::string& path, int32_t tilesize) {
+  if (!g.generated) throw refusal("Карта ещё не создана.");
+  const int32_t width = g.gridwidth;
+  const int32_t height = g.gridheight;
+  checkrendersize(width, height, tilesize);
+  const int64_t pxwidth = int64_t{width} * tilesize;
+  const int64_t pxheight = int64_t{height} * tilesize;
 
   const mapsdbtyp& type = g.maptypes.at(g.gridmaptype);
   tilesheet sheet(g.mapsdir + type.blocksfile);

@@ -11,6 +11,10 @@ namespace kv {
 // The largest picture drawn, in pixels (4 bytes each while it is drawn).
 constexpr int64_t maxrenderpixels = int64_t{1} << 29;
 
+// Refuses a picture of a width x height map larger than maxrenderpixels, so
+// that a command can refuse before it spends its time generating.
+void checkrendersize(int32_t width, int32_t height, int32_t tilesize);
+
 // Draws the last generated map, one tile per cell at tilesize pixels a tile
 // (tiles are 64 pixels in the sheet: smaller sizes are scaled smoothly, larger
 // ones pixel by pixel), and writes it to the host path as PNG. Tile numbers

@@ -284,44 +284,56 @@ TEST(kvrand, TheSameSeedGivesTheSameFiles) {
 TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
   const std::string hint = "\nRun 'kvrand --help' for usage.\n";
   struct errorcase {
-    bool maps;  // the workspace with one map type, or an empty folder
+    enum { empty, maps, nosheet } folder;
     std::vector<std::string> args;
     int status;
     std::string err;
   };
   const std::vector<errorcase> cases = {
-      {true, {"generate", "--width", "12x"}, 2,
+      {errorcase::maps, {"generate", "--width", "12x"}, 2,
        "kvrand: --width: '12x' is not a signed 32-bit decimal integer" + hint},
-      {true, {"generate", "--seed", "0x10"}, 2,
+      {errorcase::maps, {"generate", "--seed", "0x10"}, 2,
        "kvrand: --seed: '0x10' is not a signed 32-bit decimal integer" + hint},
-      {true, {"generate", "--objects", "2147483648"}, 2,
+      {errorcase::maps, {"generate", "--objects", "2147483648"}, 2,
        "kvrand: --objects: '2147483648' is not a signed 32-bit decimal integer" + hint},
-      {true, {"generate", "--frobnicate"}, 2,
+      {errorcase::maps, {"generate", "--frobnicate"}, 2,
        "kvrand: The following argument was not expected: --frobnicate" + hint},
-      {true, {}, 2, "kvrand: A subcommand is required" + hint},
-      {true, {"generate", "--name", "Map😀"}, 2,
+      {errorcase::maps, {}, 2, "kvrand: A subcommand is required" + hint},
+      {errorcase::maps, {"generate", "--name", "Map😀"}, 2,
        "kvrand: --name: 'Map😀' holds a character that Windows-1251 cannot hold" + hint},
-      {true, {"generate", "--tile-size", "0"}, 2,
+      {errorcase::maps, {"generate", "--tile-size", "0"}, 2,
        "kvrand: --tile-size: '0' is not a whole number of at least 1" + hint},
-      {false, {"generate"}, 1,
+      {errorcase::empty, {"generate"}, 1,
        "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
-      {true, {"generate", "--type", "1"}, 1,
+      {errorcase::maps, {"generate", "--type", "1"}, 1,
        "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
-      {true, {"generate", "--type", "256"}, 1, "kvrand: Тип карты 256 не загружен.\n"},
-      {true, {"generate", "--island-size", "0"}, 1,
+      {errorcase::maps, {"generate", "--type", "256"}, 1,
+       "kvrand: Тип карты 256 не загружен.\n"},
+      {errorcase::maps, {"generate", "--island-size", "0"}, 1,
        "kvrand: Floating point division by zero.\n"},
-      {true, {"-C", "nowhere", "types"}, 1, "kvrand: Invalid filename.\nnowhere\n"},
+      {errorcase::maps, {"-C", "nowhere", "types"}, 1, "kvrand: Invalid filename.\nnowhere\n"},
+      {errorcase::nosheet, {"generate", "--render", "x.png"}, 1,
+       "kvrand: File not found.\nmaps/tiles/sheet.bmp\n"},
+      // Refused before the long generation of a map this large.
+      {errorcase::maps,
+       {"generate", "--width", "16384", "--height", "16384", "--render", "x.png"},
+       1,
+       "kvrand: Рисунок 1048576×1048576 точек больше предела в 536870912 точек: уменьшите "
+       "--tile-size.\n"},
   };
   for (const errorcase& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
     kvtest::workfolder wf;
-    if (c.maps) makeworkspace({summer});
+    if (c.folder != errorcase::empty) makeworkspace({summer});
+    if (c.folder == errorcase::nosheet) fs::remove("maps/tiles/sheet.bmp");
     runresult r = kvrand(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
-    if (c.status == 2) EXPECT_EQ(r.out, "");
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
   }
 }
 
@@ -346,11 +358,11 @@ TEST(kvrand, NegativeAndLargeNumbersAreTakenAsGiven) {
 TEST(kvrand, RenderDrawsEveryCellWithItsTile) {
   kvtest::workfolder wf;
   makeworkspace({summer});
-  const int width = 12, height = 8;
+  const int width = 32, height = 24;
   for (int tilesize : {64, 8}) {
     SCOPED_TRACE(tilesize);
     std::vector<std::string> args = {"generate", "--width", std::to_string(width), "--height",
-                                     std::to_string(height), "--islands", "3", "--save",
+                                     std::to_string(height), "--islands", "6", "--save",
                                      "open", "--render", "пикча.png"};
     if (tilesize != 64) args.insert(args.end(), {"--tile-size", std::to_string(tilesize)});
     runresult r = kvrand(args);
