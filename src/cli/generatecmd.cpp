@@ -18,9 +18,13 @@ namespace {
 
 // The size question in UTF-8, its CR LF pair as one line break.
 std::string questiontext(const text& question) {
-  std::string s = toutf8(question);
-  for (size_t at; (at = s.find("\n\r")) != std::string::npos;) s.replace(at, 2, "\n");
-  return s;
+  const std::string s = toutf8(question);
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == '\n' && i + 1 < s.size() && s[i + 1] == '\r') ++i;
+  }
+  return out;
 }
 
 // The classic size question: --yes answers it; a person at a terminal is asked;
