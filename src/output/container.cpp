@@ -48,8 +48,10 @@ void writeheader(packstate& s) {
 
 void writeentry(packstate& s, dirtyp entry) {
   std::vector<uint8_t> bytes;
+  text name = entry.fname;
+  name.resize(entry.namelen, 0);
   bytes.push_back(entry.namelen);
-  bytes.insert(bytes.end(), entry.fname.begin(), entry.fname.begin() + entry.namelen);
+  bytes.insert(bytes.end(), name.begin(), name.end());
   putu16(bytes, entry.flags);
   putu32(bytes, entry.startblock);
   putu32(bytes, entry.fsize);
