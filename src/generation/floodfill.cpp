@@ -3,9 +3,11 @@
 // holds one entry per run of cells met beside a filled run, which for an open
 // region stays in the order of the grid's height.
 
+#include <cstring>
 #include <vector>
 
 #include "generation/buildmap.h"
+#include "generation/bytescan.h"
 #include "generation/pipeline.h"
 
 namespace kv {
@@ -26,20 +28,19 @@ void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box) {
     pending.pop_back();
     uint8_t* row = cells + int64_t{s.y} * width;
     if (row[s.x] != old) continue;
-    int32_t left = s.x, right = s.x;
+    int32_t left = s.x;
     while (left > 0 && row[left - 1] == old) --left;
-    while (right + 1 < width && row[right + 1] == old) ++right;
-    std::fill(row + left, row + right + 1, v);
+    const auto right = static_cast<int32_t>(findotherbyte(row, s.x, width, old) - 1);
+    std::memset(row + left, v, static_cast<size_t>(right - left + 1));
     if (box) box->add(left, right, s.y, s.y);
     // One seed for each run of old cells beside this run, above and below.
     for (const int32_t ny : {s.y - 1, s.y + 1}) {
       if (ny < 0 || ny >= height) continue;
       const uint8_t* next = cells + int64_t{ny} * width;
-      bool inrun = false;
-      for (int32_t i = left; i <= right; ++i) {
-        const bool match = next[i] == old;
-        if (match && !inrun) pending.push_back({i, ny});
-        inrun = match;
+      int64_t i = left;
+      while ((i = findbyte(next, i, right + 1, old)) <= right) {
+        pending.push_back({static_cast<int32_t>(i), ny});
+        i = findotherbyte(next, i, right + 1, old);
       }
     }
   }

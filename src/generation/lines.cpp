@@ -49,7 +49,8 @@ struct walk {
   }
 };
 
-// The steps t in [0, length] at which start + step * t lies in [0, limit).
+// The steps t at which start + step * t lies in [0, limit); the caller keeps
+// those within the walk.
 void inrange(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t& hi) {
   if (step > 0) {
     lo = -start;

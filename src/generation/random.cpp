@@ -4,11 +4,7 @@
 
 namespace kv {
 
-int32_t randint(genstate& g, int32_t range) {
-  g.randseed = g.randseed * 134775813u + 1u;
-  const uint64_t product = uint64_t{g.randseed} * static_cast<uint32_t>(range);
-  return static_cast<int32_t>(static_cast<uint32_t>(product >> 32));
-}
+int32_t randint(genstate& g, int32_t range) { return randint(g.randseed, range); }
 
 void randomize(genstate& g) { g.randseed = clockcounter(); }
 

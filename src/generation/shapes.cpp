@@ -7,6 +7,7 @@
 // offset becomes whole cells by truncation toward zero.
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "generation/buildmap.h"
@@ -58,13 +59,13 @@ void commitshape(genstate& g, uint8_t v, gridbox& box) {
   box.y1 = std::min(box.y1, g.mapheight - 1);
   if (!box.empty()) {
     const int64_t width = g.mapwidth;
+    const int64_t x0 = box.x0, count = box.x1 - box.x0 + 1;
     for (int64_t y = box.y0; y <= box.y1; ++y) {
-      uint8_t* draw = g.drawmap.data() + y * width;
-      uint8_t* cls = g.classmap.data() + y * width;
-      for (int64_t x = box.x0; x <= box.x1; ++x) {
-        if (draw[x] == v) cls[x] = v;
-        draw[x] = 0;
-      }
+      uint8_t* draw = g.drawmap.data() + y * width + x0;
+      uint8_t* cls = g.classmap.data() + y * width + x0;
+      // Written as a select and a clear, which the compiler vectorises.
+      for (int64_t x = 0; x < count; ++x) cls[x] = draw[x] == v ? v : cls[x];
+      std::memset(draw, 0, static_cast<size_t>(count));
     }
   }
   box = gridbox{};

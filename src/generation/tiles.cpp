@@ -12,8 +12,8 @@ namespace kv {
 namespace {
 
 // (draw + first) modulo 65536, without signed overflow.
-uint16_t tilefrom(genstate& g, int32_t range, int32_t first) {
-  return static_cast<uint16_t>(static_cast<uint32_t>(randint(g, range)) +
+uint16_t tilefrom(uint32_t& state, int32_t range, int32_t first) {
+  return static_cast<uint16_t>(static_cast<uint32_t>(randint(state, range)) +
                                static_cast<uint32_t>(first));
 }
 
@@ -26,10 +26,12 @@ void basetiles(genstate& g) {
   const int64_t cells = cellcount(g);
   const uint8_t* cls = g.classmap.data();
   uint16_t* tiles = g.tilemap.data();
+  uint32_t state = g.randseed;
   for (int64_t i = 0; i < cells; ++i)
-    if (cls[i] == land) tiles[i] = tilefrom(g, type.landrange, type.landfirst);
+    if (cls[i] == land) tiles[i] = tilefrom(state, type.landrange, type.landfirst);
   for (int64_t i = 0; i < cells; ++i)
-    if (cls[i] == water) tiles[i] = tilefrom(g, type.waterrange, type.waterfirst);
+    if (cls[i] == water) tiles[i] = tilefrom(state, type.waterrange, type.waterfirst);
+  g.randseed = state;
 }
 
 void shoretiles(genstate& g) {
@@ -79,8 +81,10 @@ void shorefallback(genstate& g) {
   const int64_t cells = cellcount(g);
   const uint8_t* cls = g.classmap.data();
   uint16_t* tiles = g.tilemap.data();
+  uint32_t state = g.randseed;
   for (int64_t i = 0; i < cells; ++i)
-    if (cls[i] == shore && tiles[i] == 0) tiles[i] = tilefrom(g, type.waterrange, type.waterfirst);
+    if (cls[i] == shore && tiles[i] == 0) tiles[i] = tilefrom(state, type.waterrange, type.waterfirst);
+  g.randseed = state;
 }
 
 void colourpass(genstate& g) {
@@ -89,14 +93,16 @@ void colourpass(genstate& g) {
   uint8_t* cls = g.classmap.data();
   // The four tests run one after the other on the value the test before left:
   // a colour that happens to be 2, 3 or 4 is tested, and drawn for, again.
+  uint32_t state = g.randseed;
   for (int64_t i = 0; i < cells; ++i) {
     uint8_t c = cls[i];
-    if (c == water) c = colours[randint(g, 2)];
-    if (c == land) c = colours[2 + randint(g, 2)];
-    if (c == shore) c = colours[4 + randint(g, 2)];
-    if (c == obstacle) c = colours[6 + randint(g, 2)];
+    if (c == water) c = colours[randint(state, 2)];
+    if (c == land) c = colours[2 + randint(state, 2)];
+    if (c == shore) c = colours[4 + randint(state, 2)];
+    if (c == obstacle) c = colours[6 + randint(state, 2)];
     cls[i] = c;
   }
+  g.randseed = state;
 }
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,4 +141,51 @@ TEST(LandRules, RealRulesLeaveNoWaterBesideLand) {
         EXPECT_FALSE((m & 2) && (m & 64)) << x << "," << y;
       }
     }
+}
+
+TEST(LandRules, SkippingUnchangedCoastsGivesTheLiteralResult) {
+  // The literal phase: every cell of every pass, every rule in table order.
+  auto literal = [](genstate& g) {
+    const mapsdbtyp& t = g.maptypes[0];
+    int32_t passes = 0;
+    bool again = true;
+    while (again) {
+      ++passes;
+      again = false;
+      for (int32_t y = 0; y < g.mapheight; ++y)
+        for (int32_t x = 0; x < g.mapwidth; ++x) {
+          uint8_t& c = g.classmap[size_t(y) * g.mapwidth + x];
+          if (c != water) continue;
+          const uint8_t m = neighbourmask(g, x, y, land);
+          if (m == 0) continue;
+          int32_t last = -1;
+          for (int32_t k = 0; k < t.landrulecount; ++k)
+            if (t.landmask[size_t(k)] == m) {
+              c = uint8_t(t.landresult[size_t(k)]);
+              last = k;
+            }
+          if (last >= 0 && c == land) again = true;
+        }
+    }
+    return passes;
+  };
+  std::mt19937 rng(777);
+  for (int round = 0; round < 300; ++round) {
+    const int32_t w = 1 + int32_t(rng() % 40), h = 1 + int32_t(rng() % 30);
+    mapsdbtyp t = gentest::emptytype();
+    t.landrulecount = int32_t(rng() % 120);
+    const uint16_t results[] = {land, land, land, water, shore, 7};
+    for (int32_t k = 0; k < t.landrulecount; ++k) {
+      t.landmask[size_t(k)] = uint8_t(rng());
+      t.landresult[size_t(k)] = results[rng() % 6];
+    }
+    genstate a = makestate(w, h, t);
+    const unsigned landshare = rng() % 40;
+    for (int64_t i = 0; i < int64_t{w} * h; ++i)
+      a.classmap[size_t(i)] = rng() % 100 < landshare ? land : water;
+    genstate b = a;
+    const int32_t passes = landrulepasses(a);
+    EXPECT_EQ(passes, literal(b)) << round;
+    ASSERT_EQ(a.classmap, b.classmap) << round;
+  }
 }

@@ -377,3 +377,38 @@ TEST(FloodFill, SerpentineAndWholeGridRegionsNeedNoDeepStack) {
   EXPECT_EQ(gentest::countvalue(big.drawmap, 2), int64_t{4096} * 4096);
   EXPECT_EQ(big.drawmap.back(), 0);
 }
+
+TEST(FloodFill, FillsExactlyTheConnectedRegion) {
+  // Against a plain breadth-first fill, on random grids of few values (long
+  // runs and ragged ones, widths around the word size).
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 400; ++round) {
+    const int32_t w = 1 + int32_t(rng() % 45), h = 1 + int32_t(rng() % 25);
+    genstate g = blankdraw(w, h);
+    const unsigned values = 2 + rng() % 2, stick = rng() % 10;
+    uint8_t current = 0;
+    for (int64_t i = 0; i < int64_t{w} * h; ++i) {
+      if (rng() % 10 >= stick) current = uint8_t(rng() % values);
+      g.drawmap[size_t(i)] = current;
+    }
+    const int32_t sx = int32_t(rng() % unsigned(w)), sy = int32_t(rng() % unsigned(h));
+    const uint8_t v = uint8_t(rng() % 4);
+    std::vector<uint8_t> want = g.drawmap;
+    const uint8_t old = want[size_t(sy) * w + sx];
+    if (old != v) {
+      std::vector<cell> queue{{sx, sy}};
+      want[size_t(sy) * w + sx] = v;
+      for (size_t q = 0; q < queue.size(); ++q) {
+        const auto [x, y] = queue[q];
+        for (auto [nx, ny] : {cell{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+          if (nx < 0 || nx >= w || ny < 0 || ny >= h || want[size_t(ny * w + nx)] != old) continue;
+          want[size_t(ny * w + nx)] = v;
+          queue.push_back({nx, ny});
+        }
+      }
+    }
+    gridbox box;
+    floodfill(g, sx, sy, v, &box);
+    ASSERT_EQ(g.drawmap, want) << round;
+  }
+}
