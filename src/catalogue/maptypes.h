@@ -7,6 +7,9 @@
 
 namespace kv {
 
+// The catalogue's room: the count of loaded types is one byte.
+constexpr int maxmaptypes = 255;
+
 // Fills g.maptypes, g.maptypecount and g.maptypenames from the description
 // files under g.mapsdir. Input failures throw ioerror and leave what was read.
 void loadmaptypes(genstate& g);
@@ -20,6 +23,8 @@ void readobstacles(mapsdbtyp& t, const text& path);
 // A file name from a description file may name a file in a subfolder of the
 // maps folder but never leave it: an absolute path, a drive letter or a ".."
 // that climbs above the maps folder throws ioerror "Invalid filename".
-void checkmapsrelative(const text& name);
+// depth says how many folders below the maps folder the name is taken from:
+// 0 for "Блоки" and "Проходимость", 1 for the files in "randomizer\".
+void checkmapsrelative(const text& name, int depth = 0);
 
 }  // namespace kv

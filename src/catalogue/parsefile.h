@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -18,10 +19,17 @@ struct parserectyp {
 };
 
 // Reads the text file at path and replaces the whole content of parselist
-// with its entries. Input failures throw ioerror.
+// with its entries. Input failures throw ioerror; parselist is then empty.
 void parsefile(const text& path, std::vector<parserectyp>& parselist);
+inline void parsefile(const char* path, std::vector<parserectyp>& parselist) {
+  parsefile(text(path), parselist);
+}
+// The same for a file already found on the host (a listing entry), so that a
+// name Windows-1251 cannot hold is still opened by its real name.
+void parsefile(const std::filesystem::path& host, std::vector<parserectyp>& parselist);
 
-// The entry one line yields, or nothing for a skipped line.
+// The entry one line yields, or nothing for a skipped line. The line comes
+// without its line end.
 std::optional<parserectyp> parseline(const text& line);
 
 }  // namespace kv

@@ -1,0 +1,89 @@
+#include "catalogue/parsefile.h"
+
+#include "platform/files.h"
+
+namespace kv {
+
+std::optional<parserectyp> parseline(const text& line) {
+  if (line.size() <= 2) return std::nullopt;
+  if (line[0] == '/' && line[1] == '/') return std::nullopt;
+
+  parserectyp entry;
+  size_t i = 0;
+  bool incomment = false;
+  bool separated = false;
+  for (; i < line.size(); ++i) {
+    char c = line[i];
+    if (incomment) {
+      if (c == '}') incomment = false;
+    } else if (c == '=') {
+      separated = true;
+      ++i;
+      break;
+    } else if (c == '{') {
+      incomment = true;
+    } else if (c != ' ') {
+      entry.key += c;
+    }
+  }
+
+  // A comment never reaches past its line, so the value starts outside one.
+  if (separated) {
+    incomment = false;
+    for (; i < line.size(); ++i) {
+      char c = line[i];
+      if (incomment) {
+        if (c == '}') incomment = false;
+      } else if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
+        break;
+      } else if (c == '{') {
+        incomment = true;
+      } else if (c != ' ') {
+        entry.value += c;
+      }
+    }
+  }
+
+  entry.number = textnumber(entry.value);
+  entry.flag = entry.number == 1;
+  return entry;
+}
+
+namespace {
+
+// LF ends a line, every CR is dropped, the last line needs no line end.
+void parsebytes(const std::vector<uint8_t>& bytes, std::vector<parserectyp>& parselist) {
+  parselist.clear();
+  text line;
+  bool open = false;
+  auto finish = [&] {
+    if (auto entry = parseline(line)) parselist.push_back(std::move(*entry));
+    line.clear();
+    open = false;
+  };
+  for (uint8_t b : bytes) {
+    if (b == '\n') {
+      finish();
+    } else {
+      open = true;
+      if (b != '\r') line += static_cast<char>(b);
+    }
+  }
+  if (open) finish();
+}
+
+}  // namespace
+
+void parsefile(const text& path, std::vector<parserectyp>& parselist) {
+  parselist.clear();
+  infile in(path);
+  parsebytes(in.readrest(), parselist);
+}
+
+void parsefile(const std::filesystem::path& host, std::vector<parserectyp>& parselist) {
+  parselist.clear();
+  infile in(host);
+  parsebytes(in.readrest(), parselist);
+}
+
+}  // namespace kv

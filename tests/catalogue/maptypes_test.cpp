@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/maptypes.h"
+#include "platform/errors.h"
+#include "testsupport.h"
+
+using namespace kv;
+using kvtest::cp;
+using kvtest::putu16;
+using kvtest::writefile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path typesdir = "maps/randomizer";
+
+// A description file: UTF-8 lines written as Windows-1251, each ended by CR LF.
+void writedesc(const std::string& name, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& l : lines) bytes += cp(l) + "\r\n";
+  writefile(typesdir / name, bytes);
+}
+
+std::string palettebytes(size_t size) {
+  std::string b;
+  for (size_t i = 0; i < size; ++i) b += static_cast<char>(i * 7 + 3);
+  return b;
+}
+
+genstate loaded() {
+  genstate g;
+  setdefaults(g);
+  loadmaptypes(g);
+  return g;
+}
+
+// The error loadmaptypes ends with; "" when it ends normally.
+std::string loaderror(genstate& g, std::string* path = nullptr) {
+  try {
+    loadmaptypes(g);
+  } catch (const ioerror& e) {
+    if (path) *path = e.path();
+    return e.what();
+  }
+  return "";
+}
+
+std::vector<std::string> names(const genstate& g) {
+  std::vector<std::string> out;
+  for (const text& n : g.maptypenames) out.push_back(toutf8(n));
+  return out;
+}
+
+}  // namespace
+
+TEST(LoadMapTypes, FullDescriptionInWindows1251) {
+  kvtest::workfolder wf;
+  writedesc("forest.nfo", {
+      "{ Лесной набор } Имя = Лесной остров   // показывается в списке",
+      "// НЗБ=999 закомментировано",
+      "НЗБ = 16 {первая земля}",
+      "ДЗБ=4",
+      "НВБ=$20",
+      "ДВБ=3 // вода",
+      "TileN=512",
+      "Палитра=forest\\pal.bin",
+      "Землеправ=land.txt",
+      "Берег=shore.txt",
+      "Блоки=tiles\\forest.bmp",
+      "Проходимость=forest.pas",
+      "Препятствия=obs.dat",
+      "Неизвестный=7",
+  });
+  writefile(typesdir / "forest/pal.bin", palettebytes(776));
+  writefile(typesdir / "land.txt", "3:1\r\n5:2\r\n");
+  writefile(typesdir / "shore.txt", "2-1:16;100\r\n");
+  std::string obs;
+  for (uint16_t w : {1, 1, 1, 42}) putu16(obs, w);
+  writefile(typesdir / "obs.dat", obs);
+
+  genstate g = loaded();
+  ASSERT_EQ(g.maptypecount, 1);
+  ASSERT_EQ(g.maptypes.size(), 1u);
+  const mapsdbtyp& t = g.maptypes[0];
+  EXPECT_EQ(t.name, cp("Леснойостров"));  // spaces vanish
+  EXPECT_EQ(names(g), std::vector<std::string>{"Леснойостров"});
+  EXPECT_EQ(t.sourcefile, "forest.nfo");
+  EXPECT_EQ(t.landfirst, 16);
+  EXPECT_EQ(t.landrange, 4);
+  EXPECT_EQ(t.waterfirst, 32);
+  EXPECT_EQ(t.waterrange, 3);
+  EXPECT_EQ(t.tilecount, 512);
+  EXPECT_EQ(t.blocksfile, "tiles\\forest.bmp");
+  EXPECT_EQ(t.passfile, "forest.pas");
+  EXPECT_EQ(t.minicolors[0], 3);
+  EXPECT_EQ(t.landrulecount, 2);
+  EXPECT_EQ(t.landmask[1], 5);
+  EXPECT_EQ(t.shorerulecount, 1);
+  EXPECT_EQ(t.shoretile[0], 100);
+  ASSERT_EQ(t.obstaclecount, 1);
+  EXPECT_EQ(t.obstacles[0].tiles, std::vector<uint16_t>{42});
+}
+
+TEST(LoadMapTypes, OnlyANameLeavesEverythingElseEmpty) {
+  kvtest::workfolder wf;
+  writedesc("a.nfo", {"Имя=Пустой", "имя=Другой", "tilen=5", "ИМЯ=Третий"});
+  genstate g = loaded();
+  ASSERT_EQ(g.maptypecount, 1);
+  const mapsdbtyp& t = g.maptypes[0];
+  EXPECT_EQ(toutf8(t.name), "Пустой");  // the keys in other letter cases do nothing
+  EXPECT_EQ(t.tilecount, 0);
+  EXPECT_TRUE(t.blocksfile.empty());
+  EXPECT_EQ(t.landrulecount, 0);
+  EXPECT_EQ(t.shorerulecount, 0);
+  EXPECT_EQ(t.obstaclecount, 0);
+  EXPECT_TRUE(t.obstacles.empty());
+  EXPECT_EQ(t.palette, (std::array<uint8_t, 768>{}));
+  EXPECT_EQ(t.minicolors, (std::array<uint8_t, 8>{}));
+}
+
+TEST(LoadMapTypes, ListingOrderAndLetterCase) {
+  kvtest::workfolder wf;
+  // The folders and files in other letter cases are still found.
+  const fs::path dir = "Maps/RandomIzer";
+  writefile(dir / "b.nfo", cp("Имя=Бэ\r\n"));
+  writefile(dir / "A.NFO", cp("Имя=А\r\nПалитра=PAL\\Default.PAL\r\n"));
+  writefile(dir / "c.Nfo", "");  // no name: listed by its file name
+  writefile(dir / "_last.nfo", cp("Имя=Последний\r\n"));
+  writefile(dir / "pal/default.pal", palettebytes(776));
+  writefile(dir / "notes.txt", cp("Имя=Лишний\r\n"));
+  fs::create_directories(dir / "folder.nfo");  // a folder is no map type
+
+  genstate g = loaded();
+  EXPECT_EQ(names(g), (std::vector<std::string>{"А", "Бэ", "c", "Последний"}));
+  ASSERT_EQ(g.maptypecount, 4);
+  ASSERT_EQ(g.maptypes.size(), 4u);
+  EXPECT_EQ(g.maptypes[0].sourcefile, "A.NFO");
+  EXPECT_EQ(g.maptypes[0].minicolors[1], 10);
+  EXPECT_EQ(g.maptypes[2].sourcefile, "c.Nfo");
+  EXPECT_TRUE(g.maptypes[2].name.empty());
+  EXPECT_EQ(g.maptypes[3].sourcefile, "_last.nfo");
+}
+
+TEST(LoadMapTypes, OneListItemPerType) {
+  kvtest::workfolder wf;
+  writedesc("1.nfo", {"НЗБ=1"});
+  writedesc("2.nfo", {"Имя=Первое", "Имя=Второе"});
+  writedesc("3.nfo", {"Имя="});
+  writedesc("Лес.nfo", {"TileN=3"});
+  genstate g = loaded();
+  EXPECT_EQ(names(g), (std::vector<std::string>{"1", "Второе", "", "Лес"}));
+  ASSERT_EQ(g.maptypecount, 4);
+  EXPECT_EQ(toutf8(g.maptypes[1].name), "Второе");
+  EXPECT_EQ(g.maptypes[3].tilecount, 3);
+  EXPECT_EQ(toutf8(g.maptypes[3].sourcefile), "Лес.nfo");
+}
+
+TEST(LoadMapTypes, NoDescriptionFiles) {
+  kvtest::workfolder wf;
+  fs::create_directories(typesdir / "only-a-folder.nfo");
+  for (bool withfolder : {true, false}) {
+    if (!withfolder) fs::remove_all("maps");
+    genstate g = loaded();
+    EXPECT_EQ(g.maptypes.size(), 255u);
+    EXPECT_EQ(g.maptypecount, 0);
+    EXPECT_TRUE(g.maptypenames.empty());
+  }
+}
+
+TEST(LoadMapTypes, AtMost255DescriptionFiles) {
+  kvtest::workfolder wf;
+  for (int i = 0; i < 257; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.nfo", i);
+    writefile(typesdir / name, "");
+  }
+  genstate g = loaded();
+  EXPECT_EQ(g.maptypecount, 255);
+  ASSERT_EQ(g.maptypes.size(), 255u);
+  ASSERT_EQ(g.maptypenames.size(), 255u);
+  EXPECT_EQ(g.maptypenames[254], "254");
+  EXPECT_EQ(g.maptypes[254].sourcefile, "254.nfo");
+}
+
+TEST(LoadMapTypes, AnInputErrorEndsTheScanKeepingWhatWasRead) {
+  kvtest::workfolder wf;
+  writedesc("a.nfo", {"Имя=Первый", "TileN=1"});
+  writedesc("b.nfo", {"Имя=Второй", "НЗБ=7", "Землеправ=missing.txt", "ДЗБ=9"});
+  writedesc("c.nfo", {"Имя=Третий"});
+  genstate g;
+  setdefaults(g);
+  g.maptypecount = 77;
+  std::string path;
+  EXPECT_EQ(loaderror(g, &path), "File not found");
+  EXPECT_NE(path.find("missing.txt"), std::string::npos);
+  EXPECT_EQ(g.maptypes.size(), 255u);  // not cut
+  EXPECT_EQ(g.maptypecount, 77);       // not set
+  EXPECT_EQ(names(g), (std::vector<std::string>{"Первый", "Второй"}));
+  EXPECT_EQ(g.maptypes[0].tilecount, 1);
+  EXPECT_EQ(g.maptypes[1].landfirst, 7);
+  EXPECT_EQ(g.maptypes[1].landrange, 0);
+  EXPECT_TRUE(g.maptypes[2].name.empty());
+}
+
+TEST(LoadMapTypes, ErrorTextsOfNamedFiles) {
+  kvtest::workfolder wf;
+  writefile(typesdir / "short.pal", palettebytes(775));
+  writefile(typesdir / "empty.txt", "");
+  writefile(typesdir / "cr.txt", "1:2\r");
+  std::string obs;
+  for (uint16_t w : {2, 1, 1, 5}) putu16(obs, w);  // two announced, one there
+  writefile(typesdir / "short.obs", obs);
+  writefile(typesdir / "odd.obs", std::string("\x01", 1));
+  fs::create_directories(typesdir / "afolder");
+  struct row {
+    const char* line;
+    const char* error;
+    const char* inpath;
+  } rows[] = {
+      {"Палитра=none.pal", "File not found", "none.pal"},
+      {"Палитра=nodir\\none.pal", "Invalid filename", "none.pal"},
+      {"Палитра=short.pal", "Read beyond end of file", "short.pal"},
+      {"Палитра=afolder", "File access denied", "afolder"},
+      {"Землеправ=none.txt", "File not found", "none.txt"},
+      {"Землеправ=empty.txt", "Read beyond end of file", "empty.txt"},
+      {"Берег=cr.txt", "Read beyond end of file", "cr.txt"},
+      {"Берег=nodir\\x.txt", "Invalid filename", "x.txt"},
+      {"Препятствия=short.obs", "Read beyond end of file", "short.obs"},
+      {"Препятствия=odd.obs", "Read beyond end of file", "odd.obs"},
+      {"Препятствия=none.obs", "File not found", "none.obs"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    writedesc("t.nfo", {r.line});
+    genstate g;
+    std::string path;
+    setdefaults(g);
+    EXPECT_EQ(loaderror(g, &path), r.error);
+    EXPECT_NE(path.find(r.inpath), std::string::npos) << path;
+  }
+}
+
+TEST(CheckMapsRelative, Table) {
+  struct row {
+    const char* name;
+    int depth;
+    bool refused;
+  } rows[] = {
+      {"pal.bin", 1, false},
+      {"sub\\pal.bin", 1, false},
+      {"sub/deeper\\pal.bin", 0, false},
+      {"..\\pal.bin", 1, false},                 // maps\pal.bin
+      {"sub\\..\\..\\pal.bin", 1, false},        // maps\pal.bin
+      {".\\.\\pal.bin", 0, false},
+      {"", 0, false},
+      {"..\\pal.bin", 0, true},
+      {"..\\..\\pal.bin", 1, true},
+      {"sub\\..\\..\\..\\pal.bin", 1, true},
+      {"../../pal.bin", 1, true},
+      {"sub\\..\\..\\randomizer\\pal.bin", 0, true},  // climbing out and back is out
+      {"\\pal.bin", 1, true},
+      {"/etc/passwd", 1, true},
+      {"\\\\server\\share\\x", 0, true},
+      {"C:pal.bin", 1, true},
+      {"c:\\pal.bin", 1, true},
+      {"1:pal.bin", 0, false},                   // no drive letter
+      {"...\\pal.bin", 0, false},                // an ordinary name
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " depth " + std::to_string(r.depth));
+    if (r.refused) {
+      try {
+        checkmapsrelative(r.name, r.depth);
+        ADD_FAILURE() << "not refused";
+      } catch (const ioerror& e) {
+        EXPECT_STREQ(e.what(), "Invalid filename");
+        EXPECT_EQ(e.path(), r.name);
+      }
+    } else {
+      EXPECT_NO_THROW(checkmapsrelative(r.name, r.depth));
+    }
+  }
+}
+
+TEST(LoadMapTypes, NamedFilesStayInsideTheMapsFolder) {
+  kvtest::workfolder wf;
+  writefile("maps/up.pal", palettebytes(776));
+  writefile("outside.pal", palettebytes(776));
+  struct row {
+    const char* line;
+    bool refused;
+  } rows[] = {
+      {"Палитра=..\\up.pal", false},
+      {"Палитра=..\\..\\outside.pal", true},
+      {"Землеправ=..\\..\\outside.pal", true},
+      {"Берег=\\outside.pal", true},
+      {"Препятствия=C:\\outside.pal", true},
+      {"Блоки=tiles\\a.bmp", false},
+      {"Блоки=..\\outside.pal", true},
+      {"Проходимость=randomizer\\..\\..\\outside.pal", true},
+      {"Проходимость=..\\Лес.pas", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    writedesc("t.nfo", {r.line});
+    genstate g;
+    setdefaults(g);
+    std::string path;
+    EXPECT_EQ(loaderror(g, &path), r.refused ? "Invalid filename" : "");
+    if (r.refused) {
+      std::string line = r.line;
+      EXPECT_EQ(path, line.substr(line.find('=') + 1));  // the name as written, UTF-8
+      EXPECT_TRUE(g.maptypes[0].blocksfile.empty());
+      EXPECT_TRUE(g.maptypes[0].passfile.empty());
+    }
+  }
+}
+
+// ---- the files a description names ----
+
+TEST(ReadPalette, SizesAndLayout) {
+  kvtest::workfolder wf;
+  for (size_t size : {776u, 900u}) {
+    writefile("p.bin", palettebytes(size));
+    mapsdbtyp t;
+    readpalette(t, "p.bin");
+    std::string b = palettebytes(776);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(t.minicolors[i], static_cast<uint8_t>(b[i]));
+    EXPECT_EQ(t.palette[0], static_cast<uint8_t>(b[8]));      // red of colour 0
+    EXPECT_EQ(t.palette[767], static_cast<uint8_t>(b[775]));  // blue of colour 255
+  }
+  writefile("p.bin", palettebytes(775));
+  mapsdbtyp t;
+  EXPECT_THROW(readpalette(t, "p.bin"), ioerror);
+}
+
+namespace {
+
+struct rulecase {
+  const char* name;
+  std::string bytes;
+  int32_t count;  // -1: "Read beyond end of file"
+  std::vector<std::vector<int>> entries;  // entries 0, 1, ... column by column
+};
+
+}  // namespace
+
+TEST(ReadLandRules, ByteLoop) {
+  // entries: {landmask, landresult}
+  const rulecase cases[] = {
+      {"two lines CR LF", "3:1\r\n5:2\r\n", 2, {{3, 1}, {5, 2}, {0, 0}}},
+      {"unterminated last line", "3:1\r\n5:2\r\n7:3", 2, {{3, 1}, {5, 2}, {7, 0}}},
+      {"LF alone runs lines together", "3:1\n5:2\n", 0, {{1, 0}}},
+      {"CR alone loses the next first byte", "3:1\r5:2\r\n", 2, {{3, 1}, {0, 2}}},
+      {"missing separator", "5\r\n", 1, {{0, 5}}},
+      {"separator twice", "3:4:1\r\n", 1, {{4, 1}}},
+      {"spaces around numbers", " 3 : 1 \r\n", 1, {{3, 1}}},
+      {"empty line", "\r\n", 1, {{0, 0}}},
+      {"low bits", "300:70000\r\n", 1, {{44, 4464}}},
+      {"CR then CR", "1:2\r\r3:4\r\n", 2, {{1, 2}, {3, 4}}},  // the second CR is the LF
+      {"zero bytes", "", -1, {}},
+      {"ends in CR", "3:1\r", -1, {}},
+      {"ends in CR after a line", "3:1\r\n\r", -1, {}},
+  };
+  kvtest::workfolder wf;
+  for (const rulecase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writefile("land.txt", c.bytes);
+    mapsdbtyp t;
+    t.landmask.fill(9);  // a new read starts from empty tables
+    t.landresult.fill(9);
+    if (c.count < 0) {
+      try {
+        readlandrules(t, "land.txt");
+        ADD_FAILURE() << "no error";
+      } catch (const ioerror& e) {
+        EXPECT_STREQ(e.what(), "Read beyond end of file");
+      }
+      continue;
+    }
+    readlandrules(t, "land.txt");
+    EXPECT_EQ(t.landrulecount, c.count);
+    for (size_t k = 0; k < c.entries.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(t.landmask[k], c.entries[k][0]);
+      EXPECT_EQ(t.landresult[k], c.entries[k][1]);
+    }
+  }
+}
+
+TEST(ReadShoreRules, ByteLoop) {
+  // entries: {shoreclass, shorenear, shoremask, shoretile}
+  const rulecase cases[] = {
+      {"all four columns", "2-1:16;100\r\n", 1, {{2, 1, 16, 100}}},
+      {"no ';'", "2-1:16\r\n", 1, {{2, 1, 0, 16}}},
+      {"separators in any order", "1:2-3;4\r\n", 1, {{2, 1, 3, 4}}},
+      {"a minus is a separator", "-1:2;3\r\n", 1, {{0, 1, 2, 3}}},
+      {"unterminated last line", "2-1:16;5\r\n3-2:8", 1, {{2, 1, 16, 5}, {3, 2, 0, 0}}},
+      {"LF alone", "2-1:16;5\n3-2:8;6\n", 0, {{5, 2, 8, 0}}},
+      {"CR alone", "2-1:16;5\r3-2:8;6\r\n", 2, {{2, 1, 16, 5}, {0, 2, 8, 6}}},
+      {"zero bytes", "", -1, {}},
+      {"ends in CR", "2-1:16;5\r", -1, {}},
+  };
+  kvtest::workfolder wf;
+  for (const rulecase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writefile("shore.txt", c.bytes);
+    mapsdbtyp t;
+    t.shoretile.fill(9);
+    if (c.count < 0) {
+      EXPECT_THROW(readshorerules(t, "shore.txt"), ioerror);
+      continue;
+    }
+    readshorerules(t, "shore.txt");
+    EXPECT_EQ(t.shorerulecount, c.count);
+    for (size_t k = 0; k < c.entries.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(t.shoreclass[k], c.entries[k][0]);
+      EXPECT_EQ(t.shorenear[k], c.entries[k][1]);
+      EXPECT_EQ(t.shoremask[k], c.entries[k][2]);
+      EXPECT_EQ(t.shoretile[k], c.entries[k][3]);
+    }
+  }
+}
+
+TEST(ReadRules, AtMost1025RulesNothingWrittenBeyond) {
+  kvtest::workfolder wf;
+  std::string land, shore;
+  for (int i = 0; i < 1024; ++i) {
+    land += "3:1\r\n";
+    shore += "5-6:7;8\r\n";
+  }
+  // The 1025th rule, unterminated, still counts as one and lands in entry 1024.
+  writefile("land.txt", land + "4");
+  mapsdbtyp t;
+  readlandrules(t, "land.txt");
+  EXPECT_EQ(t.landrulecount, 1024);
+  EXPECT_EQ(t.landmask[1024], 0);
+  writefile("land.txt", land + "4:2");
+  readlandrules(t, "land.txt");
+  EXPECT_EQ(t.landmask[1024], 4);
+
+  // Lines past the 1025th are dropped, unterminated or not.
+  for (const char* tail : {"9:9\r\n9:9\r\n", "9:9\r\n9:9\r\n9:9"}) {
+    SCOPED_TRACE(tail);
+    mapsdbtyp u;
+    writefile("land.txt", land + "4:2\r\n" + tail);
+    readlandrules(u, "land.txt");
+    EXPECT_EQ(u.landrulecount, 1025);
+    EXPECT_EQ(u.landmask[1024], 4);
+    EXPECT_EQ(u.landresult[1024], 2);
+
+    writefile("shore.txt", shore + "1-2:3;4\r\n9-9:9;9\r\n" + tail);
+    readshorerules(u, "shore.txt");
+    EXPECT_EQ(u.shorerulecount, 1025);
+    EXPECT_EQ(u.shoreclass[1024], 1);
+    EXPECT_EQ(u.shoretile[1024], 4);
+    // Each table is followed by the next: entry 0 of each must be intact.
+    EXPECT_EQ(u.shorenear[0], 6);
+    EXPECT_EQ(u.shoremask[0], 7);
+    EXPECT_EQ(u.shoretile[0], 8);
+    EXPECT_EQ(u.landmask[0], 3);
+  }
+}
+
+TEST(ReadObstacles, WordsInFileOrder) {
+  kvtest::workfolder wf;
+  std::string f;
+  for (uint16_t w : {2, 2, 3, 11, 12, 21, 22, 31, 32, 1, 1, 0xBEEF, 77}) putu16(f, w);
+  writefile("o.dat", f);
+  mapsdbtyp t;
+  readobstacles(t, "o.dat");
+  ASSERT_EQ(t.obstaclecount, 2);
+  ASSERT_EQ(t.obstacles.size(), 2u);
+  EXPECT_EQ(t.obstacles[0].width, 2);
+  EXPECT_EQ(t.obstacles[0].height, 3);
+  EXPECT_EQ(t.obstacles[0].tiles, (std::vector<uint16_t>{11, 12, 21, 22, 31, 32}));
+  EXPECT_EQ(t.obstacles[1].width, 1);
+  EXPECT_EQ(t.obstacles[1].tiles, (std::vector<uint16_t>{0xBEEF}));  // 77 after it is ignored
+
+  std::string zero;
+  putu16(zero, 0);
+  writefile("z.dat", zero);
+  readobstacles(t, "z.dat");
+  EXPECT_EQ(t.obstaclecount, 0);
+  EXPECT_TRUE(t.obstacles.empty());
+}
+
+TEST(ReadObstacles, ShortFileKeepsCountAndShapesTogether) {
+  kvtest::workfolder wf;
+  std::string good;
+  for (uint16_t w : {1, 1, 1, 5}) putu16(good, w);
+  writefile("good.dat", good);
+  std::string shortone;
+  for (uint16_t w : {3, 1, 1, 5}) putu16(shortone, w);  // three announced, one there
+  std::string huge;
+  for (uint16_t w : {1, 0xFFFF, 0xFFFF, 1}) putu16(huge, w);  // 8 GB announced
+  for (const std::string& bad : {std::string(), std::string("\x01", 1), shortone, huge}) {
+    mapsdbtyp t;
+    readobstacles(t, "good.dat");
+    writefile("bad.dat", bad);
+    try {
+      readobstacles(t, "bad.dat");
+      ADD_FAILURE() << "no error";
+    } catch (const ioerror& e) {
+      EXPECT_STREQ(e.what(), "Read beyond end of file");
+    }
+    EXPECT_EQ(t.obstaclecount, 1);
+    EXPECT_EQ(t.obstacles.size(), 1u);
+  }
+}
