@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,7 +38,7 @@ namespace {
 
 // The font the window was drawn for is 8-point MS Sans Serif; this pixel size
 // of the system's sans-serif font fits every caption into its control.
-constexpr int fontpixels = 11;
+constexpr int fontpixels = 10;
 
 // Only what Windows-1251 can hold may be typed into the name edits: those
 // texts become file names and preset names in Windows-1251.
@@ -61,6 +62,23 @@ class itemheightdelegate : public QStyledItemDelegate {
 
  private:
   int height_;
+};
+
+// The arrow keys move a horizontal bar the way they point (QScrollBar's
+// inverted controls would turn Left into a step up).
+class horizontalbar : public QScrollBar {
+ public:
+  explicit horizontalbar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+      triggerAction(event->key() == Qt::Key_Left ? SliderSingleStepSub : SliderSingleStepAdd);
+      event->accept();
+      return;
+    }
+    QScrollBar::keyPressEvent(event);
+  }
 };
 
 // Setting an edit to the text it holds must raise no change, so that the
@@ -156,6 +174,8 @@ Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
   setFixedSize(767, 185);
   QFont f = QApplication::font();
   f.setPixelSize(fontpixels);
+  // Hinted glyphs are wider on some displays; unhinted ones measure alike everywhere.
+  f.setHintingPreference(QFont::PreferNoHinting);
   setFont(f);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
@@ -237,8 +257,7 @@ void Trndfrm::makepair(int index, QLineEdit*& e, QScrollBar*& bar, int top, cons
                        const char* barname, int32_t genstate::*setting, int32_t upper,
                        int32_t initial, const char* labelname, const char* caption) {
   e = edit(Group5, editname, 4, top, 33, 21, std::to_string(initial).c_str());
-  bar = place<QScrollBar>(Group5, barname, 40, top, 328, 17);
-  bar->setOrientation(Qt::Horizontal);
+  bar = place<horizontalbar>(Group5, barname, 40, top, 328, 17);
   bar->setRange(0, upper);
   bar->setSingleStep(1);
   bar->setPageStep(1);

@@ -5,12 +5,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -36,6 +38,11 @@ using kvtest::writefile;
 namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Types text key by key; QTest::keyClicks takes Latin-1 only.
+void typetext(QWidget* w, const QString& keys) {
+  for (QChar c : keys) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 // A description file and the files it names: a small map type that generates.
 void writemaptype(const std::string& file, const std::string& name) {
@@ -127,7 +134,7 @@ struct session {
     if (keys.isEmpty()) {
       QTest::keyClick(e, Qt::Key_Backspace);
     } else {
-      QTest::keyClicks(e, keys);
+      typetext(e, keys);
     }
   }
   // Replaces the whole text of an edit at once, as pasting does.
@@ -154,12 +161,25 @@ int32_t kv::genstate::*settingof(const QString& edit) {
 
 QString barof(const QString& edit) { return QStringLiteral("scr") + edit.mid(3); }
 
+// The offscreen platform cannot raise windows and says so for every window shown.
+QtMessageHandler previoushandler = nullptr;
+
+void dropraisewarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (previoushandler) {
+    previoushandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
+}
+
 }  // namespace
 
 class formrndtest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void startupdefaults();
   void layout_data();
   void layout();
@@ -175,6 +195,7 @@ class formrndtest : public QObject {
   void redothendo();
   void nomaptypesnopresets();
   void savedeletesthepreview();
+  void previewstretched();
   void classicsizequestion();
   void presetsselectandload();
   void presetclamping_data();
@@ -183,7 +204,13 @@ class formrndtest : public QObject {
   void typedpresetnameloadsnothing();
   void startuperror();
   void closing();
+  void realmessageboxes();
 };
+
+void formrndtest::initTestCase() {
+  // After QtTest's own handler is in place, so that other messages still reach it.
+  previoushandler = qInstallMessageHandler(dropraisewarning);
+}
 
 void formrndtest::startupdefaults() {
   session s;
@@ -248,6 +275,10 @@ void formrndtest::startupdefaults() {
   QCOMPARE(s.label("lblx"), u("X"));
   QCOMPARE(s.label("lbly"), u("Y"));
   QVERIFY(s.find<QLabel>("Image1")->pixmap().isNull());
+
+  // A picture of the window as the tests see it, next to the smoke test's screenshot.
+  s.click("dobtn");
+  QVERIFY(s.form->grab().save(QString::fromUtf8(KV_BIN_DIR "/../ui-window.png")));
 }
 
 void formrndtest::layout_data() {
@@ -339,7 +370,12 @@ void formrndtest::layout() {
   // Every caption fits into its control and every label into its group.
   const QFontMetrics metrics(w->font());
   if (auto* b = qobject_cast<QPushButton*>(w)) QVERIFY(metrics.horizontalAdvance(b->text()) + 4 <= b->width());
-  if (auto* r = qobject_cast<QRadioButton*>(w)) QVERIFY(r->sizeHint().width() <= r->width());
+  if (auto* r = qobject_cast<QRadioButton*>(w)) {
+    const int indicator = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r) +
+                          r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
+    QVERIFY2(indicator + metrics.horizontalAdvance(r->text()) <= r->width(),
+             qPrintable(QString::number(indicator + metrics.horizontalAdvance(r->text()))));
+  }
   if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
     QVERIFY(l->geometry().right() < l->parentWidget()->width() - 1);
   }
@@ -523,12 +559,12 @@ void formrndtest::namesareWindows1251() {
   s.type("inpmapn", u("Карта №1"));
   QCOMPARE(s.g().mapname, cp("Карта №1"));
   // Characters Windows-1251 cannot hold cannot be typed.
-  QTest::keyClicks(s.edit("inpmapn"), u("ā中"));
+  typetext(s.edit("inpmapn"), u("ā中"));
   QCOMPARE(s.edit("inpmapn")->text(), u("Карта №1"));
   QCOMPARE(s.g().mapname, cp("Карта №1"));
   QLineEdit* presetedit = s.find<QComboBox>("savbox")->lineEdit();
   presetedit->setFocus();
-  QTest::keyClicks(presetedit, u("Ё中"));
+  typetext(presetedit, u("Ё中"));
   QCOMPARE(presetedit->text(), u("Ё"));
 }
 
@@ -606,6 +642,32 @@ void formrndtest::savedeletesthepreview() {
   QVERIFY(fs::exists("maps/Random.kvmap"));
   QVERIFY(fs::is_empty("temp"));
   QCOMPARE(s.preview(), shown);
+}
+
+void formrndtest::previewstretched() {
+  session s;
+  s.open();
+  // A refused size says so and leaves the picture as it was.
+  s.type("inpxsiz", u("0"));
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY(s.find<QLabel>("Image1")->pixmap().isNull());
+  QVERIFY(!previewexists());
+
+  s.type("inpxsiz", u("56"));
+  s.type("inpysiz", u("28"));
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  const QImage bitmap(QStringLiteral("maps/randomizer/tmpminimap.bmp"));
+  QCOMPARE(bitmap.size(), QSize(56, 28));
+  const QImage shown = s.preview().convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(shown.size(), QSize(112, 112));
+  // Nearest neighbour: every cell becomes a sharp 2 x 4 block of its own colour.
+  for (int y = 0; y < 112; ++y) {
+    for (int x = 0; x < 112; ++x) {
+      QCOMPARE(shown.pixel(x, y), bitmap.pixel(x / 2, y / 4) | 0xFF000000u);
+    }
+  }
 }
 
 void formrndtest::classicsizequestion() {
@@ -773,7 +835,7 @@ void formrndtest::typedpresetnameloadsnothing() {
   s.open();
   QLineEdit* presetedit = s.find<QComboBox>("savbox")->lineEdit();
   presetedit->setFocus();
-  QTest::keyClicks(presetedit, u("x"));
+  typetext(presetedit, u("x"));
   QCOMPARE(s.g().presetindex, -1);
   QCOMPARE(s.label("lblnm"), u("Имя:"));
   QCOMPARE(s.label("lblx"), u("X:"));
@@ -819,6 +881,47 @@ void formrndtest::closing() {
     QCOMPARE(s.dialogs.ended, 1);
     QVERIFY(!s.form->isVisible());
     QVERIFY(!fs::exists("maps/randomizer/Unsaved.sav"));
+  }
+}
+
+void formrndtest::realmessageboxes() {
+  struct seen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* parent = nullptr;
+  };
+  kv::formdialogs dialogs;
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // Reads the box that is open and closes it with the given button.
+  auto answer = [](seen& out, QMessageBox::StandardButton press) {
+    QTimer::singleShot(0, [&out, press] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      out = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()};
+      box->button(press)->click();
+    });
+  };
+  seen error;
+  answer(error, QMessageBox::Ok);
+  dialogs.showerror(&window, u("File not found.\nmaps/x.pal"));
+  QCOMPARE(error.title, u("Korvane map Randomizer"));
+  QCOMPARE(error.text, u("File not found.\nmaps/x.pal"));
+  QCOMPARE(error.icon, QMessageBox::Critical);
+  QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(error.parent, &window);
+
+  for (QMessageBox::StandardButton press : {QMessageBox::Yes, QMessageBox::No}) {
+    seen question;
+    answer(question, press);
+    const bool yes = dialogs.askyesno(&window, u("Внимание"), u("a\nb"));
+    QCOMPARE(yes, press == QMessageBox::Yes);
+    QCOMPARE(question.title, u("Внимание"));
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.parent, &window);
   }
 }
 
