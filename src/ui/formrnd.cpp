@@ -165,6 +165,17 @@ void formdialogs::endprogram() { QCoreApplication::exit(0); }
 
 // ---- construction ----
 
+template <class F>
+void Trndfrm::command(F&& f) {
+  try {
+    f();
+  } catch (const kverror& e) {
+    dialogs_.showerror(this, QString::fromStdString(e.usertext()));
+  } catch (const std::exception& e) {
+    dialogs_.showerror(this, QString::fromStdString(std::string(e.what()) + "."));
+  }
+}
+
 Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), choices_(*this) {
   setObjectName(QStringLiteral("rndfrm"));
@@ -307,17 +318,6 @@ void Trndfrm::connecthandlers() {
   connect(savbox->lineEdit(), &QLineEdit::textEdited, this, [this] { savboxChange(-1); });
   connect(btnld, &QPushButton::clicked, this, [this] { btnldClick(); });
   connect(btnsv, &QPushButton::clicked, this, [this] { btnsvClick(); });
-}
-
-template <class F>
-void Trndfrm::command(F&& f) {
-  try {
-    f();
-  } catch (const kverror& e) {
-    dialogs_.showerror(this, QString::fromStdString(e.usertext()));
-  } catch (const std::exception& e) {
-    dialogs_.showerror(this, QString::fromStdString(std::string(e.what()) + "."));
-  }
 }
 
 // ---- start and end ----

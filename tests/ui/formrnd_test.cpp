@@ -623,6 +623,15 @@ void formrndtest::nomaptypesnopresets() {
   s.click("btnsave");
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
   QVERIFY(!fs::exists("maps/Random.kvmap"));
+
+  // "Загр" without any preset loads the empty entry.
+  s.click("btnld");
+  for (const char* name : {"inpxsiz", "inpysiz", "inpinum", "inplnum", "inpmnum", "inpisiz", "inplsiz", "inprndnum"}) {
+    QCOMPARE(s.g().*settingof(QString::fromLatin1(name)), 0);
+    QCOMPARE(s.edit(name)->text(), u("0"));
+  }
+  QCOMPARE(s.g().mapname, kv::text());
+  QCOMPARE(s.edit("inpmapn")->text(), QString());
 }
 
 void formrndtest::savedeletesthepreview() {
