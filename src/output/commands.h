@@ -26,12 +26,17 @@ text previewpath(const genstate& g);
 
 // Sizes and fills the grids, runs buildmap, writes the preview bitmap and
 // empties the workspace. Refuses (nothing changed) a size out of range or a
-// map type that was not loaded.
+// map type that was not loaded. Records the size and map type the grids were
+// made with; generated is true only once buildmap has finished.
 void generatemap(genstate& g);
 
-// Writes the last generated map into the maps folder in the chosen format and
-// packing mode. Returns the program paths of the files it finished there
-// (none when the user declined). Refuses when no map was generated yet.
+// Writes the last generated map, as it was generated, into the maps folder in
+// the chosen format and packing mode under mapname. Returns the program paths
+// of the files it finished there (none when the user declined). Refuses,
+// writing nothing, when no map was generated, the name is no plain file name
+// ("Invalid filename") or a classic map does not fit its 16-bit fields. A
+// finished map replaces an older one of the same name only once it is
+// complete; after a failure the older map is left as it was.
 std::vector<text> savemap(genstate& g, userchoices& ask);
 
 // "Сохранить": savemap, then the preview bitmap is deleted if it still exists.

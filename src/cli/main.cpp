@@ -1,0 +1,59 @@
+// kvrand: the map randomizer without its window, for scripts and servers.
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <iostream>
+
+#include "generatecmd.h"
+#include "options.h"
+#include "platform/errors.h"
+#include "startup.h"
+#include "typescmd.h"
+
+namespace {
+
+void changedirectory(const std::string& dir) {
+  if (chdir(dir.c_str()) == 0) return;
+  int err = errno;
+  // A folder that is not there reads "Invalid filename", as for every path.
+  if (err == ENOENT) throw kv::ioerror("Invalid filename", dir);
+  kv::throwioerror(err, dir);
+}
+
+int run(int argc, char** argv) {
+  kv::parseresult parsed = kv::parseargs(argc, argv);
+  if (parsed.exitnow) return *parsed.exitnow;
+  const kv::cliopts& opts = parsed.opts;
+  if (opts.dir) changedirectory(*opts.dir);
+
+  kv::genstate g;
+  kv::startup(g);
+  if (opts.command == kv::clicommand::types) {
+    kv::listtypes(g, std::cout);
+  } else {
+    kv::generatecommand(g, opts, std::cout);
+  }
+  std::cout << std::flush;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const kv::usageerror& e) {
+    std::cout << std::flush;
+    std::cerr << "kvrand: " << e.what() << "\nRun 'kvrand --help' for usage.\n";
+    return 2;
+  } catch (const kv::kverror& e) {
+    std::cout << std::flush;
+    std::cerr << "kvrand: " << e.usertext() << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    std::cout << std::flush;
+    std::cerr << "kvrand: " << e.what() << '\n';
+    return 1;
+  }
+}

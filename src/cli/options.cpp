@@ -1,0 +1,178 @@
+#include "options.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+namespace kv {
+
+namespace {
+
+const char* const maindescription =
+    "Korvane map Randomizer without its window: lists the map types and generates,\n"
+    "saves and draws maps exactly as the window does, in the current directory\n"
+    "(maps/randomizer/*.nfo for the map types, temp as the workspace).";
+
+const char* const mainfooter =
+    "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
+    "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
+    "Run 'kvrand types --help' or 'kvrand generate --help' for each command.";
+
+const char* const typesfooter =
+    "Output: one line per map type, in the order the window lists them, nine\n"
+    "fields separated by tabs:\n"
+    "  index  name  description-file  land  water  land-rules  shore-rules  obstacles  TileN\n"
+    "index is the number for 'generate --type'; land and water are the plain tile\n"
+    "numbers as first+count (\"16+4\"); names are shown in UTF-8, a tab in a\n"
+    "name or file name as a space. No map types: no lines, exit status 0.";
+
+const char* const generatefooter =
+    "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n"
+    "The settings start at the window's: type 0, 112 x 112, 24 islands, 12 lakes,\n"
+    "island size 10, lake size 4, 100 objects, seed 0, name \"Random\".\n"
+    "Output, tab-separated lines on standard output:\n"
+    "  seed   N      the seed used (again with --seed N to rebuild the map)\n"
+    "  wrote  PATH   each file written: the saved map files, the picture of\n"
+    "                --render, and the preview bitmap while it is still there\n"
+    "                (a save deletes it, as the window's \"Сохранить\" does).\n"
+    "--save compact|full|open writes maps/NAME.kvmap (full adds the tile sheet and\n"
+    "passability table) or NAME.cfg, NAME.dat, NAME-minimap.bmp; classic writes\n"
+    "maps/NAME.wrl. A classic map that is not 112 x 112 needs --yes, or an answer\n"
+    "on a terminal; otherwise the save is refused and nothing is written.";
+
+// Accepts what decimalint32 accepts; CLI11's own integer reading would also
+// take octal and hexadecimal.
+CLI::Validator int32validator() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        if (decimalint32(s)) return {};
+        return "'" + s + "' is not a signed 32-bit decimal integer";
+      },
+      "", "int32");
+}
+
+int32_t number(const std::string& s) { return *decimalint32(s); }
+
+}  // namespace
+
+std::optional<int32_t> decimalint32(const std::string& s) {
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (first != last && *first == '+') ++first;
+  // from_chars takes a leading minus but no plus, and no second sign after the plus.
+  if (first != last && *first == '+') return std::nullopt;
+  if (first == last) return std::nullopt;
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(first, last, value, 10);
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+parseresult parseargs(int argc, const char* const* argv) {
+  CLI::App app(maindescription, "kvrand");
+  app.footer(mainfooter);
+  app.set_version_flag("--version", std::string("kvrand ") + KV_VERSION);
+  app.require_subcommand(1);
+
+  cliopts opts;
+  std::string dir;
+  app.add_option("-C", dir, "Change into DIR before doing anything else")
+      ->type_name("DIR");
+
+  CLI::App* types = app.add_subcommand("types", "List the map types, one line each");
+  types->footer(typesfooter);
+
+  CLI::App* generate =
+      app.add_subcommand("generate", "Generate a map; optionally save it and draw it");
+  generate->footer(generatefooter);
+
+  std::map<std::string, std::string> numbers;
+  auto addnumber = [&](const char* name, const char* help) {
+    generate->add_option(name, numbers[name], help)->type_name("INT32")->check(int32validator());
+  };
+  addnumber("--type", "Map type index (see 'kvrand types')");
+  addnumber("--width", "Map width in cells");
+  addnumber("--height", "Map height in cells");
+  addnumber("--islands", "Number of islands");
+  addnumber("--lakes", "Number of lakes");
+  addnumber("--island-size", "Island size");
+  addnumber("--lake-size", "Lake size");
+  addnumber("--objects", "Number of obstacle attempts");
+  addnumber("--seed", "Seed of the random source");
+  CLI::Option* randomseed = generate->add_flag(
+      "--random-seed", opts.randomseed, "Seed from the clock, as \"Переделать\" does");
+  generate->get_option("--seed")->excludes(randomseed);
+
+  std::string name;
+  generate->add_option("--name", name, "Map name, UTF-8 (file names of the saved map)")
+      ->check(CLI::Validator(
+          [](std::string& s) -> std::string {
+            if (tocp1251(s)) return {};
+            return "'" + s + "' holds a character that Windows-1251 cannot hold";
+          },
+          "", "cp1251"));
+
+  std::string save;
+  generate->add_option("--save", save, "Save the map in this format")
+      ->check(CLI::IsMember({"compact", "full", "open", "classic"}))
+      ->type_name("MODE");
+  generate->add_flag("--yes", opts.yes, "Answer Yes to the classic size question");
+
+  std::string render;
+  generate->add_option("--render", render, "Also draw the whole map with its tile sheet as PNG")
+      ->type_name("FILE.png");
+  std::string tilesize;
+  generate->add_option("--tile-size", tilesize, "Pixels per tile in the picture (default 64)")
+      ->check(CLI::Validator(
+          [](std::string& s) -> std::string {
+            auto v = decimalint32(s);
+            if (v && *v >= 1) return {};
+            return "'" + s + "' is not a whole number of at least 1";
+          },
+          "", "tilesize"))
+      ->type_name("N");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return {opts, app.exit(e)};
+  } catch (const CLI::ParseError& e) {
+    // Help on a subcommand arrives here too, as CallForHelp (a Success).
+    throw usageerror(e.what());
+  }
+
+  if (app.count("-C") > 0) opts.dir = dir;
+  if (types->parsed()) {
+    opts.command = clicommand::types;
+    return {opts, std::nullopt};
+  }
+  opts.command = clicommand::generate;
+  auto given = [&](const char* opt) -> std::optional<int32_t> {
+    if (generate->count(opt) == 0) return std::nullopt;
+    return number(numbers[opt]);
+  };
+  opts.maptype = given("--type");
+  opts.width = given("--width");
+  opts.height = given("--height");
+  opts.islands = given("--islands");
+  opts.lakes = given("--lakes");
+  opts.islandsize = given("--island-size");
+  opts.lakesize = given("--lake-size");
+  opts.objects = given("--objects");
+  opts.seed = given("--seed");
+  if (generate->count("--name") > 0) opts.name = *tocp1251(name);
+  if (generate->count("--save") > 0) {
+    static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
+                                                          {"full", savemode::full},
+                                                          {"open", savemode::open},
+                                                          {"classic", savemode::classic}};
+    opts.save = modes.at(save);
+  }
+  if (generate->count("--render") > 0) opts.render = render;
+  if (generate->count("--tile-size") > 0) opts.tilesize = number(tilesize);
+  return {opts, std::nullopt};
+}
+
+}  // namespace kv

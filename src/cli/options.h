@@ -1,0 +1,59 @@
+// The command line of kvrand, parsed into plain settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/text.h"
+
+namespace kv {
+
+// A command line kvrand cannot run: exit status 2 with a hint to --help.
+class usageerror : public std::runtime_error {
+ public:
+  explicit usageerror(const std::string& message) : std::runtime_error(message) {}
+};
+
+enum class clicommand { types, generate };
+
+// The save modes of --save, in the order of packmode; classic is outformat 1.
+enum class savemode { compact, full, open, classic };
+
+struct cliopts {
+  std::optional<std::string> dir;  // -C
+  clicommand command = clicommand::types;
+
+  // generate: every option that is given replaces one start-up setting.
+  std::optional<int32_t> maptype;
+  std::optional<int32_t> width;
+  std::optional<int32_t> height;
+  std::optional<int32_t> islands;
+  std::optional<int32_t> lakes;
+  std::optional<int32_t> islandsize;
+  std::optional<int32_t> lakesize;
+  std::optional<int32_t> objects;
+  std::optional<int32_t> seed;
+  bool randomseed = false;
+  std::optional<text> name;  // already Windows-1251
+  std::optional<savemode> save;
+  bool yes = false;
+  std::optional<std::string> render;  // host path, as given
+  int32_t tilesize = 64;
+};
+
+// What the command line asks for: settings to run with, or an exit status when
+// --help or --version has already been answered.
+struct parseresult {
+  cliopts opts;
+  std::optional<int> exitnow;
+};
+
+// Throws usageerror for anything that is not a valid kvrand command line.
+parseresult parseargs(int argc, const char* const* argv);
+
+// A signed 32-bit decimal integer: optional sign, digits, nothing else.
+std::optional<int32_t> decimalint32(const std::string& s);
+
+}  // namespace kv

@@ -1,0 +1,13 @@
+// kvrand types: the catalogue, one line per map type.
+#pragma once
+
+#include <ostream>
+
+#include "generation/genstate.h"
+
+namespace kv {
+
+// Writes the lines for the loaded catalogue; the format is in 'kvrand types --help'.
+void listtypes(const genstate& g, std::ostream& out);
+
+}  // namespace kv

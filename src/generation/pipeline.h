@@ -1,0 +1,79 @@
+// Pieces of the generation pipeline shared by its files (and by the tests that
+// check them one at a time). Not part of the interface the commands use.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "generation/genstate.h"
+
+namespace kv {
+
+// The rectangle of drawmap that may hold anything but 0, inclusive. Between two
+// shapes drawmap is 0 outside it, so committing a shape only has to look inside.
+struct gridbox {
+  int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+
+  static gridbox whole(const genstate& g) { return {0, 0, g.mapwidth - 1, g.mapheight - 1}; }
+  bool empty() const { return x0 > x1 || y0 > y1; }
+  void add(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+    if (empty()) {
+      *this = {left, top, right, bottom};
+      return;
+    }
+    x0 = std::min(x0, left);
+    x1 = std::max(x1, right);
+    y0 = std::min(y0, top);
+    y1 = std::max(y1, bottom);
+  }
+};
+
+// The offset from the centre of corner i of a shape of size s with n corners
+// whose draw was k, in single precision. Throws fperror when n is 0.
+std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n);
+
+// The shape operations with the rectangle they may have written into. box
+// grows by what they write; commitshape looks inside box only and empties it.
+// Coordinates are 64-bit: corners of very large shapes lie far outside the grid.
+void drawshape(genstate& g, uint8_t v, int32_t s, int64_t n, gridbox& box);
+void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
+              gridbox* box);
+void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box);
+void commitshape(genstate& g, uint8_t v, gridbox& box);
+
+// The island and lake phases. box covers what drawmap may hold when they start.
+void islandphase(genstate& g, gridbox& box);
+void lakephase(genstate& g, gridbox& box);
+
+// applylandrules, returning how many passes it made.
+int32_t landrulepasses(genstate& g);
+
+// The neighbour mask of cell x of row for the value c, given the rows above
+// and below (nullptr outside the grid) and the row width w.
+inline uint8_t rowmask(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t x,
+                       int32_t w, uint8_t c) {
+  const bool left = x > 0;
+  const bool right = x + 1 < w;
+  unsigned m = 0;
+  if (up) {
+    if (left && up[x - 1] == c) m |= 1;
+    if (up[x] == c) m |= 2;
+    if (right && up[x + 1] == c) m |= 4;
+  }
+  if (left && row[x - 1] == c) m |= 8;
+  if (right && row[x + 1] == c) m |= 16;
+  if (down) {
+    if (left && down[x - 1] == c) m |= 32;
+    if (down[x] == c) m |= 64;
+    if (right && down[x + 1] == c) m |= 128;
+  }
+  return static_cast<uint8_t>(m);
+}
+
+// The rule count of a table as far as it can be used: never past its capacity.
+inline int32_t usablerules(int32_t count, int32_t capacity) {
+  return std::clamp(count, 0, capacity);
+}
+
+}  // namespace kv

@@ -1,0 +1,178 @@
+// The main window: every setting of the generation state in a control, the
+// map types and presets loaded at start-up, and the generate and save commands.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "generation/genstate.h"
+#include "output/commands.h"
+#include "platform/text.h"
+
+class QCloseEvent;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace kv {
+
+// The application title: the name on the task bar and the caption of the error boxes.
+extern const char* const apptitle;
+
+// Title, style and font handling shared by the program and its tests, so that
+// both lay the window out alike. Call once after the QApplication exists.
+void setupapplication();
+
+// Windows-1251 <-> the window's texts.
+QString decode(const text& t);
+text encode(const QString& s);
+
+// The window's message boxes and the end of the program. Tests replace them so
+// that nothing waits for a click.
+class formdialogs {
+ public:
+  virtual ~formdialogs() = default;
+  // An error box: the application title, the error icon and OK.
+  virtual void showerror(QWidget* window, const QString& message);
+  // A Yes/No question with the warning icon, modal to the window. True for Yes.
+  virtual bool askyesno(QWidget* window, const QString& caption, const QString& question);
+  // Ends the program at once.
+  virtual void endprogram();
+};
+
+class Trndfrm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the controls and runs FormCreate; a start-up error is shown and the
+  // window is ready all the same.
+  explicit Trndfrm(formdialogs& dialogs, QWidget* parent = nullptr);
+  ~Trndfrm() override;
+
+  genstate& state() { return g_; }
+  const genstate& state() const { return g_; }
+
+  // Event handlers.
+  void FormCreate();
+  void FormClose();
+  void btncloseClick();
+  void dobtnClick();
+  void btnredoClick();
+  void btnsaveClick();
+  void chkkvaClick();
+  void chkqcClick();
+  void rb2cpClick();
+  void rb2flClick();
+  void rb2ofClick();
+  void typeboxClick();
+  void inpmapnChange();
+  void inpxsizChange();
+  void inpysizChange();
+  void inprndnumChange();
+  void inpinumChange();
+  void inplnumChange();
+  void inpmnumChange();
+  void inpisizChange();
+  void inplsizChange();
+  void scrinumChange();
+  void scrlnumChange();
+  void scrmnumChange();
+  void scrisizChange();
+  void scrlsizChange();
+  // selected: the position chosen, -1 when the user typed into the box.
+  void savboxChange(int selected);
+  void btnldClick();
+  void btnsvClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // One count or size setting with its edit, its bar and its upper clamp.
+  struct countpair {
+    QLineEdit* edit = nullptr;
+    QScrollBar* bar = nullptr;
+    int32_t genstate::*setting = nullptr;
+    int32_t upper = 0;
+  };
+
+  class windowchoices final : public userchoices {
+   public:
+    explicit windowchoices(Trndfrm& form) : form_(form) {}
+    bool confirmclassicsize(const text& question) override;
+
+   private:
+    Trndfrm& form_;
+  };
+
+  void buildcontrols();
+  void connecthandlers();
+  void settaborder();
+  void makepair(int index, QLineEdit*& edit, QScrollBar*& bar, int top, const char* editname,
+                const char* barname, int32_t genstate::*setting, int32_t upper, int32_t initial,
+                const char* labelname, const char* caption);
+  void editchanged(const countpair& pair);
+  void barchanged(const countpair& pair);
+  void listpresets();
+  void showpreview();
+  void setstayontop(bool on);
+  bool askclassicsize(const text& question);
+  // Runs one command; its error ends it and is shown in the error box.
+  template <class F>
+  void command(F&& f);
+
+  formdialogs& dialogs_;
+  genstate g_;
+  windowchoices choices_;
+  countpair pairs_[5];
+
+  QGroupBox* Group1 = nullptr;
+  QGroupBox* Group2 = nullptr;
+  QGroupBox* Group3 = nullptr;
+  QGroupBox* Group4 = nullptr;
+  QGroupBox* Group5 = nullptr;
+  QGroupBox* Group6 = nullptr;
+  QComboBox* typebox = nullptr;
+  QRadioButton* chkkva = nullptr;
+  QRadioButton* chkqc = nullptr;
+  QComboBox* savbox = nullptr;
+  QLabel* lblnm = nullptr;
+  QLabel* lblx = nullptr;
+  QLabel* lbly = nullptr;
+  QPushButton* btnld = nullptr;
+  QPushButton* btnsv = nullptr;
+  QLabel* text2 = nullptr;
+  QLineEdit* inpmapn = nullptr;
+  QLineEdit* inpxsiz = nullptr;
+  QLineEdit* inpysiz = nullptr;
+  QLineEdit* inpinum = nullptr;
+  QLineEdit* inplnum = nullptr;
+  QLineEdit* inpmnum = nullptr;
+  QLineEdit* inpisiz = nullptr;
+  QLineEdit* inplsiz = nullptr;
+  QScrollBar* scrinum = nullptr;
+  QScrollBar* scrlnum = nullptr;
+  QScrollBar* scrmnum = nullptr;
+  QScrollBar* scrisiz = nullptr;
+  QScrollBar* scrlsiz = nullptr;
+  QLineEdit* inprndnum = nullptr;
+  QPushButton* dobtn = nullptr;
+  QRadioButton* rb2cp = nullptr;
+  QRadioButton* rb2fl = nullptr;
+  QRadioButton* rb2of = nullptr;
+  QLabel* Image1 = nullptr;
+  QPushButton* btnredo = nullptr;
+  QPushButton* btnsave = nullptr;
+  QPushButton* btnclose = nullptr;
+};
+
+// The one window of the program, while it exists.
+extern Trndfrm* rndfrm;
+
+}  // namespace kv

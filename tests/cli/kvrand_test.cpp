@@ -1,0 +1,432 @@
+// kvrand end to end: the built executable run in temporary working folders
+// that hold small map types written here.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "testsupport.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct runresult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::vector<uint8_t> b = kvtest::readfile(path);
+  return std::string(b.begin(), b.end());
+}
+
+// Runs kvrand in the current directory with standard input from /dev/null.
+runresult kvrand(const std::vector<std::string>& args) {
+  const std::string exe = KV_BIN_DIR "/kvrand";
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "kvrand.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "kvrand.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  runresult r;
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << exe;
+    return r;
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = slurp("kvrand.out");
+  r.err = slurp("kvrand.err");
+  fs::remove("kvrand.out");
+  fs::remove("kvrand.err");
+  return r;
+}
+
+// Palette entry i: red i, green 255 - i, blue 3i mod 256; never the render's grey.
+QRgb colour(int i) { return qRgb(i, 255 - i, (3 * i) % 256); }
+const QRgb grey = qRgb(128, 128, 128);
+constexpr int sheettiles = 20;  // 640 x 128 pixels
+
+// The shared tile sheet and passability table: every pixel of tile n has
+// palette index n, so a drawn cell shows which tile it got.
+void writesheet() {
+  std::string bmp = "BM";
+  kvtest::putu32(bmp, 1078 + 640 * 128);
+  kvtest::putu32(bmp, 0);
+  kvtest::putu32(bmp, 1078);
+  kvtest::putu32(bmp, 40);
+  kvtest::putu32(bmp, 640);
+  kvtest::putu32(bmp, 128);
+  kvtest::putu16(bmp, 1);
+  kvtest::putu16(bmp, 8);
+  for (int i = 0; i < 6; ++i) kvtest::putu32(bmp, 0);
+  for (int i = 0; i < 256; ++i) {
+    QRgb c = colour(i);
+    bmp += std::string{char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
+  }
+  for (int stored = 0; stored < 128; ++stored) {
+    int tilerow = (127 - stored) / 64;
+    for (int x = 0; x < 640; ++x) bmp += static_cast<char>(tilerow * 10 + x / 64);
+  }
+  kvtest::writefile("maps/tiles/sheet.bmp", bmp);
+  std::string pass;
+  for (int i = 0; i < sheettiles; ++i) pass += static_cast<char>(i % 2);
+  kvtest::writefile("maps/tiles/sheet.pas", pass);
+}
+
+struct typespec {
+  std::string nfo;   // under maps/randomizer
+  std::string name;  // UTF-8
+  int landfirst, landrange, waterfirst, waterrange, tilecount;
+  std::vector<std::string> landrules;   // "mask:class"
+  std::vector<std::string> shorerules;  // "class-near:mask;tile"
+  std::vector<std::vector<uint16_t>> obstacles;  // width, height, tiles...
+};
+
+// Summer: land tiles 20 and 21 lie beyond the sheet and draw grey.
+const typespec summer{"summer.nfo", "Лето", 18, 4, 10, 4, 20,
+                      {"0:1", "255:2"}, {"3-2:255;21", "3-1:0;22", "3-2:0;5"},
+                      {{1, 1, 8}}};
+const typespec winter{"winter.nfo", "Зима", 4, 2, 14, 3, 20,
+                      {"0:1"}, {"3-2:255;6"},
+                      {{1, 1, 9}, {2, 1, 6, 7}}};
+
+void writetype(const typespec& t) {
+  const std::string stem = t.nfo.substr(0, t.nfo.find('.'));
+  const fs::path dir = "maps/randomizer";
+  auto lines = [](const std::vector<std::string>& ls) {
+    std::string s;
+    for (const std::string& l : ls) s += l + "\r\n";
+    return s;
+  };
+  std::string nfo = lines({
+      kvtest::cp("Имя=" + t.name),
+      kvtest::cp("Палитра=" + stem + ".pal"),
+      kvtest::cp("НЗБ=") + std::to_string(t.landfirst),
+      kvtest::cp("ДЗБ=") + std::to_string(t.landrange),
+      kvtest::cp("НВБ=") + std::to_string(t.waterfirst),
+      kvtest::cp("ДВБ=") + std::to_string(t.waterrange),
+      "TileN=" + std::to_string(t.tilecount),
+      kvtest::cp("Землеправ=" + stem + ".lnd"),
+      kvtest::cp("Берег=" + stem + ".shr"),
+      kvtest::cp("Блоки=tiles\\sheet.bmp"),
+      kvtest::cp("Проходимость=tiles\\sheet.pas"),
+      kvtest::cp("Препятствия=" + stem + ".obs"),
+  });
+  kvtest::writefile(dir / t.nfo, nfo);
+
+  std::string pal = {0, 1, 10, 11, 20, 21, 30, 31};
+  for (int i = 0; i < 256; ++i) {
+    QRgb c = colour(i);
+    pal += std::string{char(qRed(c)), char(qGreen(c)), char(qBlue(c))};
+  }
+  kvtest::writefile(dir / (stem + ".pal"), pal);
+  kvtest::writefile(dir / (stem + ".lnd"), lines(t.landrules));
+  kvtest::writefile(dir / (stem + ".shr"), lines(t.shorerules));
+  std::string obs;
+  kvtest::putu16(obs, static_cast<uint16_t>(t.obstacles.size()));
+  for (const auto& o : t.obstacles)
+    for (uint16_t w : o) kvtest::putu16(obs, w);
+  kvtest::writefile(dir / (stem + ".obs"), obs);
+}
+
+// maps/randomizer with the given types, the sheet, and an empty workspace.
+void makeworkspace(const std::vector<typespec>& types) {
+  fs::create_directories("maps/randomizer");
+  fs::create_directories("temp");
+  writesheet();
+  for (const typespec& t : types) writetype(t);
+}
+
+std::vector<std::string> filesunder(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) names.push_back(e.path().generic_string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool workspaceempty() { return fs::is_empty("temp"); }
+
+std::string question() {
+  return "Vavove: Данная карта не будет работать в QorClassic, т.к. размер отличен от "
+         "112х112.\nВсё равно?";
+}
+
+TEST(kvrand, EachSaveModeWritesItsFilesAndListsThem) {
+  struct modecase {
+    std::string mode;
+    std::vector<std::string> written;  // in the order they are listed
+  };
+  const std::vector<modecase> cases = {
+      {"compact", {"maps/Random.kvmap"}},
+      {"full", {"maps/Random.kvmap"}},
+      {"open", {"maps/Random.cfg", "maps/Random.dat", "maps/Random-minimap.bmp"}},
+      {"classic", {"maps/Random.wrl"}},
+  };
+  for (const modecase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    runresult r = kvrand({"generate", "--save", c.mode});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string expected = "seed\t0\n";
+    for (const std::string& f : c.written) expected += "wrote\t" + f + "\n";
+    EXPECT_EQ(r.out, expected);
+
+    // The preview went with the save, as after "Сохранить".
+    std::vector<std::string> files = filesunder("maps");
+    for (const std::string& f : c.written)
+      EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
+    EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+    EXPECT_TRUE(workspaceempty());
+
+    const std::string sheet = slurp("maps/tiles/sheet.bmp");
+    if (c.mode == "compact" || c.mode == "full") {
+      std::string kvmap = slurp("maps/Random.kvmap");
+      EXPECT_EQ(kvmap.substr(15, 10), "KorvaneDir");
+      EXPECT_EQ(kvmap.find(sheet) != std::string::npos, c.mode == "full");
+      EXPECT_EQ(kvmap.find("blocks.bmp") != std::string::npos, c.mode == "full");
+    } else if (c.mode == "open") {
+      EXPECT_EQ(fs::file_size("maps/Random.dat"), 2u * 112 * 112);
+      EXPECT_EQ(fs::file_size("maps/Random-minimap.bmp"), 1078u + 112 * 112);
+    } else {
+      std::string wrl = slurp("maps/Random.wrl");
+      EXPECT_EQ(wrl.size(), 779u + 3 * 112 * 112 + 4097 * 20);
+      EXPECT_EQ(wrl.substr(0, 9), std::string("WRL\x01\x00\x70\x00\x70\x00", 9));
+    }
+  }
+}
+
+TEST(kvrand, WithoutSaveThePreviewStaysAndIsListed) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  kvtest::writefile("temp/leftover", "x");
+  runresult r = kvrand({"generate", "--width", "16", "--height", "8"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "seed\t0\nwrote\tmaps/randomizer/tmpminimap.bmp\n");
+  EXPECT_EQ(fs::file_size("maps/randomizer/tmpminimap.bmp"), 1078u + 16 * 8);
+  EXPECT_TRUE(workspaceempty());
+}
+
+TEST(kvrand, TypesListsEveryLoadedTypeInListingOrder) {
+  kvtest::workfolder wf;
+  // Written in the other order: the listing order decides the index.
+  makeworkspace({winter, summer});
+  runresult r = kvrand({"types"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "0\tЛето\tsummer.nfo\t18+4\t10+4\t2\t3\t1\t20\n"
+            "1\tЗима\twinter.nfo\t4+2\t14+3\t1\t1\t2\t20\n");
+
+  // -C reaches the same folder from elsewhere.
+  fs::create_directories("elsewhere");
+  fs::current_path("elsewhere");
+  runresult again = kvrand({"-C", "..", "types"});
+  fs::current_path("..");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST(kvrand, TheSameSeedGivesTheSameFiles) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  const std::vector<std::string> outputs = {"maps/Карта.cfg", "maps/Карта.dat",
+                                            "maps/Карта-minimap.bmp", "map.png"};
+  auto run = [&](const std::vector<std::string>& seedargs) {
+    std::vector<std::string> args = {"generate", "--type", "1", "--width", "40", "--height",
+                                     "24", "--islands", "5", "--objects", "30", "--name",
+                                     "Карта", "--save", "open", "--render", "map.png",
+                                     "--tile-size", "4"};
+    args.insert(args.end(), seedargs.begin(), seedargs.end());
+    runresult r = kvrand(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> contents;
+    for (const std::string& f : outputs) contents.push_back(slurp(f));
+    return std::make_pair(r.out, contents);
+  };
+
+  auto first = run({"--seed", "-5"});
+  EXPECT_EQ(first.first.substr(0, 8), "seed\t-5\n");
+  EXPECT_EQ(run({"--seed", "-5"}), first);
+  EXPECT_NE(run({"--seed", "6"}).second[1], first.second[1]);
+
+  // The seed printed for a clock seed rebuilds the same map.
+  auto clock = run({"--random-seed"});
+  std::string seed = clock.first.substr(5, clock.first.find('\n') - 5);
+  auto rebuilt = run({"--seed", seed});
+  EXPECT_EQ(rebuilt, clock);
+}
+
+TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
+  const std::string hint = "\nRun 'kvrand --help' for usage.\n";
+  struct errorcase {
+    enum { empty, maps, nosheet } folder;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<errorcase> cases = {
+      {errorcase::maps, {"generate", "--width", "12x"}, 2,
+       "kvrand: --width: '12x' is not a signed 32-bit decimal integer" + hint},
+      {errorcase::maps, {"generate", "--seed", "0x10"}, 2,
+       "kvrand: --seed: '0x10' is not a signed 32-bit decimal integer" + hint},
+      {errorcase::maps, {"generate", "--objects", "2147483648"}, 2,
+       "kvrand: --objects: '2147483648' is not a signed 32-bit decimal integer" + hint},
+      {errorcase::maps, {"generate", "--frobnicate"}, 2,
+       "kvrand: The following argument was not expected: --frobnicate" + hint},
+      {errorcase::maps, {}, 2, "kvrand: A subcommand is required" + hint},
+      {errorcase::maps, {"generate", "--name", "Map😀"}, 2,
+       "kvrand: --name: 'Map😀' holds a character that Windows-1251 cannot hold" + hint},
+      {errorcase::maps, {"generate", "--tile-size", "0"}, 2,
+       "kvrand: --tile-size: '0' is not a whole number of at least 1" + hint},
+      {errorcase::empty, {"generate"}, 1,
+       "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
+      {errorcase::maps, {"generate", "--type", "1"}, 1,
+       "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
+      {errorcase::maps, {"generate", "--type", "256"}, 1,
+       "kvrand: Тип карты 256 не загружен.\n"},
+      {errorcase::maps, {"generate", "--island-size", "0"}, 1,
+       "kvrand: Floating point division by zero.\n"},
+      {errorcase::maps, {"-C", "nowhere", "types"}, 1, "kvrand: Invalid filename.\nnowhere\n"},
+      {errorcase::nosheet, {"generate", "--render", "x.png"}, 1,
+       "kvrand: File not found.\nmaps/tiles/sheet.bmp\n"},
+      // Refused before the long generation of a map this large.
+      {errorcase::maps,
+       {"generate", "--width", "16384", "--height", "16384", "--render", "x.png"},
+       1,
+       "kvrand: Рисунок 1048576×1048576 точек больше предела в 536870912 точек: уменьшите "
+       "--tile-size.\n"},
+  };
+  for (const errorcase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    kvtest::workfolder wf;
+    if (c.folder != errorcase::empty) makeworkspace({summer});
+    if (c.folder == errorcase::nosheet) fs::remove("maps/tiles/sheet.bmp");
+    runresult r = kvrand(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(kvrand, NegativeAndLargeNumbersAreTakenAsGiven) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  // Negative counts reach the core unclamped and make no islands or lakes.
+  runresult r = kvrand({"generate", "--width", "8", "--height", "8", "--islands", "-3",
+                        "--lakes", "-1", "--objects", "-7", "--save", "open"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint8_t> dat = kvtest::readfile("maps/Random.dat");
+  for (size_t i = 0; i < dat.size(); i += 2) {
+    int tile = dat[i] | dat[i + 1] << 8;
+    EXPECT_TRUE(tile >= summer.waterfirst && tile < summer.waterfirst + summer.waterrange);
+  }
+  // A width beyond what the core takes is refused by the core, not by the parser.
+  runresult big = kvrand({"generate", "--width", "2147483647"});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_EQ(big.err.substr(0, 8), "kvrand: ");
+}
+
+TEST(kvrand, RenderDrawsEveryCellWithItsTile) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const int width = 32, height = 24;
+  for (int tilesize : {64, 8}) {
+    SCOPED_TRACE(tilesize);
+    std::vector<std::string> args = {"generate", "--width", std::to_string(width), "--height",
+                                     std::to_string(height), "--islands", "6", "--save",
+                                     "open", "--render", "пикча.png"};
+    if (tilesize != 64) args.insert(args.end(), {"--tile-size", std::to_string(tilesize)});
+    runresult r = kvrand(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote\tпикча.png\n"), std::string::npos) << r.out;
+
+    std::string png = slurp("пикча.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                   static_cast<int>(png.size()), "PNG"));
+    ASSERT_EQ(image.width(), width * tilesize);
+    ASSERT_EQ(image.height(), height * tilesize);
+
+    std::vector<uint8_t> dat = kvtest::readfile("maps/Random.dat");
+    ASSERT_EQ(dat.size(), size_t{2} * width * height);
+    bool sawgrey = false, sawtile = false;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        size_t i = 2 * (static_cast<size_t>(y) * width + x);
+        int tile = dat[i] | dat[i + 1] << 8;
+        QRgb want = tile < sheettiles ? colour(tile) : grey;
+        (tile < sheettiles ? sawtile : sawgrey) = true;
+        // Tiles are one colour each, so every pixel of the cell shows it.
+        for (auto [dx, dy] : {std::pair{0, 0}, {tilesize - 1, tilesize - 1}, {tilesize / 2, 1}})
+          ASSERT_EQ(image.pixel(x * tilesize + dx, y * tilesize + dy) & 0xffffff, want & 0xffffff)
+              << "cell " << x << "," << y << " tile " << tile;
+      }
+    }
+    EXPECT_TRUE(sawtile);
+    EXPECT_TRUE(sawgrey);  // land tiles 20 and 21 lie beyond the sheet
+  }
+}
+
+TEST(kvrand, ClassicOffSizeNeedsYesOffTerminal) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  std::vector<std::string> before = filesunder("maps");
+  runresult r = kvrand({"generate", "--width", "100", "--save", "classic"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kvrand: " + question() + "\n");
+  EXPECT_EQ(r.out, "seed\t0\n");
+  // Nothing saved: the maps folder holds what it held plus the preview of the run.
+  std::vector<std::string> after = filesunder("maps");
+  before.push_back("maps/randomizer/tmpminimap.bmp");
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(workspaceempty());
+
+  runresult yes = kvrand({"generate", "--width", "100", "--save", "classic", "--yes"});
+  ASSERT_EQ(yes.status, 0) << yes.err;
+  EXPECT_EQ(yes.out, "seed\t0\nwrote\tmaps/Random.wrl\n");
+  EXPECT_EQ(fs::file_size("maps/Random.wrl"), 779u + 3 * 100 * 112 + 4097 * 20);
+}
+
+TEST(kvrand, HelpAndVersionSucceed) {
+  kvtest::workfolder wf;
+  runresult version = kvrand({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.substr(0, 7), "kvrand ");
+  runresult help = kvrand({"types", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("index  name  description-file"), std::string::npos);
+}
+
+}  // namespace

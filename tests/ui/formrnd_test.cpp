@@ -1,0 +1,958 @@
+// The window driven as the user drives it: typed keys, clicks and list choices
+// on the real Trndfrm, in a temporary working folder of its own.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/presets.h"
+#include "output/commands.h"
+#include "platform/text.h"
+#include "testsupport.h"
+#include "ui/formrnd.h"
+
+namespace fs = std::filesystem;
+using kvtest::cp;
+using kvtest::putu16;
+using kvtest::putu32;
+using kvtest::writefile;
+
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Types text key by key; QTest::keyClicks takes Latin-1 only.
+void typetext(QWidget* w, const QString& keys) {
+  for (QChar c : keys) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A description file and the files it names: a small map type that generates.
+void writemaptype(const std::string& file, const std::string& name) {
+  std::string desc;
+  for (const char* line : {"Палитра=test.pal", "НЗБ=1", "ДЗБ=4", "НВБ=10", "ДВБ=2", "TileN=32",
+                           "Землеправ=land.txt", "Берег=shore.txt", "Препятствия=obst.dat",
+                           "Блоки=blocks.bmp", "Проходимость=pass.dat"}) {
+    desc += cp(line) + "\r\n";
+  }
+  desc = cp("Имя=") + cp(name) + "\r\n" + desc;
+  writefile("maps/randomizer/" + file, desc);
+  std::string palette;
+  for (int i = 0; i < 8; ++i) palette += static_cast<char>(i + 1);
+  for (int i = 0; i < 768; ++i) palette += static_cast<char>((i * 37) & 0xFF);
+  writefile("maps/randomizer/test.pal", palette);
+  writefile("maps/randomizer/land.txt", std::string("255:2\r\n"));
+  writefile("maps/randomizer/shore.txt", std::string("3-2:255;20\r\n"));
+  std::string obstacles;
+  for (uint16_t w : {1, 1, 1, 30}) putu16(obstacles, w);
+  writefile("maps/randomizer/obst.dat", obstacles);
+}
+
+void writepreset(const std::string& name, std::initializer_list<int32_t> values) {
+  std::string bytes;
+  for (int32_t v : values) putu32(bytes, static_cast<uint32_t>(v));
+  writefile("maps/randomizer/" + name + ".sav", bytes);
+}
+
+// Message boxes answered without a click, and the end of the program recorded.
+class testdialogs : public kv::formdialogs {
+ public:
+  struct question {
+    QString caption;
+    QString text;
+    bool stayontop = true;
+  };
+  std::vector<QString> errors;
+  std::vector<question> questions;
+  bool answer = false;
+  int ended = 0;
+
+  void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
+  bool askyesno(QWidget* window, const QString& caption, const QString& text) override {
+    bool top = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = window->windowHandle()) {
+      top = top || handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+    }
+    questions.push_back({caption, text, top});
+    return answer;
+  }
+  void endprogram() override { ++ended; }
+};
+
+// One working folder with maps\randomizer and temp, the dialogs and the window.
+struct session {
+  kvtest::workfolder folder;
+  testdialogs dialogs;
+  std::unique_ptr<kv::Trndfrm> form;
+
+  explicit session(bool withtypes = true) {
+    fs::create_directories("maps/randomizer");
+    fs::create_directories("temp");
+    if (withtypes) {
+      writemaptype("a.nfo", "Тестовый");
+      writemaptype("b.nfo", "Второй");
+    }
+  }
+  void open() {
+    form = std::make_unique<kv::Trndfrm>(dialogs);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  template <class W>
+  W* find(const char* name) {
+    W* w = form->findChild<W*>(QString::fromLatin1(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
+  }
+  QLineEdit* edit(const char* name) { return find<QLineEdit>(name); }
+  QScrollBar* bar(const char* name) { return find<QScrollBar>(name); }
+  void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+  QString label(const char* name) { return find<QLabel>(name)->text(); }
+  kv::genstate& g() { return form->state(); }
+  // Replaces the whole text of an edit by typing it.
+  void type(const char* name, const QString& keys) {
+    QLineEdit* e = edit(name);
+    e->setFocus();
+    e->selectAll();
+    if (keys.isEmpty()) {
+      QTest::keyClick(e, Qt::Key_Backspace);
+    } else {
+      typetext(e, keys);
+    }
+  }
+  // Replaces the whole text of an edit at once, as pasting does.
+  void paste(const char* name, const QString& value) {
+    QLineEdit* e = edit(name);
+    e->selectAll();
+    e->insert(value);
+  }
+  QImage preview() { return find<QLabel>("Image1")->pixmap().toImage(); }
+};
+
+bool previewexists() { return fs::exists("maps/randomizer/tmpminimap.bmp"); }
+
+int32_t kv::genstate::*settingof(const QString& edit) {
+  if (edit == "inpinum") return &kv::genstate::islandcount;
+  if (edit == "inplnum") return &kv::genstate::lakecount;
+  if (edit == "inpmnum") return &kv::genstate::objectcount;
+  if (edit == "inpisiz") return &kv::genstate::islandsize;
+  if (edit == "inplsiz") return &kv::genstate::lakesize;
+  if (edit == "inpxsiz") return &kv::genstate::mapwidth;
+  if (edit == "inpysiz") return &kv::genstate::mapheight;
+  return &kv::genstate::seed;
+}
+
+QString barof(const QString& edit) { return QStringLiteral("scr") + edit.mid(3); }
+
+// The offscreen platform cannot raise windows and says so for every window shown.
+QtMessageHandler previoushandler = nullptr;
+
+void dropraisewarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (previoushandler) {
+    previoushandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
+}
+
+}  // namespace
+
+class formrndtest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void startupdefaults();
+  void layout_data();
+  void layout();
+  void taborder();
+  void countpairs_data();
+  void countpairs();
+  void draggingabar();
+  void sizesandseedunclamped_data();
+  void sizesandseedunclamped();
+  void formatandpacking();
+  void maptypechoice();
+  void namesareWindows1251();
+  void redothendo();
+  void nomaptypesnopresets();
+  void savedeletesthepreview();
+  void previewstretched();
+  void classicsizequestion();
+  void presetsselectandload();
+  void presetclamping_data();
+  void presetclamping();
+  void presetsave();
+  void typedpresetnameloadsnothing();
+  void startuperror();
+  void closing();
+  void realmessageboxes();
+};
+
+void formrndtest::initTestCase() {
+  // After QtTest's own handler is in place, so that other messages still reach it.
+  previoushandler = qInstallMessageHandler(dropraisewarning);
+}
+
+void formrndtest::startupdefaults() {
+  session s;
+  writepreset("First", {100, 80, 30, 10, 12, 5, 200, -7});
+  s.open();
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.form->windowTitle(), u("Рандомайзер"));
+  QCOMPARE(QApplication::applicationName(), u("Korvane map Randomizer"));
+  QCOMPARE(s.form->size(), QSize(767, 185));
+  QCOMPARE(s.form->minimumSize(), QSize(767, 185));
+  QCOMPARE(s.form->maximumSize(), QSize(767, 185));
+  QVERIFY(s.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  QCOMPARE(s.form->windowType(), Qt::Tool);
+  QVERIFY(!s.form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+  struct pairdefault {
+    const char* edit;
+    int32_t value;
+    int upper;
+  };
+  for (const pairdefault& p : {pairdefault{"inpinum", 24, 200}, pairdefault{"inplnum", 12, 200},
+                               pairdefault{"inpmnum", 100, 1000}, pairdefault{"inpisiz", 10, 200},
+                               pairdefault{"inplsiz", 4, 200}}) {
+    QCOMPARE(s.edit(p.edit)->text(), QString::number(p.value));
+    QScrollBar* bar = s.bar(barof(p.edit).toLatin1().constData());
+    QCOMPARE(bar->value(), p.value);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), p.upper);
+    QCOMPARE(bar->orientation(), Qt::Horizontal);
+    QCOMPARE(s.g().*settingof(p.edit), p.value);
+  }
+  QCOMPARE(s.edit("inpxsiz")->text(), u("112"));
+  QCOMPARE(s.edit("inpysiz")->text(), u("112"));
+  QCOMPARE(s.edit("inprndnum")->text(), u("0"));
+  QCOMPARE(s.edit("inpmapn")->text(), u("Random"));
+  QCOMPARE(s.g().mapwidth, 112);
+  QCOMPARE(s.g().mapheight, 112);
+  QCOMPARE(s.g().seed, 0);
+  QCOMPARE(s.g().mapname, kv::text("Random"));
+  QCOMPARE(s.g().mapsdir, kv::text("maps\\"));
+  QCOMPARE(s.g().workdir, kv::text("temp"));
+  QVERIFY(s.find<QRadioButton>("chkkva")->isChecked());
+  QVERIFY(!s.find<QRadioButton>("chkqc")->isChecked());
+  QVERIFY(s.find<QRadioButton>("rb2cp")->isChecked());
+  QVERIFY(s.find<QGroupBox>("Group6")->isEnabled());
+  QCOMPARE(int(s.g().outformat), 0);
+  QCOMPARE(int(s.g().packmode), 0);
+  QCOMPARE(int(s.g().maptype), 0);
+  QCOMPARE(s.g().presetindex, 0);
+
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QVERIFY(!typebox->isEditable());
+  QCOMPARE(typebox->count(), 2);
+  QCOMPARE(typebox->currentText(), u("Тестовый"));
+  QCOMPARE(int(s.g().maptypecount), 2);
+  QComboBox* savbox = s.find<QComboBox>("savbox");
+  QVERIFY(savbox->isEditable());
+  QCOMPARE(savbox->count(), 1);
+  QCOMPARE(savbox->currentText(), u("First"));
+  // The first preset shows without a selection event: the labels stay.
+  QCOMPARE(s.label("lblnm"), u("Имя"));
+  QCOMPARE(s.label("lblx"), u("X"));
+  QCOMPARE(s.label("lbly"), u("Y"));
+  QVERIFY(s.find<QLabel>("Image1")->pixmap().isNull());
+
+  // A picture of the window as the tests see it, next to the smoke test's screenshot.
+  s.click("dobtn");
+  QVERIFY(s.form->grab().save(QString::fromUtf8(KV_BIN_DIR "/../ui-window.png")));
+}
+
+void formrndtest::layout_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("geometry");  // an empty size: a label sized by its text
+  QTest::addColumn<QString>("caption");
+  struct row {
+    const char* name;
+    const char* parent;
+    int x, y, w, h;
+    const char* caption;
+  };
+  const row rows[] = {
+      {"Group2", "rndfrm", 2, 0, 161, 111, "Тип карты"},
+      {"typebox", "Group2", 4, 18, 153, 19, ""},
+      {"Group1", "Group2", 4, 42, 153, 57, "Формат"},
+      {"chkkva", "Group1", 8, 16, 113, 17, "KorvaneA"},
+      {"chkqc", "Group1", 8, 34, 113, 17, "QorClassic"},
+      {"Group4", "rndfrm", 2, 112, 161, 73, "Загрузить/Сохранить"},
+      {"savbox", "Group4", 4, 16, 153, 21, ""},
+      {"lblnm", "Group4", 4, 40, 0, 0, "Имя"},
+      {"lblx", "Group4", 4, 56, 0, 0, "X"},
+      {"lbly", "Group4", 44, 56, 0, 0, "Y"},
+      {"btnld", "Group4", 88, 54, 33, 14, "Загр"},
+      {"btnsv", "Group4", 122, 54, 33, 14, "Сохр"},
+      {"Group5", "rndfrm", 169, 0, 472, 185, "Настройки"},
+      {"text2", "Group5", 4, 17, 0, 0, "Имя:"},
+      {"inpmapn", "Group5", 4, 32, 211, 21, "Random"},
+      {"inpxsiz", "Group5", 4, 58, 33, 21, "112"},
+      {"Label6", "Group5", 40, 60, 0, 0, "Размер по X"},
+      {"inpysiz", "Group5", 112, 58, 33, 21, "112"},
+      {"Label7", "Group5", 150, 60, 0, 0, "Размер по Y"},
+      {"inpinum", "Group5", 4, 80, 33, 21, "24"},
+      {"scrinum", "Group5", 40, 80, 328, 17, ""},
+      {"Label1", "Group5", 371, 82, 0, 0, "Кол-во островков"},
+      {"inplnum", "Group5", 4, 96, 33, 21, "12"},
+      {"scrlnum", "Group5", 40, 96, 328, 17, ""},
+      {"Label2", "Group5", 371, 98, 0, 0, "Кол-во озёр"},
+      {"inpmnum", "Group5", 4, 112, 33, 21, "100"},
+      {"scrmnum", "Group5", 40, 112, 328, 17, ""},
+      {"Label5", "Group5", 371, 114, 0, 0, "Кол-во объектов"},
+      {"inpisiz", "Group5", 4, 128, 33, 21, "10"},
+      {"scrisiz", "Group5", 40, 128, 328, 17, ""},
+      {"Label3", "Group5", 371, 130, 0, 0, "Размер ост-в"},
+      {"inplsiz", "Group5", 4, 144, 33, 21, "4"},
+      {"scrlsiz", "Group5", 40, 144, 328, 17, ""},
+      {"Label4", "Group5", 371, 146, 0, 0, "Размер озёр"},
+      {"Label8", "Group5", 56, 166, 0, 0, "#"},
+      {"inprndnum", "Group5", 64, 164, 289, 21, "0"},
+      {"dobtn", "Group5", 360, 164, 65, 17, "Сделать!"},
+      {"Group6", "Group5", 225, 10, 138, 63, "Режим генерации"},
+      {"rb2cp", "Group6", 3, 13, 130, 16, "Компактный формат"},
+      {"rb2fl", "Group6", 3, 28, 130, 16, "Полный формат"},
+      {"rb2of", "Group6", 3, 43, 130, 16, "Открытый формат"},
+      {"Group3", "rndfrm", 641, 0, 121, 185, " "},
+      {"Image1", "Group3", 4, 8, 112, 112, ""},
+      {"btnredo", "Group3", 4, 120, 113, 17, "Переделать"},
+      {"btnsave", "Group3", 4, 140, 113, 17, "Сохранить"},
+      {"btnclose", "Group3", 4, 160, 113, 17, "Закрыть"},
+  };
+  for (const row& r : rows) {
+    QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.parent)
+                          << QRect(r.x, r.y, r.w, r.h) << QString::fromUtf8(r.caption);
+  }
+}
+
+void formrndtest::layout() {
+  QFETCH(QString, name);
+  QFETCH(QString, parent);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, caption);
+  session s(false);
+  s.open();
+  QWidget* w = s.form->findChild<QWidget*>(name);
+  QVERIFY(w);
+  QCOMPARE(w->parentWidget()->objectName(), parent);
+  if (geometry.isEmpty()) {
+    QCOMPARE(w->pos(), geometry.topLeft());
+  } else {
+    QCOMPARE(w->geometry(), geometry);
+  }
+  QString shown;
+  if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) shown = l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) shown = e->text();
+  QCOMPARE(shown, caption);
+  // Every caption fits into its control and every label into its group.
+  const QFontMetrics metrics(w->font());
+  if (auto* b = qobject_cast<QPushButton*>(w)) QVERIFY(metrics.horizontalAdvance(b->text()) + 4 <= b->width());
+  if (auto* r = qobject_cast<QRadioButton*>(w)) {
+    const int indicator = r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r) +
+                          r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
+    QVERIFY2(indicator + metrics.horizontalAdvance(r->text()) <= r->width(),
+             qPrintable(QString::number(indicator + metrics.horizontalAdvance(r->text()))));
+  }
+  if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
+    QVERIFY(l->geometry().right() < l->parentWidget()->width() - 1);
+  }
+}
+
+void formrndtest::taborder() {
+  session s(false);
+  s.open();
+  const char* expected[] = {"typebox", "chkkva",  "chkqc",   "btnredo",   "btnsave", "btnclose",
+                            "inpmapn", "inpinum", "inplnum", "inpmnum",   "inpisiz", "inplsiz",
+                            "scrinum", "scrlnum", "scrmnum", "scrisiz",   "scrlsiz", "inpxsiz",
+                            "inpysiz", "inprndnum", "dobtn", "rb2cp",     "rb2fl",   "rb2of",
+                            "savbox",  "btnld",   "btnsv"};
+  QWidget* w = s.find<QWidget>("typebox");
+  for (size_t i = 1; i < std::size(expected); ++i) {
+    do {
+      w = w->nextInFocusChain();
+    } while (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty());
+    QCOMPARE(w->objectName(), QString::fromLatin1(expected[i]));
+  }
+}
+
+void formrndtest::countpairs_data() {
+  QTest::addColumn<QString>("edit");
+  QTest::addColumn<QString>("before");  // pasted first; empty: the start-up value
+  QTest::addColumn<bool>("typed");      // typed key by key, otherwise pasted at once
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<int>("setting");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<int>("bar");
+
+  QTest::newRow("islands 250 clamped") << "inpinum" << "" << true << "250" << 200 << "200" << 200;
+  QTest::newRow("objects 1500 clamped") << "inpmnum" << "" << true << "1500" << 1000 << "1000" << 1000;
+  QTest::newRow("objects 1000 kept") << "inpmnum" << "" << true << "1000" << 1000 << "1000" << 1000;
+  QTest::newRow("lakes 201 clamped") << "inplnum" << "" << false << "201" << 200 << "200" << 200;
+  QTest::newRow("lake size within") << "inplsiz" << "" << true << "37" << 37 << "37" << 37;
+  QTest::newRow("letters after digits typed") << "inpisiz" << "" << true << "30abc" << 30 << "30abc" << 30;
+  QTest::newRow("letters after digits pasted") << "inpisiz" << "" << false << "30abc" << 30 << "30" << 30;
+  QTest::newRow("hexadecimal") << "inpinum" << "" << false << "$1A" << 26 << "26" << 26;
+  QTest::newRow("emptied") << "inpinum" << "" << true << "" << 0 << "0" << 0;
+  QTest::newRow("emptied at 0") << "inplnum" << "0" << true << "" << 0 << "" << 0;
+  QTest::newRow("negative, bar moves") << "inplnum" << "" << false << "-5" << 0 << "0" << 0;
+  QTest::newRow("negative, bar at 0") << "inplnum" << "0" << true << "-5" << -5 << "-5" << 0;
+  QTest::newRow("negative objects, bar at 0") << "inpmnum" << "0" << false << "-120" << -120 << "-120" << 0;
+}
+
+void formrndtest::countpairs() {
+  QFETCH(QString, edit);
+  QFETCH(QString, before);
+  QFETCH(bool, typed);
+  QFETCH(QString, input);
+  QFETCH(int, setting);
+  QFETCH(QString, shown);
+  QFETCH(int, bar);
+  session s(false);
+  s.open();
+  const QByteArray name = edit.toLatin1();
+  if (!before.isEmpty()) s.paste(name.constData(), before);
+  if (typed) {
+    s.type(name.constData(), input);
+  } else {
+    s.paste(name.constData(), input);
+  }
+  QCOMPARE(s.g().*settingof(edit), setting);
+  QCOMPARE(s.edit(name.constData())->text(), shown);
+  QCOMPARE(s.bar(barof(edit).toLatin1().constData())->value(), bar);
+}
+
+void formrndtest::draggingabar() {
+  session s(false);
+  s.open();
+  QScrollBar* bar = s.bar("scrlnum");
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  const QRect handle =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  QPoint at = handle.center();
+  QTest::mousePress(bar, Qt::LeftButton, {}, at);
+  int seen = 0;
+  int last = bar->value();
+  for (int step = 0; step < 6; ++step) {
+    at += QPoint(25, 0);
+    QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    // The setting and the edit follow the bar at every step.
+    QCOMPARE(s.g().lakecount, bar->value());
+    QCOMPARE(s.edit("inplnum")->text(), QString::number(bar->value()));
+    if (bar->value() != last) ++seen;
+    last = bar->value();
+  }
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+  QVERIFY(seen >= 5);
+  QVERIFY(s.g().lakecount > 12);
+
+  // Keys move it too, one step at a time.
+  bar->setFocus();
+  const int before = bar->value();
+  QTest::keyClick(bar, Qt::Key_Left);
+  QCOMPARE(s.g().lakecount, before - 1);
+  QCOMPARE(s.edit("inplnum")->text(), QString::number(before - 1));
+}
+
+void formrndtest::sizesandseedunclamped_data() {
+  QTest::addColumn<QString>("edit");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<int>("value");
+  QTest::newRow("width 0") << "inpxsiz" << "0" << 0;
+  QTest::newRow("width negative") << "inpxsiz" << "-5" << -5;
+  QTest::newRow("width large") << "inpxsiz" << "5000" << 5000;
+  QTest::newRow("height trailing letters") << "inpysiz" << "12x" << 12;
+  QTest::newRow("height negative trailing letters") << "inpysiz" << "-12x" << 12;
+  QTest::newRow("height emptied") << "inpysiz" << "" << 0;
+  QTest::newRow("seed negative") << "inprndnum" << "-2147483648" << int(-2147483647 - 1);
+  QTest::newRow("seed hexadecimal") << "inprndnum" << "0x10" << 16;
+}
+
+void formrndtest::sizesandseedunclamped() {
+  QFETCH(QString, edit);
+  QFETCH(QString, input);
+  QFETCH(int, value);
+  session s(false);
+  s.open();
+  const QByteArray name = edit.toLatin1();
+  s.type(name.constData(), input);
+  QCOMPARE(s.g().*settingof(edit), value);
+  QCOMPARE(s.edit(name.constData())->text(), input);
+}
+
+void formrndtest::formatandpacking() {
+  session s(false);
+  s.open();
+  s.click("rb2of");
+  QCOMPARE(int(s.g().packmode), 2);
+  s.click("chkqc");
+  QCOMPARE(int(s.g().outformat), 1);
+  QVERIFY(!s.find<QRadioButton>("chkkva")->isChecked());
+  for (const char* name : {"Group6", "rb2cp", "rb2fl", "rb2of"}) QVERIFY(!s.find<QWidget>(name)->isEnabled());
+  // A greyed-out choice takes no click.
+  s.click("rb2fl");
+  QCOMPARE(int(s.g().packmode), 2);
+  s.click("chkkva");
+  QCOMPARE(int(s.g().outformat), 0);
+  QVERIFY(!s.find<QRadioButton>("chkqc")->isChecked());
+  for (const char* name : {"Group6", "rb2cp", "rb2fl", "rb2of"}) QVERIFY(s.find<QWidget>(name)->isEnabled());
+  QVERIFY(s.find<QRadioButton>("rb2of")->isChecked());
+  QCOMPARE(int(s.g().packmode), 2);
+  s.click("rb2fl");
+  QCOMPARE(int(s.g().packmode), 1);
+  s.click("rb2cp");
+  QCOMPARE(int(s.g().packmode), 0);
+}
+
+void formrndtest::maptypechoice() {
+  session s;
+  s.open();
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  // A selection made by the program raises nothing.
+  typebox->setCurrentIndex(1);
+  QCOMPARE(int(s.g().maptype), 0);
+  typebox->setCurrentIndex(0);
+  // The user's choice does.
+  typebox->setFocus();
+  QTest::keyClick(typebox, Qt::Key_Down);
+  QCOMPARE(typebox->currentText(), u("Второй"));
+  QCOMPARE(int(s.g().maptype), 1);
+  QTest::keyClick(typebox, Qt::Key_Up);
+  QCOMPARE(int(s.g().maptype), 0);
+}
+
+void formrndtest::namesareWindows1251() {
+  session s(false);
+  s.open();
+  s.type("inpmapn", u("Карта №1"));
+  QCOMPARE(s.g().mapname, cp("Карта №1"));
+  // Characters Windows-1251 cannot hold cannot be typed.
+  typetext(s.edit("inpmapn"), u("ā中"));
+  QCOMPARE(s.edit("inpmapn")->text(), u("Карта №1"));
+  QCOMPARE(s.g().mapname, cp("Карта №1"));
+  QLineEdit* presetedit = s.find<QComboBox>("savbox")->lineEdit();
+  presetedit->setFocus();
+  typetext(presetedit, u("Ё中"));
+  QCOMPARE(presetedit->text(), u("Ё"));
+}
+
+void formrndtest::redothendo() {
+  session s;
+  s.open();
+  s.click("btnredo");
+  QVERIFY(s.dialogs.errors.empty());
+  const QString first = s.edit("inprndnum")->text();
+  QCOMPARE(first, QString::fromStdString(kv::numtext(s.g().seed)));
+  QVERIFY(previewexists());
+  QVERIFY(!s.preview().isNull());
+  QCOMPARE(s.preview().size(), QSize(112, 112));
+
+  s.click("btnredo");
+  const QString second = s.edit("inprndnum")->text();
+  QVERIFY(second != first);
+  QCOMPARE(second, QString::fromStdString(kv::numtext(s.g().seed)));
+  const QImage shown = s.preview();
+  const std::vector<uint8_t> bitmap = kvtest::readfile("maps/randomizer/tmpminimap.bmp");
+
+  s.click("dobtn");
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.preview(), shown);
+  QVERIFY(kvtest::readfile("maps/randomizer/tmpminimap.bmp") == bitmap);
+  QVERIFY(fs::is_empty("temp"));
+
+  // The seed typed in again later gives the same map.
+  s.type("inprndnum", u("0"));
+  s.click("dobtn");
+  s.type("inprndnum", second);
+  s.click("dobtn");
+  QCOMPARE(s.preview(), shown);
+}
+
+void formrndtest::nomaptypesnopresets() {
+  session s(false);
+  s.open();
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.find<QComboBox>("typebox")->count(), 0);
+  QCOMPARE(s.find<QComboBox>("savbox")->count(), 0);
+  QCOMPARE(s.find<QComboBox>("savbox")->currentText(), QString());
+  QCOMPARE(s.g().mapwidth, 112);
+  QCOMPARE(s.g().islandcount, 24);
+  // Generating says that there is no map type, and shows nothing.
+  for (const char* command : {"dobtn", "btnredo"}) {
+    s.dialogs.errors.clear();
+    s.click(command);
+    QCOMPARE(s.dialogs.errors.size(), size_t(1));
+    QVERIFY(!s.dialogs.errors[0].isEmpty());
+    QVERIFY(!previewexists());
+    QVERIFY(s.find<QLabel>("Image1")->pixmap().isNull());
+  }
+  // So does a save without a map.
+  s.dialogs.errors.clear();
+  s.click("btnsave");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY(!fs::exists("maps/Random.kvmap"));
+
+  // "Загр" without any preset loads the empty entry.
+  s.click("btnld");
+  for (const char* name : {"inpxsiz", "inpysiz", "inpinum", "inplnum", "inpmnum", "inpisiz", "inplsiz", "inprndnum"}) {
+    QCOMPARE(s.g().*settingof(QString::fromLatin1(name)), 0);
+    QCOMPARE(s.edit(name)->text(), u("0"));
+  }
+  QCOMPARE(s.g().mapname, kv::text());
+  QCOMPARE(s.edit("inpmapn")->text(), QString());
+}
+
+void formrndtest::savedeletesthepreview() {
+  session s;
+  writefile("temp/leftover.dat", std::string("x"));
+  writefile("maps/randomizer/tmpminimap.bmp", std::string("old"));
+  s.open();
+  // The start-up empties the workspace and removes an old preview.
+  QVERIFY(fs::is_empty("temp"));
+  QVERIFY(!previewexists());
+  s.click("dobtn");
+  QVERIFY(previewexists());
+  const QImage shown = s.preview();
+  s.click("btnsave");
+  QVERIFY(s.dialogs.errors.empty());
+  QVERIFY(!previewexists());
+  QVERIFY(fs::exists("maps/Random.kvmap"));
+  QVERIFY(fs::is_empty("temp"));
+  QCOMPARE(s.preview(), shown);
+}
+
+void formrndtest::previewstretched() {
+  session s;
+  s.open();
+  // A refused size says so and leaves the picture as it was.
+  s.type("inpxsiz", u("0"));
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY(s.find<QLabel>("Image1")->pixmap().isNull());
+  QVERIFY(!previewexists());
+
+  s.type("inpxsiz", u("56"));
+  s.type("inpysiz", u("28"));
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  const QImage bitmap(QStringLiteral("maps/randomizer/tmpminimap.bmp"));
+  QCOMPARE(bitmap.size(), QSize(56, 28));
+  const QImage shown = s.preview().convertToFormat(QImage::Format_RGB32);
+  QCOMPARE(shown.size(), QSize(112, 112));
+  // Nearest neighbour: every cell becomes a sharp 2 x 4 block of its own colour.
+  for (int y = 0; y < 112; ++y) {
+    for (int x = 0; x < 112; ++x) {
+      QCOMPARE(shown.pixel(x, y), bitmap.pixel(x / 2, y / 4) | 0xFF000000u);
+    }
+  }
+}
+
+void formrndtest::classicsizequestion() {
+  session s;
+  s.open();
+  s.type("inpxsiz", u("100"));
+  s.click("dobtn");
+  QVERIFY(previewexists());
+  s.click("chkqc");
+  s.dialogs.answer = false;
+  s.click("btnsave");
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.dialogs.questions.size(), size_t(1));
+  const testdialogs::question& q = s.dialogs.questions[0];
+  QCOMPARE(q.caption, u("Внимание"));
+  QString expected = kv::decode(kv::classicsizequestion());
+  expected.replace(u("\n\r"), u("\n"));
+  QCOMPARE(q.text, expected);
+  QVERIFY(q.text.contains(u("112х112.\nВсё равно?")));
+  QVERIFY(!q.text.contains(QChar('\r')));
+  // The window leaves stay-on-top for the question and returns to it.
+  QVERIFY(!q.stayontop);
+  QVERIFY(s.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  QVERIFY(s.form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  QVERIFY(s.form->isVisible());
+  // No: nothing written, and the preview is gone all the same.
+  QVERIFY(!fs::exists("maps/Random.wrl"));
+  QVERIFY(!previewexists());
+  QVERIFY(fs::is_empty("temp"));
+
+  // Back to 112 x 112: no question.
+  s.type("inpxsiz", u("112"));
+  s.click("dobtn");
+  s.click("btnsave");
+  QCOMPARE(s.dialogs.questions.size(), size_t(1));
+}
+
+void formrndtest::presetsselectandload() {
+  session s;
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  writepreset("Остров", {64, 48, 1, 2, 3, 4, 5, 6});
+  s.open();
+  QComboBox* savbox = s.find<QComboBox>("savbox");
+  QCOMPARE(savbox->count(), 2);
+  QCOMPARE(savbox->itemText(0), u("Big"));
+  QCOMPARE(savbox->itemText(1), u("Остров"));
+
+  // "Загр" straight after start-up loads the first preset.
+  s.click("btnld");
+  QCOMPARE(s.g().mapwidth, 100);
+  QCOMPARE(s.g().mapheight, 80);
+  QCOMPARE(s.g().islandcount, 30);
+  QCOMPARE(s.g().lakecount, 10);
+  QCOMPARE(s.g().islandsize, 12);
+  QCOMPARE(s.g().lakesize, 5);
+  QCOMPARE(s.g().objectcount, 200);
+  QCOMPARE(s.g().seed, -7);
+  QCOMPARE(s.g().mapname, kv::text("Big"));
+  const char* edits[] = {"inpxsiz", "inpysiz", "inpinum", "inplnum", "inpisiz", "inplsiz", "inpmnum", "inprndnum", "inpmapn"};
+  const char* texts[] = {"100", "80", "30", "10", "12", "5", "200", "-7", "Big"};
+  for (size_t i = 0; i < std::size(edits); ++i) QCOMPARE(s.edit(edits[i])->text(), u(texts[i]));
+  QCOMPARE(s.bar("scrmnum")->value(), 200);
+
+  // Choosing the second preset shows its name and size.
+  savbox->setFocus();
+  QTest::keyClick(savbox, Qt::Key_Down);
+  QCOMPARE(s.g().presetindex, 1);
+  QCOMPARE(s.label("lblnm"), u("Имя:Остров"));
+  QCOMPARE(s.label("lblx"), u("X:64"));
+  QCOMPARE(s.label("lbly"), u("Y:48"));
+  s.click("btnld");
+  QCOMPARE(s.g().mapwidth, 64);
+  QCOMPARE(s.g().seed, 6);
+  QCOMPARE(s.g().mapname, cp("Остров"));
+  QCOMPARE(s.edit("inpmapn")->text(), u("Остров"));
+  // A selection made by the program raises nothing.
+  savbox->setCurrentIndex(0);
+  QCOMPARE(s.g().presetindex, 1);
+  QCOMPARE(s.label("lblnm"), u("Имя:Остров"));
+}
+
+void formrndtest::presetclamping_data() {
+  QTest::addColumn<int>("islandsbefore");  // typed before loading
+  QTest::addColumn<int>("islands");        // of the preset
+  QTest::addColumn<int>("setting");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<int>("bar");
+  QTest::newRow("300, bar moves") << 24 << 300 << 200 << "200" << 200;
+  QTest::newRow("300, bar at 200") << 200 << 300 << 300 << "200" << 200;
+  QTest::newRow("-4, bar moves") << 24 << -4 << 0 << "0" << 0;
+  QTest::newRow("-4, bar at 0") << 0 << -4 << -4 << "0" << 0;
+  QTest::newRow("same as bar") << 30 << 30 << 30 << "30" << 30;
+}
+
+void formrndtest::presetclamping() {
+  QFETCH(int, islandsbefore);
+  QFETCH(int, islands);
+  QFETCH(int, setting);
+  QFETCH(QString, shown);
+  QFETCH(int, bar);
+  session s(false);
+  writepreset("P", {10, 10, islands, 1500, 1, 1, 1, 1});
+  s.open();
+  s.type("inpinum", QString::number(islandsbefore));
+  s.click("btnld");
+  QCOMPARE(s.g().islandcount, setting);
+  QCOMPARE(s.edit("inpinum")->text(), shown);
+  QCOMPARE(s.bar("scrinum")->value(), bar);
+  QCOMPARE(s.g().lakecount, 200);
+  QCOMPARE(s.edit("inplnum")->text(), u("200"));
+}
+
+void formrndtest::presetsave() {
+  session s(false);
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  writepreset("Huge", {1, 1, 1, 1, 1, 1, 1, 1});
+  s.open();
+  QComboBox* savbox = s.find<QComboBox>("savbox");
+
+  // Under a new name: the list grows and shows the item at the new position.
+  s.type("inpmapn", u("Новый"));
+  s.type("inpxsiz", u("90"));
+  s.type("inprndnum", u("-3"));
+  s.click("btnsv");
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(savbox->count(), 3);
+  QCOMPARE(savbox->itemText(2), u("Новый"));
+  QCOMPARE(savbox->currentText(), u("Новый"));
+  QCOMPARE(s.g().presetindex, 2);
+  const std::vector<uint8_t> bytes = kvtest::readfile(fs::path(u8"maps/randomizer/Новый.sav"));
+  const auto expected = kv::presetbytes(kv::presettyp{90, 112, 24, 12, 10, 4, 100, -3});
+  QVERIFY(bytes == std::vector<uint8_t>(expected.begin(), expected.end()));
+  QCOMPARE(s.label("lblnm"), u("Имя"));
+
+  // Under an existing name: the file is replaced, the list keeps its length
+  // and the box shows an empty text; "Загр" restores the values just saved.
+  s.type("inpmapn", u("Big"));
+  s.type("inpysiz", u("70"));
+  s.click("btnsv");
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(savbox->count(), 3);
+  QCOMPARE(savbox->currentText(), QString());
+  QCOMPARE(s.g().presetindex, 3);
+  const auto big = kv::presetbytes(kv::presettyp{90, 70, 24, 12, 10, 4, 100, -3});
+  QVERIFY(kvtest::readfile("maps/randomizer/Big.sav") == std::vector<uint8_t>(big.begin(), big.end()));
+  s.type("inpxsiz", u("5"));
+  s.type("inpysiz", u("5"));
+  s.click("btnld");
+  QCOMPARE(s.g().mapwidth, 90);
+  QCOMPARE(s.g().mapheight, 70);
+  QCOMPARE(s.g().mapname, kv::text());
+  QCOMPARE(s.edit("inpmapn")->text(), QString());
+
+  // A name that is no plain file name is refused and the list stays.
+  s.type("inpmapn", u("a/b"));
+  s.click("btnsv");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY(s.dialogs.errors[0].startsWith(u("Invalid filename.\n")));
+  QCOMPARE(savbox->count(), 3);
+}
+
+void formrndtest::typedpresetnameloadsnothing() {
+  session s(false);
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  s.open();
+  QLineEdit* presetedit = s.find<QComboBox>("savbox")->lineEdit();
+  presetedit->setFocus();
+  typetext(presetedit, u("x"));
+  QCOMPARE(s.g().presetindex, -1);
+  QCOMPARE(s.label("lblnm"), u("Имя:"));
+  QCOMPARE(s.label("lblx"), u("X:"));
+  s.click("btnld");
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.g().mapwidth, 112);
+  QCOMPARE(s.g().mapname, kv::text("Random"));
+}
+
+void formrndtest::startuperror() {
+  session s(false);
+  writemaptype("a.nfo", "Первый");
+  writefile("maps/randomizer/b.nfo", cp("Имя=Сломанный\r\nЗемлеправ=missing.txt\r\n"));
+  writemaptype("c.nfo", "Третий");
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  s.open();
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QCOMPARE(s.dialogs.errors[0], u("File not found.\nmaps/randomizer/missing.txt"));
+  // The window opens with what was loaded before the error.
+  QVERIFY(s.form->isVisible());
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QVERIFY(typebox->count() >= 1);
+  QCOMPARE(typebox->itemText(0), u("Первый"));
+  QVERIFY(typebox->findText(u("Третий")) < 0);
+  QCOMPARE(s.find<QComboBox>("savbox")->count(), 0);
+  s.click("dobtn");
+  QVERIFY(previewexists());
+}
+
+void formrndtest::closing() {
+  {
+    session s(false);
+    s.open();
+    s.click("btnclose");
+    QCOMPARE(s.dialogs.ended, 1);
+    QVERIFY(!s.form->isVisible());
+  }
+  {
+    session s(false);
+    s.open();
+    s.type("inpmapn", u("Unsaved"));
+    QVERIFY(s.form->close());
+    QCOMPARE(s.dialogs.ended, 1);
+    QVERIFY(!s.form->isVisible());
+    QVERIFY(!fs::exists("maps/randomizer/Unsaved.sav"));
+  }
+}
+
+void formrndtest::realmessageboxes() {
+  struct seen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* parent = nullptr;
+  };
+  kv::formdialogs dialogs;
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  // Reads the box that is open and closes it with the given button.
+  auto answer = [](seen& out, QMessageBox::StandardButton press) {
+    QTimer::singleShot(0, [&out, press] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      out = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()};
+      box->button(press)->click();
+    });
+  };
+  seen error;
+  answer(error, QMessageBox::Ok);
+  dialogs.showerror(&window, u("File not found.\nmaps/x.pal"));
+  QCOMPARE(error.title, u("Korvane map Randomizer"));
+  QCOMPARE(error.text, u("File not found.\nmaps/x.pal"));
+  QCOMPARE(error.icon, QMessageBox::Critical);
+  QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(error.parent, &window);
+
+  for (QMessageBox::StandardButton press : {QMessageBox::Yes, QMessageBox::No}) {
+    seen question;
+    answer(question, press);
+    const bool yes = dialogs.askyesno(&window, u("Внимание"), u("a\nb"));
+    QCOMPARE(yes, press == QMessageBox::Yes);
+    QCOMPARE(question.title, u("Внимание"));
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.parent, &window);
+  }
+}
+
+int main(int argc, char** argv) {
+  // The window tests need no display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Written for the X server smoke test: a working folder with a small map type.
+  if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0) {
+    fs::path target = argv[2];
+    fs::create_directories(target);
+    fs::path previous = fs::current_path();
+    fs::current_path(target);
+    fs::create_directories("maps/randomizer");
+    fs::create_directories("temp");
+    writemaptype("test.nfo", "Тестовый");
+    fs::current_path(previous);
+    return 0;
+  }
+  QApplication app(argc, argv);
+  kv::setupapplication();
+  formrndtest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "formrnd_test.moc"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Starts the real window program in an X server of its own (xvfb), presses
+# "Сделать!", checks that the preview bitmap appears, takes a screenshot into
+# the build folder and closes the program with "Закрыть".
+# Usage: smoke.sh <korvane-randomizer> <test_ui> <source folder> <build folder>
+set -euo pipefail
+exe=$1 testui=$2 source=$3 build=$4
+
+if ! command -v xvfb-run >/dev/null; then
+  echo "SKIP: xvfb-run is not installed"
+  exit 77
+fi
+
+if [ "${KV_SMOKE_INNER:-}" != 1 ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  if [ -d "$source/data/maps" ] && ls "$source"/data/maps/randomizer/*.nfo >/dev/null 2>&1; then
+    mkdir -p "$work/maps" "$work/temp"
+    cp -r "$source/data/maps/." "$work/maps/"
+  else
+    "$testui" --prepare "$work"
+  fi
+  export KV_SMOKE_INNER=1 KV_SMOKE_WORK=$work
+  xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exit $?
+fi
+
+# Inside the X server.
+export QT_QPA_PLATFORM=xcb
+cd "$KV_SMOKE_WORK"
+"$exe" >"$build/ui-smoke.log" 2>&1 &
+pid=$!
+
+# Waits up to about 30 seconds for a condition.
+waitfor() {
+  for _ in $(seq 300); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+fail() {
+  echo "FAIL: $*"
+  cat "$build/ui-smoke.log" || true
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+waitfor 'wid=$(xdotool search --name "Рандомайзер" 2>/dev/null | head -n1) && [ -n "$wid" ]' \
+  || fail "the window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
+[ "$WIDTH" = 767 ] && [ "$HEIGHT" = 185 ] || fail "client size ${WIDTH}x$HEIGHT, not 767x185"
+
+# "Сделать!": Group5 at 169,0, the button at 360,164 in it, 65 x 17.
+xdotool mousemove --window "$wid" $((169 + 360 + 32)) $((164 + 8)) click 1
+waitfor '[ -f maps/randomizer/tmpminimap.bmp ]' || fail "no preview bitmap after \"Сделать!\""
+sleep 0.5  # let the picture be drawn before the screenshot
+import -window root "$build/ui-smoke.png"
+echo "screenshot: $build/ui-smoke.png"
+
+# "Закрыть": Group3 at 641,0, the button at 4,160 in it, 113 x 17.
+xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((160 + 8)) click 1
+waitfor '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end after \"Закрыть\""
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "the program ended with status $status"
+echo "ok"
