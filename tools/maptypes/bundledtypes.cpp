@@ -79,18 +79,8 @@ std::vector<maptypedesc> maketypes() {
   temperate.ground = {0.5, 0.08, 0.12, 0.0, 0.07};
   temperate.water = {0.3, 0.035, 0.06, 0.025};
   temperate.coast = {28, 9, 3, 16, 2.5, 50, false};
-  temperate.watervariants = {{},
-                             {{crests, 3}},
-                             {{crests, 2}, {glints, 3}},
-                             {{glints, 5}},
-                             {{crests, 4}, {glints, 1}},
-                             {{crests, 1}, {glints, 2}}};
-  temperate.landvariants = {{},
-                            {{flowers, 2}},
-                            {{tufts, 3}},
-                            {{pebbles, 2}, {tufts, 1}},
-                            {{patch, 1}, {flowers, 1}},
-                            {{patch, 1}, {tufts, 2}, {flowers, 1}}};
+  temperate.watervariants = {{}, {{crests, 2}}, {}, {{glints, 2}}, {{crests, 1}, {glints, 1}}, {}};
+  temperate.landvariants = {{}, {}, {{flowers, 1}}, {{tufts, 2}}, {}, {{pebbles, 1}, {tufts, 1}}};
   temperate.obstacles = temperateobstacles();
   temperate.snowy = false;
   temperate.salt = 0x1000;
@@ -119,18 +109,8 @@ std::vector<maptypedesc> maketypes() {
   winter.ground = {0.7, 0.05, 0.0, 0.09, 0.035};
   winter.water = {0.3, 0.03, 0.05, 0.02};
   winter.coast = {28, 7, 4, 15, 2.5, 50, true};
-  winter.watervariants = {{},
-                          {{floes, 1}},
-                          {{crests, 2}, {glints, 1}},
-                          {{glints, 3}},
-                          {{floes, 1}, {crests, 1}},
-                          {{crests, 1}, {glints, 2}}};
-  winter.landvariants = {{},
-                         {{ripples, 3}},
-                         {{tracks, 1}},
-                         {{pebbles, 2}},
-                         {{twigs, 2}, {ripples, 1}},
-                         {{patch, 1}, {ripples, 2}}};
+  winter.watervariants = {{}, {{floes, 1}}, {}, {{crests, 1}, {glints, 1}}, {}, {{glints, 2}}};
+  winter.landvariants = {{}, {{ripples, 2}}, {}, {{tracks, 1}}, {}, {{pebbles, 1}, {ripples, 1}}};
   winter.obstacles = winterobstacles();
   winter.snowy = true;
   winter.salt = 0x2000;
