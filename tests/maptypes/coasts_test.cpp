@@ -112,15 +112,15 @@ TEST(BundledMapTypes, EveryShoreCellGetsACoastTileAndCoastsJoin) {
         const size_t k = static_cast<size_t>(a) * t.tilecount + c;
         if (across[k]) {
           ++pairs;
-          for (int y = 0; y < 64; ++y) {
-            EXPECT_FALSE(clash(s.at(a, 63, y), s.at(c, 0, y))) << "tiles " << a << " | " << c << " row " << y;
-          }
+          int clashes = 0;
+          for (int y = 0; y < 64; ++y) clashes += clash(s.at(a, 63, y), s.at(c, 0, y));
+          EXPECT_EQ(clashes, 0) << "tiles " << a << " | " << c << " side by side";
         }
         if (down[k]) {
           ++pairs;
-          for (int x = 0; x < 64; ++x) {
-            EXPECT_FALSE(clash(s.at(a, x, 63), s.at(c, x, 0))) << "tiles " << a << " / " << c << " column " << x;
-          }
+          int clashes = 0;
+          for (int x = 0; x < 64; ++x) clashes += clash(s.at(a, x, 63), s.at(c, x, 0));
+          EXPECT_EQ(clashes, 0) << "tiles " << a << " / " << c << " one above the other";
         }
       }
     }
