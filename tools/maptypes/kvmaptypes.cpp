@@ -221,6 +221,7 @@ std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal) {
 }
 
 void writetype(const fs::path& outdir, const maptypedesc& t) {
+  if (t.ramps.size() != rampcount) throw std::runtime_error(std::string(t.stem) + ": one ramp for each rampid");
   const palettelayout pal = makepalette(t.minimap, t.ramps);
   const tileset s = drawtiles(t);
   const sheetplan& plan = s.plan;

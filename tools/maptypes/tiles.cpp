@@ -68,7 +68,7 @@ class chance {
   int32_t count_ = 0;
 };
 
-// Eight directions, for tracks and twigs.
+// Eight directions, for tracks.
 constexpr double diag = 0.70710678118654752;
 constexpr double dirs[8][2] = {{1, 0}, {diag, diag}, {0, 1}, {-diag, diag},
                                {-1, 0}, {-diag, -diag}, {0, -1}, {diag, -diag}};
@@ -150,19 +150,6 @@ void drawfeature(picture& p, const maptypedesc& t, featurekind kind, chance& rnd
       }
       break;
     }
-    case patch: {
-      const double r = 8 + rnd.next() * 6;
-      const double cx = rnd.along(r), cy = rnd.along(r);
-      const double by = (rnd.next() < 0.5 ? -0.09 : 0.09);
-      for (int y = 0; y < p.height(); ++y) {
-        for (int x = 0; x < p.width(); ++x) {
-          const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-          const double d = std::sqrt(dx * dx + dy * dy);
-          if (d < r) p.at(x, y).level += by * (1 - smoothstep(0.45 * r, r, d));
-        }
-      }
-      break;
-    }
     case crests: {
       const double w = 5 + rnd.next() * 5;
       const double cx = rnd.along(w + 1), cy = rnd.along(4);
@@ -240,18 +227,6 @@ void drawfeature(picture& p, const maptypedesc& t, featurekind kind, chance& rnd
         const double x = cx + dx * along - dy * side, y = cy + dy * along + dx * side;
         brighten(p, x, y, -0.17);
         brighten(p, x + dx, y + dy, -0.12);
-      }
-      break;
-    }
-    case twigs: {
-      const double cx = rnd.along(8), cy = rnd.along(8);
-      const int count = 2 + static_cast<int>(rnd.next() * 2);
-      for (int i = 0; i < count; ++i) {
-        const int d = static_cast<int>(rnd.next() * 8);
-        const int length = 4 + static_cast<int>(rnd.next() * 4);
-        for (int k = 0; k <= length; ++k) {
-          plot(p, cx + dirs[d][0] * k, cy + dirs[d][1] * k, {rampbark, 0.2 + 0.4 * k / length});
-        }
       }
       break;
     }

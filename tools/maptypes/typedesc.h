@@ -17,7 +17,6 @@ enum rampid : int {
   rampbeach,   // the strip of coast between ground and water
   rampground,  // grass or snow
   rampleaf,    // tree crowns
-  rampbark,    // trunks, twigs
   ramprock,    // stones and rocks
   rampsnow,    // snow lying on rocks and trees
   rampaccent,  // separate colours: flowers, berries
@@ -52,13 +51,11 @@ enum featurekind {
   flowers,   // small clusters of coloured dots
   tufts,     // dark clumps of grass blades
   pebbles,   // small stones
-  patch,     // a lighter or darker round patch
   crests,    // short light wave crests
   glints,    // sparkles on the water
   floes,     // floating ice
   ripples,   // wind ripples in snow
   tracks,    // a line of small footprints
-  twigs,     // dark twigs poking out of snow
 };
 
 struct featuredesc {
