@@ -8,49 +8,25 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <stdexcept>
 
+#include "catalogue/maptypes.h"
 #include "generation/buildmap.h"
 #include "generation/genstate.h"
 
 namespace {
 
-// A map type shaped like a real one: land rules that close one-cell channels,
-// shore rules for straight coasts and corners, four obstacles.
-kv::mapsdbtyp synthetictype() {
-  kv::mapsdbtyp t;
-  t.name = "Bench";
-  t.landfirst = 100;
-  t.landrange = 8;
-  t.waterfirst = 1;
-  t.waterrange = 4;
-  t.minicolors = {10, 11, 20, 21, 30, 31, 40, 41};
-  int32_t k = 0;
-  for (int m = 1; m < 256; ++m) {
-    if (((m & 8) && (m & 16)) || ((m & 2) && (m & 64))) {
-      t.landmask[k] = static_cast<uint8_t>(m);
-      t.landresult[k] = kv::land;
-      ++k;
-    }
-  }
-  t.landrulecount = k;
-  const uint8_t masks[] = {2,  3,  6,   7,   64,  96,  192, 224, 8,   9,   40,  41,
-                           16, 20, 144, 148, 1,   4,   32,  128, 11,  15,  43,  47,
-                           22, 23, 150, 151, 104, 105, 232, 233, 208, 212, 240, 244};
-  k = 0;
-  for (const uint8_t m : masks) {
-    t.shoreclass[k] = kv::shore;
-    t.shorenear[k] = kv::land;
-    t.shoremask[k] = m;
-    t.shoretile[k] = static_cast<uint16_t>(20 + k / 4);
-    ++k;
-  }
-  t.shorerulecount = k;
-  t.obstacles = {{1, 1, {200}},
-                 {2, 2, {201, 202, 203, 204}},
-                 {3, 2, {205, 206, 207, 208, 209, 210}},
-                 {2, 3, {211, 212, 213, 214, 215, 216}}};
-  t.obstaclecount = 4;
-  return t;
+// The bundled temperate map type: its land rules close every coast no tile
+// can draw and its shore rules cover the other 94 masks, as real types do.
+void loadtemperate(kv::genstate& g) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KV_SOURCE_DIR "/data");
+  kv::loadmaptypes(g);
+  std::filesystem::current_path(previous);
+  const auto found = std::find(g.maptypenames.begin(), g.maptypenames.end(), kv::w1251("Умеренный"));
+  if (found == g.maptypenames.end()) throw std::runtime_error("the bundled temperate type is missing");
+  g.maptype = static_cast<uint8_t>(found - g.maptypenames.begin());
 }
 
 void prepare(kv::genstate& g) {
@@ -66,8 +42,7 @@ void prepare(kv::genstate& g) {
 }
 
 void runbuildmap(benchmark::State& state, kv::genstate& g) {
-  g.maptypes = {synthetictype()};
-  g.maptype = 0;
+  loadtemperate(g);
   uint32_t seed = 0;
   for (auto _ : state) {
     prepare(g);
