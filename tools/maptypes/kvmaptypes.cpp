@@ -4,6 +4,7 @@
 // passability table in OUTDIR/<stem>/. The output depends on nothing but this
 // program's source: data/maps holds exactly what it writes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "coast.h"
+#include "output/bitmap.h"
+#include "output/bytes.h"
 #include "paint.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -147,15 +150,6 @@ tileset drawtiles(const maptypedesc& t) {
   return s;
 }
 
-void putu16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xFF));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void putu32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xFF));
-}
-
 void writebytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   outfile f(path);
   f.write(bytes);
@@ -189,30 +183,14 @@ std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal) {
     }
   }
   const std::vector<uint8_t> pixels = quantize(sheet, pal);
-  const uint32_t pixelbytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  putu32(out, 1078 + pixelbytes);
-  putu32(out, 0);
-  putu32(out, 1078);
-  putu32(out, 40);
-  putu32(out, static_cast<uint32_t>(width));
-  putu32(out, static_cast<uint32_t>(height));
-  putu16(out, 1);
-  putu16(out, 8);
-  putu32(out, 0);
-  putu32(out, pixelbytes);
-  putu32(out, 0);
-  putu32(out, 0);
-  putu32(out, 0);
-  putu32(out, 0);
-  for (const rgb& c : pal.colours) {
-    out.push_back(static_cast<uint8_t>(c.b));
-    out.push_back(static_cast<uint8_t>(c.g));
-    out.push_back(static_cast<uint8_t>(c.r));
-    out.push_back(0);
+  std::array<uint8_t, 768> palette{};
+  for (size_t i = 0; i < 256; ++i) {
+    palette[3 * i] = static_cast<uint8_t>(pal.colours[i].r);
+    palette[3 * i + 1] = static_cast<uint8_t>(pal.colours[i].g);
+    palette[3 * i + 2] = static_cast<uint8_t>(pal.colours[i].b);
   }
+  std::vector<uint8_t> out =
+      bmpheaders(static_cast<uint32_t>(width), static_cast<uint32_t>(height), palette);
   for (int y = height - 1; y >= 0; --y) {
     const auto row = pixels.begin() + static_cast<ptrdiff_t>(y) * width;
     out.insert(out.end(), row, row + width);
@@ -253,11 +231,11 @@ void writetype(const fs::path& outdir, const maptypedesc& t) {
 
   // Obstacles: count, then width, height and the tiles row by row of each.
   std::vector<uint8_t> obs;
-  putu16(obs, static_cast<uint32_t>(t.obstacles.size()));
+  putu16(obs, static_cast<uint16_t>(t.obstacles.size()));
   for (size_t i = 0; i < t.obstacles.size(); ++i) {
-    putu16(obs, static_cast<uint32_t>(t.obstacles[i].width));
-    putu16(obs, static_cast<uint32_t>(t.obstacles[i].height));
-    for (int tile : plan.obstacletiles[i]) putu16(obs, static_cast<uint32_t>(tile));
+    putu16(obs, static_cast<uint16_t>(t.obstacles[i].width));
+    putu16(obs, static_cast<uint16_t>(t.obstacles[i].height));
+    for (int tile : plan.obstacletiles[i]) putu16(obs, static_cast<uint16_t>(tile));
   }
   writebytes(typedir / (stem + ".obs"), obs);
 
