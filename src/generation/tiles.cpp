@@ -19,19 +19,25 @@ uint16_t tilefrom(uint32_t& state, int32_t range, int32_t first) {
 
 int64_t cellcount(const genstate& g) { return int64_t{g.mapwidth} * g.mapheight; }
 
-}  // namespace
-
-void basetiles(genstate& g) {
-  const mapsdbtyp& type = g.maptypes.at(g.maptype);
+// One draw and one tile from the range for every cell wants(class, tile)
+// picks, in grid order. The state stays in a local for the whole pass.
+template <typename Wants>
+void randomtiles(genstate& g, int32_t range, int32_t first, Wants wants) {
   const int64_t cells = cellcount(g);
   const uint8_t* cls = g.classmap.data();
   uint16_t* tiles = g.tilemap.data();
   uint32_t state = g.randseed;
   for (int64_t i = 0; i < cells; ++i)
-    if (cls[i] == land) tiles[i] = tilefrom(state, type.landrange, type.landfirst);
-  for (int64_t i = 0; i < cells; ++i)
-    if (cls[i] == water) tiles[i] = tilefrom(state, type.waterrange, type.waterfirst);
+    if (wants(cls[i], tiles[i])) tiles[i] = tilefrom(state, range, first);
   g.randseed = state;
+}
+
+}  // namespace
+
+void basetiles(genstate& g) {
+  const mapsdbtyp& type = g.maptypes.at(g.maptype);
+  randomtiles(g, type.landrange, type.landfirst, [](uint8_t c, uint16_t) { return c == land; });
+  randomtiles(g, type.waterrange, type.waterfirst, [](uint8_t c, uint16_t) { return c == water; });
 }
 
 void shoretiles(genstate& g) {
@@ -78,13 +84,8 @@ void shoretiles(genstate& g) {
 
 void shorefallback(genstate& g) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
-  const int64_t cells = cellcount(g);
-  const uint8_t* cls = g.classmap.data();
-  uint16_t* tiles = g.tilemap.data();
-  uint32_t state = g.randseed;
-  for (int64_t i = 0; i < cells; ++i)
-    if (cls[i] == shore && tiles[i] == 0) tiles[i] = tilefrom(state, type.waterrange, type.waterfirst);
-  g.randseed = state;
+  randomtiles(g, type.waterrange, type.waterfirst,
+              [](uint8_t c, uint16_t tile) { return c == shore && tile == 0; });
 }
 
 void colourpass(genstate& g) {
