@@ -53,9 +53,19 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" = 767 ] && [ "$HEIGHT" = 185 ] || fail "client size ${WIDTH}x$HEIGHT, not 767x185"
 
-# "Сделать!": Group5 at 169,0, the button at 360,164 in it, 65 x 17.
-xdotool mousemove --window "$wid" $((169 + 360 + 32)) $((164 + 8)) click 1
-waitfor '[ -f maps/randomizer/tmpminimap.bmp ]' || fail "no preview bitmap after \"Сделать!\""
+# "Сделать!": Group5 at 169,0, the button at 360,164 in it, 65 x 17. A window
+# that is mapped may not take input yet on a loaded machine: click again if the
+# first click brought nothing.
+made=no
+for _ in 1 2 3; do
+  xdotool mousemove --window "$wid" $((169 + 360 + 32)) $((164 + 8)) click 1
+  for _ in $(seq 100); do
+    [ -f maps/randomizer/tmpminimap.bmp ] && made=yes && break
+    sleep 0.1
+  done
+  [ "$made" = yes ] && break
+done
+[ "$made" = yes ] || fail "no preview bitmap after \"Сделать!\""
 sleep 0.5  # let the picture be drawn before the screenshot
 import -window root "$build/ui-smoke.png"
 echo "screenshot: $build/ui-smoke.png"
