@@ -12,17 +12,12 @@
 #include "bundled.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "testsupport.h"
 
 using kv::mapsdbtyp;
 
 namespace {
 
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 std::set<int> range(int first, int count) {
   std::set<int> out;
@@ -133,16 +128,16 @@ TEST(BundledMapTypes, TileSheetHasTheCutterLayoutAndTheTypePalette) {
     ASSERT_GE(bmp.size(), 1078u);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(u32(bmp, 10), 1078u);
-    EXPECT_EQ(u32(bmp, 14), 40u);
-    EXPECT_EQ(u32(bmp, 18), 640u);
-    const uint32_t height = u32(bmp, 22);
-    EXPECT_EQ(u16(bmp, 28), 8);
-    EXPECT_EQ(u32(bmp, 30), 0u);
+    EXPECT_EQ(kvtest::u32at(bmp, 10), 1078u);
+    EXPECT_EQ(kvtest::u32at(bmp, 14), 40u);
+    EXPECT_EQ(kvtest::u32at(bmp, 18), 640u);
+    const uint32_t height = kvtest::u32at(bmp, 22);
+    EXPECT_EQ(kvtest::u16at(bmp, 28), 8);
+    EXPECT_EQ(kvtest::u32at(bmp, 30), 0u);
     ASSERT_GT(height, 0u);
     EXPECT_EQ(height % 64, 0u);
     EXPECT_EQ(bmp.size(), 1078u + 640u * height);
-    EXPECT_EQ(u32(bmp, 2), bmp.size());
+    EXPECT_EQ(kvtest::u32at(bmp, 2), bmp.size());
     EXPECT_EQ(t.tilecount, static_cast<int32_t>(height / 64 * 10));
     // The world file carries the type's palette with the tile pictures.
     for (int i = 0; i < 256; ++i) {

@@ -114,13 +114,8 @@ inline std::vector<std::string> filesin(const std::filesystem::path& folder) {
   return names;
 }
 
-inline uint32_t u32at(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
-         uint32_t{b.at(at + 3)} << 24;
-}
-inline uint16_t u16at(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
-}
+using kvtest::u16at;
+using kvtest::u32at;
 
 inline std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
