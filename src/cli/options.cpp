@@ -18,7 +18,7 @@ const char* const maindescription =
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
     "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
-    "Run 'kvrand types --help' or 'kvrand generate --help' for each command.";
+    "Run 'kvrand COMMAND --help' for each command.";
 
 const char* const typesfooter =
     "Output: one line per map type, in the order the window lists them, nine\n"
@@ -88,6 +88,9 @@ parseresult parseargs(int argc, const char* const* argv) {
       app.add_subcommand("generate", "Generate a map; optionally save it and draw it");
   generate->footer(generatefooter);
 
+  savedopts saved;
+  const savedcommands savedcmds = addsavedcommands(app, saved);
+
   std::map<std::string, std::string> numbers;
   auto addnumber = [&](const char* name, const char* help) {
     generate->add_option(name, numbers[name], help)->type_name("INT32")->check(int32validator());
@@ -144,6 +147,11 @@ parseresult parseargs(int argc, const char* const* argv) {
   }
 
   if (app.count("-C") > 0) opts.dir = dir;
+  if (auto command = chosensavedcommand(savedcmds)) {
+    saved.command = *command;
+    opts.saved = saved;
+    return {opts, std::nullopt};
+  }
   if (types->parsed()) {
     opts.command = clicommand::types;
     return {opts, std::nullopt};

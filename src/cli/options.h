@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "interchange.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -41,6 +42,9 @@ struct cliopts {
   bool yes = false;
   std::optional<std::string> render;  // host path, as given
   int32_t tilesize = 64;
+
+  // inspect, extract, render, export: a command on a saved map.
+  std::optional<savedopts> saved;
 };
 
 // What the command line asks for: settings to run with, or an exit status when
