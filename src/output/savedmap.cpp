@@ -213,19 +213,23 @@ savedmap readsavedmap(const std::filesystem::path& path) {
 std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types,
                                   int count) {
   const size_t n = std::min(types.size(), static_cast<size_t>(std::max(count, 0)));
-  // The tile sheet's name first: compact and open maps refer to their type's files.
-  if (m.kind != savedkind::world && !m.sheet) {
-    for (size_t i = 0; i < n; ++i)
-      if (asciilower(types[i].blocksfile) == asciilower(m.blocksfile) &&
-          asciilower(types[i].passfile) == asciilower(m.passfile) && types[i].palette == m.palette)
-        return i;
-    for (size_t i = 0; i < n; ++i)
-      if (asciilower(types[i].blocksfile) == asciilower(m.blocksfile)) return i;
+  // Names count only where the map refers to its type's files (compact and
+  // open); the palette and the world file's tile count always. Two types
+  // that match alike leave the type untold.
+  const bool byname = m.kind != savedkind::world && !m.sheet;
+  auto matches = [&](const mapsdbtyp& t) {
+    if (t.palette != m.palette) return false;
+    if (m.tilecount && *m.tilecount != t.tilecount) return false;
+    return !byname || (asciilower(t.blocksfile) == asciilower(m.blocksfile) &&
+                       asciilower(t.passfile) == asciilower(m.passfile));
+  };
+  std::optional<size_t> found;
+  for (size_t i = 0; i < n; ++i) {
+    if (!matches(types[i])) continue;
+    if (found) return std::nullopt;
+    found = i;
   }
-  for (size_t i = 0; i < n; ++i)
-    if (types[i].palette == m.palette && (!m.tilecount || *m.tilecount == types[i].tilecount))
-      return i;
-  return std::nullopt;
+  return found;
 }
 
 }  // namespace kv

@@ -64,9 +64,9 @@ void readminimap(const std::vector<uint8_t>& bmp, int32_t width, int32_t height,
                  const std::string& source);
 
 // The position of the map type this map was made with in a catalogue, or
-// nothing: a native map names its tile sheet (compact and open) and carries
-// the palette in its minimap; a full container carries the sheet, a world
-// file the palette and the tile count.
+// nothing when no type, or more than one, fits: every map carries its type's
+// palette (in the minimap or the world file), compact and open maps name the
+// type's tile sheet and passability table, a world file has its tile count.
 std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types,
                                   int count);
 
