@@ -28,8 +28,7 @@ set(CPACK_PACKAGE_VENDOR "Korvane map Randomizer")
 set(CPACK_PACKAGE_CONTACT "Korvane map Randomizer maintainers <maintainers@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random island maps for a tile-based strategy game")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "random island maps for a tile-based strategy game\n\
-Generates random island maps from map types (tile sets with placement rules)\n\
+    "Generates random island maps from map types (tile sets with placement rules)\n\
 and saves them in the game's native container, as loose files or as a classic\n\
 world file. Includes the command-line tool kvrand and the bundled map types.")
 set(CPACK_STRIP_FILES ON)
