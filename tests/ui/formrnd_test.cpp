@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/presets.h"
+#include "output/presets.h"
 #include "output/commands.h"
 #include "platform/text.h"
 #include "testsupport.h"
