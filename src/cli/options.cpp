@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -32,18 +33,23 @@ const char* const typesfooter =
 
 // The start-up values, as the window starts with them.
 std::string startvalues() {
-  std::string s = "The settings start at the window's: --type 0,";
+  std::vector<std::string> items = {"--type 0"};
+  for (const settingrow& r : numericsettings())
+    items.push_back(std::string(r.option) + " " + std::to_string(r.startvalue));
+  items.push_back("--name \"Random\".");
+  std::string s = "The settings start at the window's:";
   size_t linelength = s.size();
-  for (const settingrow& r : numericsettings()) {
-    const std::string item = std::string(" ") + r.option + " " + std::to_string(r.startvalue) + ",";
-    if (linelength + item.size() > 78) {
-      s += "\n";
-      linelength = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (linelength + 1 + item.size() > 78) {
+      s += "\n" + item;
+      linelength = item.size();
+    } else {
+      s += " " + item;
+      linelength += 1 + item.size();
     }
-    s += item;
-    linelength += item.size();
   }
-  return s + " --name \"Random\".\n";
+  return s + "\n";
 }
 
 const char* const generatefooter =
