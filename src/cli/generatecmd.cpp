@@ -6,8 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "generation/random.h"
-#include "output/commands.h"
+#include "app/mapcommands.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "render.h"
@@ -15,17 +14,6 @@
 namespace kv {
 
 namespace {
-
-// The size question in UTF-8, its CR LF pair as one line break.
-std::string questiontext(const text& question) {
-  const std::string s = toutf8(question);
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    out += s[i];
-    if (s[i] == '\n' && i + 1 < s.size() && s[i + 1] == '\r') ++i;
-  }
-  return out;
-}
 
 // The classic size question: --yes answers it; a person at a terminal is asked;
 // a script without --yes gets a refusal before anything is deleted or written.
@@ -35,7 +23,7 @@ class cliuserchoices : public userchoices {
 
   bool confirmclassicsize(const text& question) override {
     if (yes_) return true;
-    std::string q = questiontext(question);
+    std::string q = questionforshow(question);
     if (!isatty(STDIN_FILENO)) throw refusal(q);
     std::cerr << q << " [y/N] " << std::flush;
     std::string answer;
@@ -51,10 +39,6 @@ class cliuserchoices : public userchoices {
   bool yes_;
 };
 
-void set(int32_t& setting, const std::optional<int32_t>& given) {
-  if (given) setting = *given;
-}
-
 }  // namespace
 
 void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
@@ -65,35 +49,24 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
       throw refusal("Тип карты " + std::to_string(*opts.maptype) + " не загружен.");
     g.maptype = static_cast<uint8_t>(*opts.maptype);
   }
-  set(g.mapwidth, opts.width);
-  set(g.mapheight, opts.height);
-  set(g.islandcount, opts.islands);
-  set(g.lakecount, opts.lakes);
-  set(g.islandsize, opts.islandsize);
-  set(g.lakesize, opts.lakesize);
-  set(g.objectcount, opts.objects);
-  set(g.seed, opts.seed);
+  for (const auto& [member, value] : opts.settings) g.*member = value;
   if (opts.name) g.mapname = *opts.name;
 
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
 
-  if (opts.randomseed) {
-    randomize(g);
-    g.seed = static_cast<int32_t>(g.randseed);
-  } else {
-    g.randseed = static_cast<uint32_t>(g.seed);
-  }
+  if (opts.randomseed) freshseed(g);
   out << "seed\t" << g.seed << '\n' << std::flush;
 
-  generatemap(g);
+  makemap(g);
 
   if (opts.save) {
-    if (*opts.save == savemode::classic) {
-      g.outformat = 1;
-    } else {
-      g.outformat = 0;
-      g.packmode = static_cast<uint8_t>(*opts.save);
+    switch (*opts.save) {
+      case savemode::compact: g.packmode = packing::compact; break;
+      case savemode::full: g.packmode = packing::full; break;
+      case savemode::open: g.packmode = packing::open; break;
+      case savemode::classic: break;
     }
+    g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
     cliuserchoices ask(opts.yes);
     for (const text& file : savecommand(g, ask)) out << "wrote\t" << hostpath(file).string() << '\n';
     out << std::flush;
@@ -101,7 +74,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   }
 
   if (opts.render) {
-    renderpng(g, *opts.render, opts.tilesize);
+    renderpng(*g.map, g.mapsdir, *opts.render, opts.tilesize);
     out << "wrote\t" << *opts.render << '\n' << std::flush;
   }
 

@@ -45,7 +45,7 @@ genstate catalogue() {
   genstate g;
   setdefaults(g);
   try {
-    loadmaptypes(g);
+    loadmaptypes(g.mapsdir, g.maptypes);
   } catch (const kverror&) {
   }
   return g;
@@ -59,9 +59,9 @@ struct typeinfo {
 
 typeinfo typeof(const savedmap& m, const genstate& g) {
   typeinfo t;
-  t.index = findmaptype(m, g.maptypes, g.maptypecount);
+  t.index = findmaptype(m, g.maptypes);
   if (t.index) {
-    t.name = g.maptypenames.at(*t.index);
+    t.name = g.maptypes[*t.index].listname;
     t.tilecount = g.maptypes[*t.index].tilecount;
   }
   if (m.tilecount) t.tilecount = m.tilecount;

@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "generatecmd.h"
+#include "app/startup.h"
 #include "options.h"
 #include "platform/errors.h"
-#include "startup.h"
 #include "typescmd.h"
 
 namespace {

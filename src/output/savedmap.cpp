@@ -4,6 +4,7 @@
 
 #include "generation/buildmap.h"
 #include "output/bitmap.h"
+#include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
 
@@ -18,12 +19,6 @@ constexpr uint8_t worldheader[5] = {0x57, 0x52, 0x4C, 0x01, 0x00};  // "WRL", 1,
 
 [[noreturn]] void bad(const std::string& source, const std::string& why) {
   throw refusal("Файл «" + source + "» — повреждённая карта: " + why + ".");
-}
-
-uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
-  return v;
 }
 
 const text* value(const std::vector<std::pair<text, text>>& lines, const text& key) {
@@ -113,14 +108,14 @@ void readworld(savedmap& m, const std::vector<uint8_t>& b) {
   const std::string source = m.source.string();
   m.kind = savedkind::world;
   if (b.size() < 9) bad(source, "файл короче заголовка мира");
-  m.width = static_cast<int32_t>(le(b, 5, 2));
-  m.height = static_cast<int32_t>(le(b, 7, 2));
+  m.width = static_cast<int32_t>(getu16(b.data() + 5));
+  m.height = static_cast<int32_t>(getu16(b.data() + 7));
   if (m.width < 1 || m.height < 1) bad(source, "нулевой размер карты");
   const uint64_t n = cells(m);
   if (b.size() < 11 + 3 * n)
     bad(source, "файл обрывается внутри сеток карты " + std::to_string(m.width) + " × " +
                     std::to_string(m.height));
-  const int32_t tiles = static_cast<int32_t>(le(b, static_cast<size_t>(9 + 3 * n), 2));
+  const int32_t tiles = static_cast<int32_t>(getu16(b.data() + static_cast<size_t>(9 + 3 * n)));
   const uint64_t expected = 779 + 3 * n + 4097 * static_cast<uint64_t>(tiles);
   if (b.size() != expected)
     bad(source, "длина " + std::to_string(b.size()) + " байт вместо " + std::to_string(expected) +
@@ -129,7 +124,7 @@ void readworld(savedmap& m, const std::vector<uint8_t>& b) {
   m.tilecount = tiles;
   m.classmap.assign(b.begin() + 9, b.begin() + static_cast<long>(9 + n));
   m.tilemap.resize(n);
-  for (size_t i = 0; i < n; ++i) m.tilemap[i] = static_cast<uint16_t>(le(b, 9 + n + 2 * i, 2));
+  for (size_t i = 0; i < n; ++i) m.tilemap[i] = getu16(b.data() + 9 + n + 2 * i);
   const size_t images = static_cast<size_t>(11 + 3 * n);
   const size_t palette = images + 4096 * static_cast<size_t>(tiles);
   m.tileimages.assign(b.begin() + static_cast<long>(images), b.begin() + static_cast<long>(palette));
@@ -167,15 +162,16 @@ void readminimap(const std::vector<uint8_t>& bmp, int32_t width, int32_t height,
                  const std::string& source) {
   if (bmp.size() < bmpdataoffset || bmp[0] != 'B' || bmp[1] != 'M')
     bad(source, "миникарта не точечный рисунок BMP");
-  const int32_t bw = static_cast<int32_t>(le(bmp, 18, 4));
-  const int32_t bh = static_cast<int32_t>(le(bmp, 22, 4));
-  if (le(bmp, 14, 4) != bmpinfoheadersize || le(bmp, 28, 2) != 8 || le(bmp, 30, 4) != 0)
+  const int32_t bw = static_cast<int32_t>(getu32(bmp.data() + 18));
+  const int32_t bh = static_cast<int32_t>(getu32(bmp.data() + 22));
+  if (getu32(bmp.data() + 14) != bmpinfoheadersize || getu16(bmp.data() + 28) != 8 ||
+      getu32(bmp.data() + 30) != 0)
     bad(source, "миникарта не 8-битный несжатый рисунок");
   if (bw != width || bh != height)
     bad(source, "миникарта " + std::to_string(bw) + " × " + std::to_string(bh) +
                     " не совпадает с размером карты " + std::to_string(width) + " × " +
                     std::to_string(height));
-  const uint32_t offset = le(bmp, 10, 4);
+  const uint32_t offset = getu32(bmp.data() + 10);
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   // Rows padded to 4 bytes, or (as narrow maps were once written) not at all.
   size_t row = static_cast<size_t>(bmprowbytes(static_cast<uint32_t>(width)));
@@ -210,9 +206,12 @@ savedmap readsavedmap(const std::filesystem::path& path) {
   return m;
 }
 
-std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types,
-                                  int count) {
-  const size_t n = std::min(types.size(), static_cast<size_t>(std::max(count, 0)));
+genmap togenmap(const savedmap& m, uint8_t maptype, const mapsdbtyp& type) {
+  return makegenmap(m.width, m.height, maptype, type, m.classmap, m.tilemap);
+}
+
+std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types) {
+  const size_t n = types.size();
   // Names count only where the map refers to its type's files (compact and
   // open); the palette and the world file's tile count always. Two types
   // that match alike leave the type untold.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/maptype.h"
+#include "generation/genmap.h"
 #include "output/readkvmap.h"
 #include "platform/text.h"
 
@@ -67,7 +68,10 @@ void readminimap(const std::vector<uint8_t>& bmp, int32_t width, int32_t height,
 // nothing when no type, or more than one, fits: every map carries its type's
 // palette (in the minimap or the world file), compact and open maps name the
 // type's tile sheet and passability table, a world file has its tile count.
-std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types,
-                                  int count);
+std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types);
+
+// The map as the generated-map value the writers and the renderer take,
+// with the map type (and its list position) it is to be written with.
+genmap togenmap(const savedmap& m, uint8_t maptype, const mapsdbtyp& type);
 
 }  // namespace kv

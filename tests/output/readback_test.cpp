@@ -28,20 +28,14 @@ struct yes : userchoices {
   bool confirmclassicsize(const text&) override { return true; }
 };
 
-std::vector<uint8_t> grid8(const genstate& g) {
-  return {g.classmap.begin(), g.classmap.begin() + g.gridwidth * g.gridheight};
-}
-std::vector<uint16_t> grid16(const genstate& g) {
-  return {g.tilemap.begin(), g.tilemap.begin() + g.gridwidth * g.gridheight};
-}
 
 // Saves g in one mode and returns the host path of the saved map.
 fs::path save(genstate& g, int mode) {
   if (mode == 3) {
-    g.outformat = 1;
+    g.outformat = mapformat::classic;
   } else {
-    g.outformat = 0;
-    g.packmode = static_cast<uint8_t>(mode);
+    g.outformat = mapformat::native;
+    g.packmode = static_cast<packing>(mode);
   }
   yes ask;
   const std::vector<text> saved = savemap(g, ask);
@@ -71,10 +65,15 @@ TEST(ReadBack, EverySaveModeGivesBackTheMap) {
       const savedmap m = readsavedmap(file);
       EXPECT_EQ(m.width, w);
       EXPECT_EQ(m.height, h);
-      EXPECT_EQ(m.tilemap, grid16(g));
-      EXPECT_EQ(m.classmap, grid8(g));
+      EXPECT_EQ(m.tilemap, g.map->tilemap);
+      EXPECT_EQ(m.classmap, g.map->classmap);
       EXPECT_EQ(m.palette, g.maptypes[0].palette);
-      EXPECT_EQ(findmaptype(m, g.maptypes, g.maptypecount), std::optional<size_t>(0));
+      EXPECT_EQ(findmaptype(m, g.maptypes), std::optional<size_t>(0));
+      // Back to the value the writers take: the same map.
+      const genmap back = togenmap(m, 0, g.maptypes[0]);
+      EXPECT_EQ(back.width, g.map->width);
+      EXPECT_EQ(back.tilemap, g.map->tilemap);
+      EXPECT_EQ(back.classmap, g.map->classmap);
       switch (mode) {
         case 0:
           EXPECT_EQ(m.kind, savedkind::container);

@@ -1,0 +1,19 @@
+#include "app/startup.h"
+
+#include "catalogue/maptypes.h"
+#include "output/commands.h"
+#include "output/presets.h"
+#include "platform/files.h"
+
+namespace kv {
+
+void startup(genstate& g, std::vector<text>* presetnames) {
+  setdefaults(g);
+  clearworkdir(g);
+  deletefile(previewpath(g));
+  g.presets.assign(1, presettyp{});
+  loadmaptypes(g.mapsdir, g.maptypes);
+  if (presetnames) loadpresets(g, *presetnames);
+}
+
+}  // namespace kv
