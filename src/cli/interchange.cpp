@@ -190,30 +190,37 @@ void render(const savedopts& opts, std::ostream& out) {
   out << "wrote\t" << opts.output << '\n';
 }
 
-void exporttmx(const savedopts& opts, std::ostream& out) {
-  const savedmap m = readsavedmap(opts.file);
-  const genstate g = catalogue();
-  const tileset tiles = tilesfor(m, g);
-  // Every tile number of the map gets a tile in the set, grey where the sheet
-  // lacks it, so that the numbers stay as they are.
-  const int used = *std::max_element(m.tilemap.begin(), m.tilemap.end()) + 1;
+// The Tiled map, its tileset and the tileset's image. Every tile number of
+// the map gets a tile in the set, grey where the sheet lacks it, so that the
+// numbers stay as they are.
+void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
+                const tileset& tiles, const std::string& name, const fs::path& tmx,
+                std::ostream& out) {
+  checktmxname(tmx);
+  const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
   const int count = std::max({tiles.count(), used, 1});
-  const fs::path tmx = opts.output;
   fs::path tsx = tmx, png = tmx;
   tsx.replace_extension(".tsx");
   png.replace_extension(".png");
-  if (tsx == tmx || png == tmx)
-    throw refusal("Имя карты Tiled «" + tmx.string() + "» должно оканчиваться на .tmx.");
-  const typeinfo t = typeof(m, g);
-  const std::string name = t.index ? toutf8(t.name) : tmx.stem().string();
   writehostfile(png, pngbytes(tilesetimage(tiles, count)));
   out << "wrote\t" << png.string() << '\n';
   const std::string tsxtext = tsxdocument(name, png.filename().string(), count);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
   out << "wrote\t" << tsx.string() << '\n';
-  const std::string tmxtext = tmxdocument(m.width, m.height, m.tilemap, tsx.filename().string());
+  const std::string tmxtext = tmxdocument(width, height, tilemap, tsx.filename().string());
   writehostfile(tmx, tmxtext.data(), tmxtext.size());
   out << "wrote\t" << tmx.string() << '\n';
+}
+
+void exporttmx(const savedopts& opts, std::ostream& out) {
+  checktmxname(opts.output);
+  const savedmap m = readsavedmap(opts.file);
+  const genstate g = catalogue();
+  const tileset tiles = tilesfor(m, g);
+  const typeinfo t = typeof(m, g);
+  const fs::path tmx = opts.output;
+  writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(),
+             tmx, out);
 }
 
 CLI::Validator tilesizecheck() {
@@ -231,6 +238,18 @@ CLI::Validator tilesizecheck() {
 }
 
 }  // namespace
+
+void checktmxname(const fs::path& tmx) {
+  if (tmx.extension() != ".tmx" || tmx.stem().empty())
+    throw refusal("Имя карты Tiled «" + tmx.string() + "» должно оканчиваться на .tmx.");
+}
+
+void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, std::ostream& out) {
+  checkmapsrelative(m.type.blocksfile);
+  const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
+  const tileset tiles = sheettiles(readhostfile(sheet, maxsheetbytes), sheet.string());
+  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, out);
+}
 
 savedcommands addsavedcommands(CLI::App& app, savedopts& opts) {
   savedcommands c;

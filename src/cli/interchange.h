@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "generation/genmap.h"
+#include "platform/text.h"
 
 namespace kv {
 
@@ -36,5 +40,14 @@ std::optional<savedcommand> chosensavedcommand(const savedcommands& c);
 // Runs one command in the current directory (the maps folder "maps/" there
 // gives the map types). Results go to out; errors are thrown.
 void runsavedcommand(const savedopts& opts, std::ostream& out);
+
+// Refuses a Tiled map name that does not end in ".tmx" (its tileset and image
+// take the same name with ".tsx" and ".png"), before any work is done.
+void checktmxname(const std::filesystem::path& tmx);
+
+// Writes a just generated map as a Tiled map, drawn with its map type's tile
+// sheet under mapsdir, and lists the files written on out.
+void exportgenerated(const genmap& m, const text& mapsdir, const std::filesystem::path& tmx,
+                     std::ostream& out);
 
 }  // namespace kv

@@ -141,6 +141,9 @@ parseresult parseargs(int argc, const char* const* argv) {
   std::string render;
   generate->add_option("--render", render, "Also draw the whole map with its tile sheet as PNG")
       ->type_name("FILE.png");
+  std::string tmx;
+  generate->add_option("--tmx", tmx, "Also write the map for Tiled (OUT.tsx and OUT.png beside it)")
+      ->type_name("OUT.tmx");
   std::string tilesize;
   generate->add_option("--tile-size", tilesize, "Pixels per tile in the picture (default 64)")
       ->check(CLI::Validator(
@@ -189,6 +192,7 @@ parseresult parseargs(int argc, const char* const* argv) {
   }
   if (generate->count("--render") > 0) opts.render = render;
   if (generate->count("--tile-size") > 0) opts.tilesize = number(tilesize);
+  if (generate->count("--tmx") > 0) opts.tmx = tmx;
   return {opts, std::nullopt};
 }
 

@@ -40,6 +40,7 @@ struct cliopts {
   bool yes = false;
   std::optional<std::string> render;  // host path, as given
   int32_t tilesize = 64;
+  std::optional<std::string> tmx;  // host path, as given
 
   // inspect, extract, render, export: a command on a saved map.
   std::optional<savedopts> saved;

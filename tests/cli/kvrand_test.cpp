@@ -614,6 +614,26 @@ TEST(kvrand, ExportedTiledMapHoldsTheTileGrid) {
   EXPECT_FALSE(fs::exists("tiled/a.tsx"));
 }
 
+TEST(kvrand, GenerateWritesTheSameTiledMapAsExportOfTheSavedMap) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  runresult r = kvrand({"generate", "--width", "12", "--height", "9", "--seed", "3", "--save",
+                        "compact", "--tmx", "made.tmx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "seed\t3\nwrote\tmaps/Random.kvmap\nwrote\tmade.png\nwrote\tmade.tsx\n"
+                   "wrote\tmade.tmx\n");
+  ASSERT_EQ(kvrand({"export", "maps/Random.kvmap", "--tmx", "made2.tmx"}).status, 0);
+  EXPECT_EQ(slurp("made.png"), slurp("made2.png"));
+  std::string tmx = slurp("made2.tmx");
+  tmx.replace(tmx.find("made2.tsx"), 9, "made.tsx");
+  EXPECT_EQ(slurp("made.tmx"), tmx);
+  // A name that is not .tmx is refused before anything is generated.
+  runresult bad = kvrand({"generate", "--save", "open", "--tmx", "x.xml"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_FALSE(fs::exists("maps/Random.cfg"));
+}
+
 // Tiled's own renderer draws the exported map to the pixels kvrand draws.
 TEST(kvrand, TmxrasterizerDrawsTheExportAsKvrandRenders) {
   if (!onpath("tmxrasterizer")) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is not installed";
