@@ -74,6 +74,7 @@ class parser {
       if (n == 0) break;
       if (pos + n + 19 > b_.size()) fail("запись каталога выходит за конец файла");
       kvmapentry e;
+      e.offset = pos;
       e.name.assign(reinterpret_cast<const char*>(b_.data() + pos + 1), n);
       e.flags = static_cast<uint16_t>(le(pos + 1 + n, 2));
       e.startblock = le(pos + 3 + n, 4);

@@ -27,6 +27,7 @@ struct kvmapentry {
   uint32_t startblock = 0;
   uint32_t size = 0;    // bytes of a file; 0 for a folder
   bool folder = false;
+  uint64_t offset = 0;  // where the entry stands in the container (namelen + 19 bytes)
 };
 
 struct kvmapfile {
