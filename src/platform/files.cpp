@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
@@ -304,6 +307,31 @@ void deletefile(const fs::path& host) noexcept {
 void checkplainname(const text& name, const text& shownpath) {
   if (name == "." || name == ".." || name.find_first_of(text("\\/\0", 3)) != text::npos)
     throw ioerror("Invalid filename", toutf8(shownpath));
+}
+
+text makeprivatefolder(const char* prefix) {
+  std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(templ.data())) throwioerror(errno, templ);
+  return tocp1251lossy(templ);
+}
+
+void removefolder(const text& path) noexcept {
+  std::error_code ec;
+  fs::remove_all(hostpath(path), ec);
+}
+
+void writehostfile(const fs::path& host, const void* data, size_t n) {
+  fs::path temporary = host;
+  temporary += ".kvtmp";
+  try {
+    outfile out(temporary);
+    out.write(data, n);
+    out.close();
+    if (std::rename(temporary.c_str(), host.c_str()) != 0) throwioerror(errno, host.string());
+  } catch (...) {
+    deletefile(temporary);
+    throw;
+  }
 }
 
 void renamefile(const text& from, const text& to) {
