@@ -9,42 +9,64 @@ namespace {
 
 bool island(uint8_t c) { return c == land || c == obstacle; }
 
-// Labels the groups of cells that inside() accepts, joined through the four
-// side neighbours and, with diagonal, the four corner ones. visit(size,
-// touchesedge) is called once per group.
+// The groups of cells that inside() accepts, joined through the four side
+// neighbours and, with diagonal, the four corner ones: runs of such cells
+// along each row, joined with the runs of the row above that touch them.
+// visit(size, touchesedge) is called once per group.
 template <class Inside, class Visit>
 void groups(const std::vector<uint8_t>& classes, int32_t width, int32_t height, bool diagonal,
             Inside inside, Visit visit) {
-  const auto cells = static_cast<size_t>(int64_t{width} * height);
-  std::vector<uint8_t> seen(cells, 0);
-  std::vector<size_t> stack;
-  for (size_t start = 0; start < cells; ++start) {
-    if (seen[start] || !inside(classes[start])) continue;
-    seen[start] = 1;
-    stack.push_back(start);
-    int64_t size = 0;
-    bool edge = false;
-    while (!stack.empty()) {
-      const size_t i = stack.back();
-      stack.pop_back();
-      ++size;
-      const int32_t x = static_cast<int32_t>(i % static_cast<size_t>(width));
-      const int32_t y = static_cast<int32_t>(i / static_cast<size_t>(width));
-      if (x == 0 || y == 0 || x == width - 1 || y == height - 1) edge = true;
-      for (int32_t dy = -1; dy <= 1; ++dy) {
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-          if ((dx == 0 && dy == 0) || (!diagonal && dx != 0 && dy != 0)) continue;
-          const int32_t nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
-          const size_t n = static_cast<size_t>(ny) * static_cast<size_t>(width) + static_cast<size_t>(nx);
-          if (seen[n] || !inside(classes[n])) continue;
-          seen[n] = 1;
-          stack.push_back(n);
-        }
-      }
+  struct run {
+    int32_t x0, x1;  // inclusive
+  };
+  std::vector<int64_t> parent, size;
+  std::vector<char> edge;
+  auto find = [&](int64_t i) {
+    while (parent[static_cast<size_t>(i)] != i) {
+      parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+      i = parent[static_cast<size_t>(i)];
     }
-    visit(size, edge);
+    return i;
+  };
+  auto join = [&](int64_t a, int64_t b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return;
+    if (size[static_cast<size_t>(a)] < size[static_cast<size_t>(b)]) std::swap(a, b);
+    parent[static_cast<size_t>(b)] = a;
+    size[static_cast<size_t>(a)] += size[static_cast<size_t>(b)];
+    edge[static_cast<size_t>(a)] |= edge[static_cast<size_t>(b)];
+  };
+  std::vector<run> above, here;
+  int64_t abovefirst = 0;  // the number of the first run of the row above
+  const int32_t reach = diagonal ? 1 : 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = classes.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    here.clear();
+    const auto herefirst = static_cast<int64_t>(parent.size());
+    size_t j = 0;  // the first run above that may still touch
+    for (int32_t x = 0; x < width;) {
+      if (!inside(row[x])) {
+        ++x;
+        continue;
+      }
+      const int32_t x0 = x;
+      while (x < width && inside(row[x])) ++x;
+      const run r{x0, x - 1};
+      const auto id = static_cast<int64_t>(parent.size());
+      parent.push_back(id);
+      size.push_back(r.x1 - r.x0 + 1);
+      edge.push_back(y == 0 || y == height - 1 || r.x0 == 0 || r.x1 == width - 1);
+      while (j < above.size() && above[j].x1 < r.x0 - reach) ++j;
+      for (size_t k = j; k < above.size() && above[k].x0 <= r.x1 + reach; ++k)
+        join(id, abovefirst + static_cast<int64_t>(k));
+      here.push_back(r);
+    }
+    std::swap(above, here);
+    abovefirst = herefirst;
   }
+  for (int64_t i = 0; i < static_cast<int64_t>(parent.size()); ++i)
+    if (parent[static_cast<size_t>(i)] == i) visit(size[static_cast<size_t>(i)], edge[static_cast<size_t>(i)] != 0);
 }
 
 }  // namespace
