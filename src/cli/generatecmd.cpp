@@ -10,7 +10,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "packcommands.h"
-#include "render.h"
+#include "output/render.h"
 
 namespace kv {
 

@@ -327,16 +327,17 @@ void writehostfile(const fs::path& host, const void* data, size_t n) {
     outfile out(temporary);
     out.write(data, n);
     out.close();
-    if (std::rename(temporary.c_str(), host.c_str()) != 0) throwioerror(errno, host.string());
+    renamefile(temporary, host);
   } catch (...) {
     deletefile(temporary);
     throw;
   }
 }
 
-void renamefile(const text& from, const text& to) {
-  fs::path a = hostpath(from), b = hostpath(to);
-  if (std::rename(a.c_str(), b.c_str()) != 0) throwioerror(errno, b.string());
+void renamefile(const text& from, const text& to) { renamefile(hostpath(from), hostpath(to)); }
+
+void renamefile(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) throwioerror(errno, to.string());
 }
 
 }  // namespace kv

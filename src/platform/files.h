@@ -127,5 +127,6 @@ void removefolder(const text& path) noexcept;
 void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
 // Renames a file over another in the same file system, replacing it.
 void renamefile(const text& from, const text& to);
+void renamefile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace kv
