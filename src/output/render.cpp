@@ -44,7 +44,9 @@ rgbtile scaled(const rgbtile& t, int32_t size) {
   if (size > tileside) {
     for (int32_t y = 0; y < size; ++y)
       for (int32_t x = 0; x < size; ++x) {
-        const int64_t sx = int64_t{x} * tileside / size, sy = int64_t{y} * tileside / size;
+        // The source pixel under the output pixel's centre.
+        const int64_t sx = (int64_t{2 * x + 1} * tileside) / (2 * int64_t{size});
+        const int64_t sy = (int64_t{2 * y + 1} * tileside) / (2 * int64_t{size});
         std::memcpy(out.data() + (static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 3,
                     t.data() + static_cast<size_t>(sy * tileside + sx) * 3, 3);
       }
