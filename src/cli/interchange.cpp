@@ -6,15 +6,14 @@
 #include <set>
 
 #include "catalogue/maptypes.h"
-#include "drawsaved.h"
 #include "generation/genstate.h"
+#include "output/render.h"
 #include "output/savedmap.h"
 #include "output/tileset.h"
 #include "output/tmx.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
-#include "render.h"
 
 namespace kv {
 
@@ -68,14 +67,23 @@ typeinfo typeof(const savedmap& m, const genstate& g) {
   return t;
 }
 
-tileset tilesfor(const savedmap& m, const genstate& g) {
-  if (m.kind == savedkind::world) return worldtiles(m);
-  if (m.sheet) return sheettiles(*m.sheet, m.source.string() + ": " + toutf8(m.blocksfile));
+drawtiles tilesfor(const savedmap& m, const genstate& g) {
+  if (m.kind == savedkind::world) return {worldsheet(m), *m.tilecount};
+  if (m.sheet) return {sheetfrombytes(*m.sheet, m.source.string() + ": " + toutf8(m.blocksfile))};
   // The description names the sheet relative to the maps folder, and never
   // outside it.
   checkmapsrelative(m.blocksfile);
   const fs::path path = hostpath(g.mapsdir + m.blocksfile);
-  return sheettiles(readhostfile(path, maxsheetbytes), path.string());
+  return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
+}
+
+// A map of width x height drawn with the tiles as a PNG picture.
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
+             const drawtiles& tiles, const fs::path& path, int32_t tilesize) {
+  // The renderer draws tiles only; the colour grid is no part of the picture.
+  const genmap m = makegenmap(width, height, 0, mapsdbtyp{}, std::vector<uint8_t>(tilemap.size(), 0),
+                              tiles.drawable(tilemap));
+  renderpng(m, tiles.sheet, path, tilesize);
 }
 
 std::string formatname(const savedmap& m) {
@@ -185,8 +193,7 @@ void render(const savedopts& opts, std::ostream& out) {
   const savedmap m = readsavedmap(opts.file);
   checkrendersize(m.width, m.height, opts.tilesize);
   const genstate g = catalogue();
-  const tileset tiles = tilesfor(m, g);
-  writehostfile(opts.output, pngbytes(drawsaved(m.width, m.height, m.tilemap, tiles, opts.tilesize)));
+  drawpng(m.width, m.height, m.tilemap, tilesfor(m, g), opts.output, opts.tilesize);
   out << "wrote\t" << opts.output << '\n';
 }
 
@@ -194,15 +201,21 @@ void render(const savedopts& opts, std::ostream& out) {
 // the map gets a tile in the set, grey where the sheet lacks it, so that the
 // numbers stay as they are.
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                const tileset& tiles, const std::string& name, const fs::path& tmx,
+                const drawtiles& tiles, const std::string& name, const fs::path& tmx,
                 std::ostream& out) {
   checktmxname(tmx);
   const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
-  const int count = std::max({tiles.count(), used, 1});
+  const int count = static_cast<int>(std::max<int64_t>(
+      {std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
   fs::path tsx = tmx, png = tmx;
   tsx.replace_extension(".tsx");
   png.replace_extension(".png");
-  writehostfile(png, pngbytes(tilesetimage(tiles, count)));
+  // The tileset image is the map of tiles 0 to count - 1 in rows of ten.
+  const int rows = (count + sheetcolumns - 1) / sheetcolumns;
+  std::vector<uint16_t> all(static_cast<size_t>(rows) * sheetcolumns);
+  for (size_t n = 0; n < all.size(); ++n)
+    all[n] = static_cast<uint16_t>(std::min<size_t>(n < static_cast<size_t>(count) ? n : 65535, 65535));
+  drawpng(sheetcolumns, rows, all, tiles, png, tileside);
   out << "wrote\t" << png.string() << '\n';
   const std::string tsxtext = tsxdocument(name, png.filename().string(), count);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
@@ -216,7 +229,7 @@ void exporttmx(const savedopts& opts, std::ostream& out) {
   checktmxname(opts.output);
   const savedmap m = readsavedmap(opts.file);
   const genstate g = catalogue();
-  const tileset tiles = tilesfor(m, g);
+  const drawtiles tiles = tilesfor(m, g);
   const typeinfo t = typeof(m, g);
   const fs::path tmx = opts.output;
   writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(),
@@ -247,7 +260,7 @@ void checktmxname(const fs::path& tmx) {
 void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, std::ostream& out) {
   checkmapsrelative(m.type.blocksfile);
   const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
-  const tileset tiles = sheettiles(readhostfile(sheet, maxsheetbytes), sheet.string());
+  const drawtiles tiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())};
   writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, out);
 }
 

@@ -201,7 +201,8 @@ std::vector<std::filesystem::path> extractkvmap(const kvmapfile& c,
     if (e.folder) {
       makehostfolder(target);
     } else {
-      writehostfile(target, entrydata(c, e));
+      const std::vector<uint8_t> data = entrydata(c, e);
+      writehostfile(target, data.data(), data.size());
     }
     written.push_back(target);
   }

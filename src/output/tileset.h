@@ -1,34 +1,32 @@
-// The tiles a saved map is drawn with, as palette indices and a palette: cut
-// from a tile sheet bitmap the way the classic cutter reads it (ten 64 x 64
-// tiles a row, 640-byte pixel rows from byte 1078, bottom-up, tile rows
-// counted from the top by the height field), or taken from a world file.
+// The tiles a saved map is drawn with, as the tile sheet the renderer takes:
+// the sheet a full container carries (read as the classic writer and the
+// renderer read a sheet file), or one made of a world file's tile images.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "output/savedmap.h"
+#include "output/tilesheet.h"
 
 namespace kv {
 
-struct tileset {
-  static constexpr int side = 64;
-  static constexpr int columns = 10;
-  std::array<uint8_t, 768> palette{};  // RGB
-  std::vector<uint8_t> pixels;         // count x 4096, each tile top row first
-  std::vector<bool> present;           // false where the sheet lacks the tile
+// A sheet held in memory; source names it in errors (UTF-8).
+tilesheet sheetfrombytes(const std::vector<uint8_t>& bmp, const std::string& source);
 
-  int count() const { return static_cast<int>(present.size()); }
-  bool has(int n) const { return n >= 0 && n < count() && present[static_cast<size_t>(n)]; }
-  const uint8_t* tile(int n) const { return pixels.data() + static_cast<size_t>(n) * 4096; }
+// The world file's TileN tile images, ten a row, with its palette.
+tilesheet worldsheet(const savedmap& m);
+
+// The tiles a saved map is drawn with: a sheet, and the tile count beyond
+// which tiles draw grey (a world file holds only its TileN tiles).
+struct drawtiles {
+  tilesheet sheet;
+  int64_t limit = std::numeric_limits<int64_t>::max();
+
+  // tilemap with the numbers from limit on turned into one the sheet lacks.
+  std::vector<uint16_t> drawable(const std::vector<uint16_t>& tilemap) const;
 };
-
-// Tiles of a sheet bitmap; source names it in errors (UTF-8).
-tileset sheettiles(const std::vector<uint8_t>& bmp, const std::string& source);
-
-// Tiles of a world file's tile images, with its palette.
-tileset worldtiles(const savedmap& m);
 
 }  // namespace kv

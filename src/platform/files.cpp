@@ -1,10 +1,15 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 #include "platform/bytes.h"
@@ -61,6 +66,15 @@ std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
   }
   if (!best) return std::nullopt;
   return bestpath;
+}
+
+std::string temporarysuffix() {
+  static std::random_device device;
+  static std::mt19937_64 engine(device());
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out = ".";
+  for (int i = 0; i < 10; ++i) out += digits[engine() % 36];
+  return out + ".kvtmp";
 }
 
 }  // namespace
@@ -306,9 +320,54 @@ void checkplainname(const text& name, const text& shownpath) {
     throw ioerror("Invalid filename", toutf8(shownpath));
 }
 
-void renamefile(const text& from, const text& to) {
-  fs::path a = hostpath(from), b = hostpath(to);
-  if (std::rename(a.c_str(), b.c_str()) != 0) throwioerror(errno, b.string());
+text makeprivatefolder(const char* prefix) {
+  std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(templ.data())) throwioerror(errno, templ);
+  return tocp1251lossy(templ);
+}
+
+void removefolder(const text& path) noexcept {
+  std::error_code ec;
+  fs::remove_all(hostpath(path), ec);
+}
+
+// The temporary is created exclusively and never through a symbolic link, so
+// that nothing that stands beside the target is written through.
+void writehostfile(const fs::path& path, const void* data, size_t n) {
+  const std::string host = path.string();
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = host + temporarysuffix();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throwioerror(errno, host);
+  }
+  if (fd < 0) throwioerror(EEXIST, host);
+  auto fail = [&](int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    throwioerror(err, host);
+  };
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd, bytes + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) fail(put < 0 ? errno : EIO);
+    done += static_cast<size_t>(put);
+  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail(errno);
+  if (std::rename(temporary.c_str(), host.c_str()) != 0) fail(errno);
+}
+
+void renamefile(const text& from, const text& to) { renamefile(hostpath(from), hostpath(to)); }
+
+void renamefile(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) throwioerror(errno, to.string());
 }
 
 }  // namespace kv

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "platform/errors.h"
@@ -22,15 +21,6 @@ struct fdguard {
     if (fd >= 0) ::close(fd);
   }
 };
-
-std::string randomsuffix() {
-  static std::random_device device;
-  static std::mt19937_64 engine(device());
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string out = ".kvtmp-";
-  for (int i = 0; i < 10; ++i) out += digits[engine() % 36];
-  return out;
-}
 
 }  // namespace
 
@@ -62,46 +52,6 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 bool hostfileexists(const std::filesystem::path& path) {
   struct stat st {};
   return ::stat(path.string().c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-void writehostfile(const std::filesystem::path& path, const void* data, size_t n) {
-  const std::string host = path.string();
-  struct stat st {};
-  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host);
-  std::string temporary;
-  fdguard f;
-  for (int attempt = 0; attempt < 16 && f.fd < 0; ++attempt) {
-    temporary = host + randomsuffix();
-    f.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (f.fd < 0 && errno != EEXIST) throwioerror(errno, host);
-  }
-  if (f.fd < 0) throwioerror(EEXIST, host);
-  auto fail = [&](int err) {
-    ::close(f.fd);
-    f.fd = -1;
-    ::unlink(temporary.c_str());
-    throwioerror(err, host);
-  };
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(f.fd, bytes + done, n - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) fail(put < 0 ? errno : EIO);
-    done += static_cast<size_t>(put);
-  }
-  if (::close(f.fd) != 0) {
-    f.fd = -1;
-    int err = errno;
-    ::unlink(temporary.c_str());
-    throwioerror(err, host);
-  }
-  f.fd = -1;
-  if (std::rename(temporary.c_str(), host.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temporary.c_str());
-    throwioerror(err, host);
-  }
 }
 
 void makehostfolder(const std::filesystem::path& path) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace kv {
 
 // The whole of a regular file of at most maxbytes bytes. A missing file, a
@@ -19,12 +21,7 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
 
-// Writes data to a temporary beside path (created exclusively, never through a
-// symbolic link) and renames it over path. Throws ioerror.
-void writehostfile(const std::filesystem::path& path, const void* data, size_t n);
-inline void writehostfile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
-  writehostfile(path, data.data(), data.size());
-}
+// Writes are platform/files.h's writehostfile.
 
 // Makes the folder path unless it exists. An existing entry that is not a real
 // folder (a file, or a symbolic link, which could lead anywhere) throws

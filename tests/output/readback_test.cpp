@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -107,10 +108,14 @@ TEST(ReadBack, EverySaveModeGivesBackTheMap) {
           const auto pass = readfile("maps/лес/тайлы.pas");
           EXPECT_EQ(*m.pass, std::vector<uint8_t>(pass.begin(), pass.begin() + 20));
           // The world's tile images are the sheet's tiles.
-          const tileset fromsheet = sheettiles(readfile("maps/лес/Тайлы.bmp"), "sheet");
-          const tileset fromworld = worldtiles(m);
-          ASSERT_EQ(fromworld.count(), 20);
-          EXPECT_EQ(fromworld.pixels, fromsheet.pixels);
+          const tilesheet fromsheet = sheetfrombytes(readfile("maps/лес/Тайлы.bmp"), "sheet");
+          const tilesheet fromworld = worldsheet(m);
+          ASSERT_EQ(fromworld.tilecount(), 20);
+          for (int n = 0; n < 20; ++n)
+            for (int i = 0; i < 64; ++i)
+              ASSERT_TRUE(std::equal(fromworld.tilerow(n, i), fromworld.tilerow(n, i) + 64,
+                                     fromsheet.tilerow(n, i)))
+                  << n << " row " << i;
           break;
         }
       }
@@ -118,21 +123,25 @@ TEST(ReadBack, EverySaveModeGivesBackTheMap) {
   }
 }
 
-TEST(ReadBack, SheetTilesAreCutFromTheTop) {
+TEST(ReadBack, SheetsInMemoryAreReadAsSheetFiles) {
   // 100 pixel rows: one row of ten tiles, cut from the bottom 64 rows.
-  const auto bmp = bytes(sheet(100));
-  const tileset t = sheettiles(bmp, "s");
-  ASSERT_EQ(t.count(), 10);
+  const tilesheet t = sheetfrombytes(bytes(sheet(100)), "s");
+  ASSERT_EQ(t.tilecount(), 10);
   // Tile 3's top-left pixel is sheet column 192, picture row 36.
-  EXPECT_EQ(t.tile(3)[0], sheetpixel(192, 36));
-  EXPECT_EQ(t.tile(3)[63 * 64 + 63], sheetpixel(255, 99));
+  EXPECT_EQ(t.tilerow(3, 0)[0], sheetpixel(192, 36));
+  EXPECT_EQ(t.tilerow(3, 63)[63], sheetpixel(255, 99));
   // A sheet whose pixels end early lacks its top tiles.
   auto cut = bytes(sheet(128));
   cut.resize(1078 + 640 * 100);
-  const tileset c = sheettiles(cut, "s");
-  EXPECT_TRUE(c.has(10));
-  EXPECT_FALSE(c.has(0));
-  EXPECT_FALSE(c.has(20));
+  const tilesheet c = sheetfrombytes(cut, "s");
+  EXPECT_TRUE(c.hastile(10));
+  EXPECT_FALSE(c.hastile(0));
+  EXPECT_FALSE(c.hastile(20));
+  EXPECT_THROW(sheetfrombytes(std::vector<uint8_t>(1077, 0), "short"), refusal);
+  // Tiles a world file lacks draw grey: their numbers go beyond the sheet.
+  drawtiles world{sheetfrombytes(bytes(sheet(128)), "s"), 13};
+  EXPECT_EQ(world.drawable({0, 12, 13, 19, 400}), (std::vector<uint16_t>{0, 12, 65535, 65535, 65535}));
+  EXPECT_EQ(drawtiles{}.drawable({13, 400}), (std::vector<uint16_t>{13, 400}));
 }
 
 TEST(ReadBack, ExtractWritesTheContainersFiles) {
