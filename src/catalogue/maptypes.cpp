@@ -91,7 +91,7 @@ void applyentry(genstate& g, int j, const parserectyp& e, bool& listed) {
     }
   } else if (e.key == kpalette) {
     checkmapsrelative(e.value, 1);
-    readpalette(t, randomizer + e.value);
+    readpalette(t, randomizer + e.value, g.mapsdir);
   } else if (e.key == klandfirst) {
     t.landfirst = e.number;
   } else if (e.key == klandrange) {
@@ -104,10 +104,10 @@ void applyentry(genstate& g, int j, const parserectyp& e, bool& listed) {
     t.tilecount = e.number;
   } else if (e.key == klandrules) {
     checkmapsrelative(e.value, 1);
-    readlandrules(t, randomizer + e.value);
+    readlandrules(t, randomizer + e.value, g.mapsdir);
   } else if (e.key == kshorerules) {
     checkmapsrelative(e.value, 1);
-    readshorerules(t, randomizer + e.value);
+    readshorerules(t, randomizer + e.value, g.mapsdir);
   } else if (e.key == kblocks) {
     // Copied into saved maps later: refused now, before anyone shares it.
     checkmapsrelative(e.value, 0);
@@ -117,7 +117,7 @@ void applyentry(genstate& g, int j, const parserectyp& e, bool& listed) {
     t.passfile = e.value;
   } else if (e.key == kobstacles) {
     checkmapsrelative(e.value, 1);
-    readobstacles(t, randomizer + e.value);
+    readobstacles(t, randomizer + e.value, g.mapsdir);
   }
 }
 
@@ -149,8 +149,10 @@ void checkmapsrelative(const text& name, int depth) {
   step();
 }
 
-void readpalette(mapsdbtyp& t, const text& path) {
+void readpalette(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   std::array<uint8_t, 8> minicolors{};
   std::array<uint8_t, 768> palette{};
   in.read(minicolors.data(), minicolors.size());
@@ -159,8 +161,10 @@ void readpalette(mapsdbtyp& t, const text& path) {
   t.palette = palette;
 }
 
-void readlandrules(mapsdbtyp& t, const text& path) {
+void readlandrules(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   t.landmask.fill(0);
   t.landresult.fill(0);
   readrulefile(in, t.landrulecount, ":", [&](int column, int32_t k, int32_t n) {
@@ -170,8 +174,10 @@ void readlandrules(mapsdbtyp& t, const text& path) {
   });
 }
 
-void readshorerules(mapsdbtyp& t, const text& path) {
+void readshorerules(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   t.shoreclass.fill(0);
   t.shorenear.fill(0);
   t.shoremask.fill(0);
@@ -187,8 +193,10 @@ void readshorerules(mapsdbtyp& t, const text& path) {
   });
 }
 
-void readobstacles(mapsdbtyp& t, const text& path) {
+void readobstacles(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   uint16_t n = readword(in);
   std::vector<obstyp> shapes;
   shapes.reserve(n);
@@ -217,7 +225,7 @@ void loadmaptypes(genstate& g) {
 
   std::vector<direntry> files;
   for (direntry& d : listdir(g.mapsdir + "randomizer\\*.nfo")) {
-    if (d.folder) continue;
+    if (!d.archive) continue;  // folders, FIFOs, devices, dangling links
     if (files.size() == static_cast<size_t>(maxmaptypes)) break;
     files.push_back(std::move(d));
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "generation/random.h"
+#include "output/classic.h"
 #include "output/commands.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -77,6 +78,21 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
 
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
 
+  // Every option is checked before the first file is written: a refused
+  // name or size must not leave a preview bitmap behind.
+  checkgenerate(g);
+  cliuserchoices ask(opts.yes);
+  if (opts.save) {
+    if (*opts.save == savemode::classic) {
+      g.outformat = 1;
+    } else {
+      g.outformat = 0;
+      g.packmode = static_cast<uint8_t>(*opts.save);
+    }
+    checkmapname(g);
+    if (g.outformat == 1) checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);
+  }
+
   if (opts.randomseed) {
     randomize(g);
     g.seed = static_cast<int32_t>(g.randseed);
@@ -88,13 +104,6 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   generatemap(g);
 
   if (opts.save) {
-    if (*opts.save == savemode::classic) {
-      g.outformat = 1;
-    } else {
-      g.outformat = 0;
-      g.packmode = static_cast<uint8_t>(*opts.save);
-    }
-    cliuserchoices ask(opts.yes);
     for (const text& file : savecommand(g, ask)) out << "wrote\t" << hostpath(file).string() << '\n';
     out << std::flush;
     if (ask.declined) throw refusal("Карта не сохранена.");

@@ -8,6 +8,7 @@
 #include "generatecmd.h"
 #include "options.h"
 #include "platform/errors.h"
+#include "platform/lock.h"
 #include "startup.h"
 #include "typescmd.h"
 
@@ -27,6 +28,8 @@ int run(int argc, char** argv) {
   const kv::cliopts& opts = parsed.opts;
   if (opts.dir) changedirectory(*opts.dir);
 
+  // One run at a time in this folder, from the first file touched to the last.
+  kv::workspacelock lock;
   kv::genstate g;
   kv::startup(g);
   if (opts.command == kv::clicommand::types) {

@@ -27,8 +27,9 @@ constexpr QRgb neutral = 0xff808080;
 // top by the height field (rounded down to whole tiles).
 class tilesheet {
  public:
-  explicit tilesheet(const text& path) {
+  tilesheet(const text& path, const text& within) {
     infile f(path);
+    f.confine(within);
     std::array<uint8_t, 1078> head{};
     f.read(head.data(), head.size());
     for (int i = 0; i < 256; ++i) {
@@ -88,7 +89,7 @@ void renderpng(const genstate& g, const std::string& path, int32_t tilesize) {
   const int64_t pxheight = int64_t{height} * tilesize;
 
   const mapsdbtyp& type = g.maptypes.at(g.gridmaptype);
-  tilesheet sheet(g.mapsdir + type.blocksfile);
+  tilesheet sheet(g.mapsdir + type.blocksfile, g.mapsdir);
 
   QImage picture(static_cast<int>(pxwidth), static_cast<int>(pxheight), QImage::Format_RGB32);
   if (picture.isNull()) throw refusal("Не хватает памяти для рисунка.");

@@ -2,6 +2,7 @@
 
 #include "catalogue/maptypes.h"
 #include "output/commands.h"
+#include "output/staging.h"
 #include "platform/files.h"
 
 namespace kv {
@@ -10,6 +11,7 @@ void startup(genstate& g) {
   setdefaults(g);
   clearworkdir(g);
   deletefile(previewpath(g));
+  removeleftovers(g);
   g.presets.assign(1, presettyp{});
   loadmaptypes(g);
 }

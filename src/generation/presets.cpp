@@ -48,7 +48,7 @@ void loadpresets(genstate& g, std::vector<text>& names) {
   g.presets.resize(presettablesize);
   int32_t count = 0;
   for (const direntry& entry : listdir(g.mapsdir + "randomizer\\*.sav")) {
-    if (entry.folder) continue;
+    if (!entry.archive) continue;  // folders, FIFOs, devices, dangling links
     if (count == maxpresetfiles) break;
     std::array<uint8_t, presetfilesize> bytes{};
     {
@@ -96,12 +96,11 @@ bool applypreset(genstate& g) {
 }
 
 void checkpresetname(const genstate& g, const text& name) {
-  bool plain = name != "." && name != ".." && name.find_first_of(text("\\/\0", 3)) == text::npos;
-  if (!plain) throw ioerror("Invalid filename", toutf8(presetpath(g, name)));
+  if (!plainfilename(name, ".sav")) throw ioerror("Invalid filename", toutf8(presetpath(g, name)));
 }
 
 void writepreset(const text& path, const presettyp& p) {
-  const text temporary = path + ".new";
+  const text temporary = temporarybeside(path, 0);
   const std::array<uint8_t, presetfilesize> bytes = presetbytes(p);
   try {
     writewholefile(temporary, bytes.data(), bytes.size());

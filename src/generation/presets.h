@@ -44,8 +44,9 @@ const presettyp* selectedpreset(const genstate& g);
 // changed, when no entry is selected.
 bool applypreset(genstate& g);
 
-// A preset name must be a plain file name: a "\" or "/", a NUL byte, or the
-// whole name "." or ".." throws ioerror "Invalid filename".
+// A preset name must be a plain file name: an empty name, a "\" or "/", a
+// control character, the whole name "." or "..", or a name too long for the
+// file system throws ioerror "Invalid filename".
 void checkpresetname(const genstate& g, const text& name);
 
 // Writes the 32 bytes under a temporary name beside path and renames the file

@@ -15,6 +15,8 @@ constexpr uint32_t tilebmpsize = 1078 + 64 * 64;  // 5174
 // Throws refusal unless the map's width, height and the map type's tile
 // count fit the world file's 16-bit fields.
 void checkclassicfit(const genstate& g);
+// The same for a map still to be made.
+void checkclassicfit(int32_t width, int32_t height, int32_t tilecount);
 
 // workdir + "\map.cfg" (X, Y, TileN), "\hdr.dat" and "\pallete.dat".
 void writeclassiccfg(const genstate& g);

@@ -9,11 +9,13 @@
 namespace kv {
 
 void checkclassicfit(const genstate& g) {
-  const mapsdbtyp& type = gridtype(g);
-  if (g.gridwidth > UINT16_MAX || g.gridheight > UINT16_MAX || type.tilecount < 0 ||
-      type.tilecount > UINT16_MAX)
-    throw refusal("Карта " + std::to_string(g.gridwidth) + "×" + std::to_string(g.gridheight) +
-                  " с " + std::to_string(type.tilecount) +
+  checkclassicfit(g.gridwidth, g.gridheight, gridtype(g).tilecount);
+}
+
+void checkclassicfit(int32_t width, int32_t height, int32_t tilecount) {
+  if (width > UINT16_MAX || height > UINT16_MAX || tilecount < 0 || tilecount > UINT16_MAX)
+    throw refusal("Карта " + std::to_string(width) + "×" + std::to_string(height) +
+                  " с " + std::to_string(tilecount) +
                   " тайлами не помещается в формат QorClassic: ширина, высота и число тайлов "
                   "должны быть не больше 65535.");
 }

@@ -24,6 +24,9 @@ text classicsizequestion();
 // mapsdir + "randomizer\tmpminimap.bmp".
 text previewpath(const genstate& g);
 
+// Refuses a size out of range or a map type that was not loaded.
+void checkgenerate(const genstate& g);
+
 // Sizes and fills the grids, runs buildmap, writes the preview bitmap and
 // empties the workspace. Refuses (nothing changed) a size out of range or a
 // map type that was not loaded. Records the size and map type the grids were
@@ -39,13 +42,21 @@ void generatemap(genstate& g);
 // complete; after a failure the older map is left as it was.
 std::vector<text> savemap(genstate& g, userchoices& ask);
 
+// The map name becomes file names in the maps folder and nothing else: an
+// empty name, "." or "..", a separator or a control character, or a name too
+// long for the file system once the format's ending is added throws ioerror
+// "Invalid filename".
+void checkmapname(const genstate& g);
+
 // "Сохранить": savemap, then the preview bitmap is deleted if it still exists.
 std::vector<text> savecommand(genstate& g, userchoices& ask);
 
 // Deletes every file directly inside the workspace; never reports a failure.
 void clearworkdir(const genstate& g);
 
-// Copies a file whole; failures on either side throw ioerror.
-void copyfile(const text& source, const text& destination);
+// Copies a file whole, in chunks; failures on either side throw ioerror.
+// A source that is not inside the folder within once its links are resolved
+// is "Invalid filename" (within empty: no such check).
+void copyfile(const text& source, const text& destination, const text& within = text());
 
 }  // namespace kv

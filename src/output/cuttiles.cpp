@@ -11,6 +11,7 @@ namespace kv {
 void cuttiles(const genstate& g) {
   const mapsdbtyp& type = gridtype(g);
   infile sheet(g.mapsdir + type.blocksfile);
+  sheet.confine(g.mapsdir);
   std::vector<uint8_t> fileheader(14), infoheader(40), palette(1024);
   sheet.read(fileheader.data(), fileheader.size());
   sheet.read(infoheader.data(), infoheader.size());
@@ -28,26 +29,32 @@ void cuttiles(const genstate& g) {
 
   const uint64_t rowbytes = uint64_t{tileside} * sheetcolumns;  // 640, whatever the header says
   const uint64_t blockbytes = rowbytes * tileside;                // one row of ten tiles
-  const std::vector<uint8_t> pixels = sheet.readrest();
   // A sheet shorter than its height field claims would give tiles of
-  // whatever lay behind its end: report it as the short read it is.
-  if (count > 0 && pixels.size() < static_cast<uint64_t>(tilerows) * blockbytes)
+  // whatever lay behind its end: report it as the short read it is, before
+  // any tile is written.
+  if (count > 0 && sheet.size() - sheet.pos() < static_cast<uint64_t>(tilerows) * blockbytes)
     throw ioerror("Read beyond end of file", sheet.hostname());
 
+  // One row of ten tiles at a time, in the order the rows are stored (the
+  // bottom one first), so that a sheet of any height needs one row in memory.
+  std::vector<uint8_t> pixels(static_cast<size_t>(blockbytes));
   std::vector<uint8_t> tile;
   tile.reserve(tilebmpsize);
-  for (int64_t n = 0; n < count; ++n) {
-    const int64_t column = n % sheetcolumns, row = n / sheetcolumns;
-    tile.assign(fileheader.begin(), fileheader.end());
-    tile.insert(tile.end(), infoheader.begin(), infoheader.end());
-    tile.insert(tile.end(), palette.begin(), palette.end());
-    const uint64_t block = static_cast<uint64_t>(tilerows - 1 - row) * blockbytes;
-    for (uint64_t i = 0; i < tileside; ++i) {
-      auto from = pixels.begin() + static_cast<ptrdiff_t>(block + i * rowbytes + column * tileside);
-      tile.insert(tile.end(), from, from + tileside);
+  for (int64_t stored = 0; stored < tilerows; ++stored) {
+    sheet.read(pixels.data(), pixels.size());
+    const int64_t row = tilerows - 1 - stored;
+    for (int64_t column = 0; column < sheetcolumns; ++column) {
+      tile.assign(fileheader.begin(), fileheader.end());
+      tile.insert(tile.end(), infoheader.begin(), infoheader.end());
+      tile.insert(tile.end(), palette.begin(), palette.end());
+      for (uint64_t i = 0; i < tileside; ++i) {
+        auto from = pixels.begin() + static_cast<ptrdiff_t>(i * rowbytes + column * tileside);
+        tile.insert(tile.end(), from, from + tileside);
+      }
+      const int64_t n = row * sheetcolumns + column;
+      writewholefile(g.workdir + "\\tile-" + numtext(static_cast<int32_t>(n)) + ".bmp",
+                     tile.data(), tile.size());
     }
-    writewholefile(g.workdir + "\\tile-" + numtext(static_cast<int32_t>(n)) + ".bmp", tile.data(),
-                   tile.size());
   }
 }
 

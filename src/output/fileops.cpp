@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "output/commands.h"
 #include "platform/files.h"
 
@@ -8,14 +10,17 @@ void clearworkdir(const genstate& g) {
     if (!e.folder) deletefile(e.host);
 }
 
-void copyfile(const text& source, const text& destination) {
-  std::vector<uint8_t> bytes;
-  {
-    infile in(source);
-    bytes = in.readrest();
-  }
+void copyfile(const text& source, const text& destination, const text& within) {
+  infile in(source);
+  if (!within.empty()) in.confine(within);
   outfile out(destination);
-  out.write(bytes);
+  // Tile sheets may be large: a chunk at a time, never the whole file in memory.
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(in.size(), 1u << 20)));
+  while (!in.eof()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), in.size() - in.pos()));
+    in.read(chunk.data(), n);
+    out.write(chunk.data(), n);
+  }
   out.close();
 }
 

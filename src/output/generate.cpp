@@ -5,10 +5,14 @@
 
 namespace kv {
 
-void generatemap(genstate& g) {
+void checkgenerate(const genstate& g) {
   checkmapsize(g.mapwidth, g.mapheight);
   if (g.maptype >= g.maptypenames.size() || g.maptype >= g.maptypes.size())
     throw refusal("Тип карты не загружен: выберите тип карты из списка.");
+}
+
+void generatemap(genstate& g) {
+  checkgenerate(g);
 
   // From here on the grids no longer hold the last map; until buildmap has
   // finished there is no map to save.

@@ -3,6 +3,7 @@
 #include "output/bitmap.h"
 #include "output/commands.h"
 #include "output/pieces.h"
+#include "output/staging.h"
 #include "platform/files.h"
 
 namespace kv {
@@ -25,7 +26,20 @@ void writeminibmp(genstate& g, bool forsave) {
   for (size_t y = 0; y < height; ++y)
     std::copy_n(g.drawmap.begin() + static_cast<ptrdiff_t>(y * width), width,
                 file.begin() + static_cast<ptrdiff_t>(bmpdataoffset + y * rowbytes));
-  writewholefile(path, file.data(), file.size());
+  if (forsave) {
+    writewholefile(path, file.data(), file.size());
+    return;
+  }
+  // The preview appears whole or not at all: a full disk leaves no truncated
+  // bitmap, and no older one that would pass for this map's.
+  try {
+    staging out;
+    writewholefile(out.stage(path), file.data(), file.size());
+    out.commit();
+  } catch (...) {
+    deletefile(path);
+    throw;
+  }
 }
 
 }  // namespace kv

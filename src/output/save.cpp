@@ -11,13 +11,6 @@
 namespace kv {
 namespace {
 
-// The map name becomes a file name in the maps folder and nothing else.
-void checkmapname(const genstate& g) {
-  const text& name = g.mapname;
-  if (name == "." || name == ".." || name.find_first_of(text("\\/\0", 3)) != text::npos)
-    throw ioerror("Invalid filename", toutf8(g.mapsdir + name));
-}
-
 std::vector<text> savenative(genstate& g) {
   const mapsdbtyp& type = gridtype(g);
   deletefile(previewpath(g));
@@ -33,8 +26,8 @@ std::vector<text> savenative(genstate& g) {
       packfolder(g.workdir, out.stage(stem + ".kvmap"));
       break;
     case 1:
-      copyfile(g.mapsdir + type.blocksfile, g.workdir + "\\blocks.bmp");
-      copyfile(g.mapsdir + type.passfile, g.workdir + "\\pass.dat");
+      copyfile(g.mapsdir + type.blocksfile, g.workdir + "\\blocks.bmp", g.mapsdir);
+      copyfile(g.mapsdir + type.passfile, g.workdir + "\\pass.dat", g.mapsdir);
       packfolder(g.workdir, out.stage(stem + ".kvmap"));
       break;
     default:
@@ -59,7 +52,7 @@ std::vector<text> saveclassic(genstate& g, userchoices& ask) {
   writemapdat(g);
   writeminidat(g);
   writeclassiccfg(g);
-  copyfile(g.mapsdir + type.passfile, g.workdir + "\\passtab.dat");
+  copyfile(g.mapsdir + type.passfile, g.workdir + "\\passtab.dat", g.mapsdir);
   cuttiles(g);
 
   staging out;
@@ -70,6 +63,13 @@ std::vector<text> saveclassic(genstate& g, userchoices& ask) {
 }
 
 }  // namespace
+
+void checkmapname(const genstate& g) {
+  // The longest file name the chosen format makes from the map name.
+  const text suffix = g.outformat == 1 ? ".wrl" : g.packmode == 2 ? "-minimap.bmp" : ".kvmap";
+  if (!plainfilename(g.mapname, suffix))
+    throw ioerror("Invalid filename", toutf8(g.mapsdir + g.mapname));
+}
 
 text classicsizequestion() {
   return w1251(

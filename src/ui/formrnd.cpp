@@ -27,7 +27,9 @@
 #include "generation/presets.h"
 #include "generation/random.h"
 #include "platform/errors.h"
+#include "output/staging.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 
 namespace kv {
 
@@ -168,6 +170,8 @@ void formdialogs::endprogram() { QCoreApplication::exit(0); }
 template <class F>
 void Trndfrm::command(F&& f) {
   try {
+    // One run at a time per folder: kvrand or a second window waits or is told.
+    workspacelock lock;
     f();
   } catch (const kverror& e) {
     dialogs_.showerror(this, QString::fromStdString(e.usertext()));
@@ -327,6 +331,7 @@ void Trndfrm::FormCreate() {
   clearworkdir(g_);
   const text preview = previewpath(g_);
   if (fileexists(preview)) deletefile(preview);
+  removeleftovers(g_);
   g_.presets.assign(1, presettyp{});
   try {
     loadmaptypes(g_);
