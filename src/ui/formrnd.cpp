@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QValidator>
 #include <QWindow>
 
+#include <climits>
 #include <exception>
 #include <string>
 #include <vector>
@@ -83,6 +86,40 @@ class horizontalbar : public QScrollBar {
   }
 };
 
+// The preset box tells when the user really chooses an item: from its list,
+// with the arrow keys or the wheel. Qt's editable box also "chooses" the item
+// that matches typed text when the field is left; the window ignores that.
+class presetbox : public QComboBox {
+ public:
+  presetbox(QWidget* parent, bool& typed) : QComboBox(parent), typed_(typed) {}
+  void showPopup() override {
+    typed_ = false;
+    QComboBox::showPopup();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        typed_ = false;
+        break;
+      default:
+        break;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    typed_ = false;
+    QComboBox::wheelEvent(event);
+  }
+
+ private:
+  bool& typed_;
+};
+
 // Setting an edit to the text it holds must raise no change, so that the
 // nested edit and bar handlers come to rest.
 void settext(QLineEdit* edit, const QString& value) {
@@ -120,6 +157,7 @@ B* button(QWidget* parent, const char* name, int x, int y, int w, int h, const c
 
 QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, int h, const char* initial) {
   QLineEdit* e = place<QLineEdit>(parent, name, x, y, w, h);
+  e->setMaxLength(INT_MAX);  // the form's edits have no length limit (Qt's default is 32767)
   e->setText(QString::fromUtf8(initial));
   return e;
 }
@@ -222,8 +260,11 @@ void Trndfrm::buildcontrols() {
   chkkva->setChecked(true);
 
   Group4 = group(this, "Group4", 2, 112, 161, 73, "Загрузить/Сохранить");
-  savbox = place<QComboBox>(Group4, "savbox", 4, 16, 153, 21);
+  savbox = new presetbox(Group4, typedpreset_);
+  savbox->setObjectName(QStringLiteral("savbox"));
+  savbox->setGeometry(4, 16, 153, 21);
   savbox->setEditable(true);
+  savbox->lineEdit()->setMaxLength(INT_MAX);
   // Typing must not add items or complete names: the box lists the files.
   savbox->setInsertPolicy(QComboBox::NoInsert);
   savbox->setCompleter(nullptr);
@@ -318,8 +359,13 @@ void Trndfrm::connecthandlers() {
   connect(scrmnum, &QScrollBar::valueChanged, this, [this] { scrmnumChange(); });
   connect(scrisiz, &QScrollBar::valueChanged, this, [this] { scrisizChange(); });
   connect(scrlsiz, &QScrollBar::valueChanged, this, [this] { scrlsizChange(); });
-  connect(savbox, &QComboBox::activated, this, [this](int position) { savboxChange(position); });
-  connect(savbox->lineEdit(), &QLineEdit::textEdited, this, [this] { savboxChange(-1); });
+  connect(savbox, &QComboBox::activated, this, [this](int position) {
+    if (!typedpreset_) savboxChange(position);
+  });
+  connect(savbox->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    typedpreset_ = true;
+    savboxChange(-1);
+  });
   connect(btnld, &QPushButton::clicked, this, [this] { btnldClick(); });
   connect(btnsv, &QPushButton::clicked, this, [this] { btnsvClick(); });
 }
@@ -333,14 +379,22 @@ void Trndfrm::FormCreate() {
   if (fileexists(preview)) deletefile(preview);
   removeleftovers(g_);
   g_.presets.assign(1, presettyp{});
+  // An error ends the start-up before the lists get their selection: adding
+  // the first item would select it, so the selection is taken away again.
   try {
-    loadmaptypes(g_);
-  } catch (...) {
+    try {
+      loadmaptypes(g_);
+    } catch (...) {
+      for (const text& name : g_.maptypenames) typebox->addItem(decode(name));
+      throw;
+    }
     for (const text& name : g_.maptypenames) typebox->addItem(decode(name));
+    listpresets();
+  } catch (...) {
+    typebox->setCurrentIndex(-1);
+    savbox->setCurrentIndex(-1);
     throw;
   }
-  for (const text& name : g_.maptypenames) typebox->addItem(decode(name));
-  listpresets();
   typebox->setCurrentIndex(typebox->count() > 0 ? 0 : -1);
   savbox->setCurrentIndex(savbox->count() > 0 ? 0 : -1);
 }
@@ -380,15 +434,28 @@ void Trndfrm::btnsaveClick() {
   command([this] { savecommand(g_, choices_); });
 }
 
+QImage readpreview(const QString& file, const QSize& size) {
+  // Qt refuses to read images above its allocation limit (128 MiB); the
+  // largest map's preview needs up to 1 GiB once read (16384 x 16384 pixels
+  // at 4 bytes). The limit is raised for this one read only.
+  const int previous = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1024);
+  QImageReader reader(file, "BMP");
+  QImage picture = reader.read();
+  QImageReader::setAllocationLimit(previous);
+  if (picture.isNull()) return picture;
+  // Nearest neighbour keeps single cells sharp.
+  return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 void Trndfrm::showpreview() {
   const text path = previewpath(g_);
   if (!fileexists(path)) return;
   const QString host = QString::fromStdString(hostpath(path).string());
-  QImage picture(host, "BMP");
-  if (picture.isNull()) throw refusal("The preview bitmap cannot be read.\n" + host.toStdString());
-  // Nearest neighbour keeps single cells sharp.
-  Image1->setPixmap(QPixmap::fromImage(
-      picture.scaled(Image1->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+  QImage picture = readpreview(host, Image1->size());
+  if (picture.isNull())
+    throw refusal("Миникарту не удалось прочитать.\n" + host.toStdString());
+  Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
 bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
@@ -526,7 +593,17 @@ void Trndfrm::btnsvClick() {
     savepreset(g_, savbox->count());
     savbox->clear();
     savbox->clearEditText();
-    listpresets();
+    // The refilled box has no selection (its first item would be selected
+    // by being added), and its text counts as typed: leaving the field must
+    // not select the item it names and rewrite the labels.
+    typedpreset_ = true;
+    try {
+      listpresets();
+    } catch (...) {
+      savbox->setCurrentIndex(-1);
+      throw;
+    }
+    savbox->setCurrentIndex(-1);
     const int index = g_.presetindex;
     // Shows the text only: no selection, no handler, the labels stay.
     savbox->setEditText(index >= 0 && index < savbox->count() ? savbox->itemText(index) : QString());
