@@ -5,6 +5,7 @@ kv_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick
+  clang libclang-rt-dev
 )
 
 kv_ensure_deps() {
