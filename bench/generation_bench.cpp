@@ -13,6 +13,7 @@
 
 #include "catalogue/maptypes.h"
 #include "generation/buildmap.h"
+#include "generation/genmap.h"
 #include "generation/genstate.h"
 
 namespace {
@@ -22,30 +23,20 @@ namespace {
 void loadtemperate(kv::genstate& g) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(KV_SOURCE_DIR "/data");
-  kv::loadmaptypes(g);
+  kv::loadmaptypes(g.mapsdir, g.maptypes);
   std::filesystem::current_path(previous);
-  const auto found = std::find(g.maptypenames.begin(), g.maptypenames.end(), kv::w1251("Умеренный"));
-  if (found == g.maptypenames.end()) throw std::runtime_error("the bundled temperate type is missing");
-  g.maptype = static_cast<uint8_t>(found - g.maptypenames.begin());
-}
-
-void prepare(kv::genstate& g) {
-  const auto cells = static_cast<size_t>(int64_t{g.mapwidth} * g.mapheight);
-  g.classmap.resize(cells + 1);
-  g.drawmap.resize(cells + 1);
-  g.tilemap.resize(cells + 1);
-  std::fill(g.classmap.begin(), g.classmap.end() - 1, kv::water);
-  std::fill(g.drawmap.begin(), g.drawmap.end() - 1, 1);
-  std::fill(g.tilemap.begin(), g.tilemap.end() - 1, 0);
-  g.classmap.back() = g.drawmap.back() = 0;
-  g.tilemap.back() = 0;
+  const auto found = std::find_if(g.maptypes.begin(), g.maptypes.end(), [](const kv::mapsdbtyp& t) {
+    return t.listname == kv::w1251("Умеренный");
+  });
+  if (found == g.maptypes.end()) throw std::runtime_error("the bundled temperate type is missing");
+  g.maptype = static_cast<uint8_t>(found - g.maptypes.begin());
 }
 
 void runbuildmap(benchmark::State& state, kv::genstate& g) {
   loadtemperate(g);
   uint32_t seed = 0;
   for (auto _ : state) {
-    prepare(g);
+    kv::preparegrids(g);
     g.randseed = seed++;
     kv::buildmap(g);
     benchmark::DoNotOptimize(g.classmap.data());

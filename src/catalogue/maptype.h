@@ -41,7 +41,10 @@ struct mapsdbtyp {
   std::vector<obstyp> obstacles;
   int32_t obstaclecount = 0;
 
-  // Not read by the generator: the description file this type came from.
+  // Not read by the generator: the name the map-type list shows (the last
+  // "Имя", else the description file's name without ".nfo") and the
+  // description file this type came from.
+  text listname;
   text sourcefile;
 };
 

@@ -2,28 +2,24 @@
 // the maps folder, with the palette, rule and obstacle files it names.
 #pragma once
 
+#include <vector>
+
 #include "catalogue/maptype.h"
-#include "generation/genstate.h"
+#include "platform/text.h"
 
 namespace kv {
 
 // The catalogue's room: the count of loaded types is one byte.
 constexpr int maxmaptypes = 255;
 
-// Fills g.maptypes, g.maptypecount and g.maptypenames from the description
-// files under g.mapsdir. Only regular files (or links to them) are listed: a
-// FIFO or a dangling link named "*.nfo" is passed over. Input failures throw
-// ioerror and leave what was read.
-void loadmaptypes(genstate& g);
-
-// The readers of the files a description names (path as the program builds it).
-// A file bigger than maxsmallfile is refused. With within given, a file that
-// does not lie inside that folder once its links are resolved is "Invalid
-// filename": the text of a name cannot tell where a linked folder leads.
-void readpalette(mapsdbtyp& t, const text& path, const text& within = text());
-void readlandrules(mapsdbtyp& t, const text& path, const text& within = text());
-void readshorerules(mapsdbtyp& t, const text& path, const text& within = text());
-void readobstacles(mapsdbtyp& t, const text& path, const text& within = text());
+// Replaces maptypes with the types described under mapsdir, in listing
+// order: position k of the map-type list is maptypes[k]. Only regular files
+// (or links to them) are listed: a FIFO or a dangling link named "*.nfo" is
+// passed over. The files a description names are read only where they
+// really lie inside the maps folder. An input failure
+// throws ioerror and leaves the types listed so far: the completed ones and
+// the one being read when its name had been read already.
+void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes);
 
 // A file name from a description file may name a file in a subfolder of the
 // maps folder but never leave it: an absolute path, a drive letter or a ".."

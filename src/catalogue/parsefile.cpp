@@ -51,25 +51,10 @@ std::optional<parserectyp> parseline(const text& line) {
 
 namespace {
 
-// LF ends a line, every CR is dropped, the last line needs no line end.
 void parsebytes(const std::vector<uint8_t>& bytes, std::vector<parserectyp>& parselist) {
   parselist.clear();
-  text line;
-  bool open = false;
-  auto finish = [&] {
+  for (const text& line : splitlines(bytes))
     if (auto entry = parseline(line)) parselist.push_back(std::move(*entry));
-    line.clear();
-    open = false;
-  };
-  for (uint8_t b : bytes) {
-    if (b == '\n') {
-      finish();
-    } else {
-      open = true;
-      if (b != '\r') line += static_cast<char>(b);
-    }
-  }
-  if (open) finish();
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "generatecmd.h"
+#include "app/startup.h"
 #include "options.h"
 #include "platform/errors.h"
 #include "platform/lock.h"
-#include "startup.h"
 #include "typescmd.h"
 
 namespace {

@@ -3,8 +3,11 @@
 #include <charconv>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "generation/settings.h"
 
 namespace kv {
 
@@ -28,10 +31,28 @@ const char* const typesfooter =
     "numbers as first+count (\"16+4\"); names are shown in UTF-8, a tab in a\n"
     "name or file name as a space. No map types: no lines, exit status 0.";
 
+// The start-up values, as the window starts with them.
+std::string startvalues() {
+  std::vector<std::string> items = {"--type 0"};
+  for (const settingrow& r : numericsettings())
+    items.push_back(std::string(r.option) + " " + std::to_string(r.startvalue));
+  items.push_back("--name \"Random\".");
+  std::string s = "The settings start at the window's:";
+  size_t linelength = s.size();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (linelength + 1 + item.size() > 78) {
+      s += "\n" + item;
+      linelength = item.size();
+    } else {
+      s += " " + item;
+      linelength += 1 + item.size();
+    }
+  }
+  return s + "\n";
+}
+
 const char* const generatefooter =
-    "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n"
-    "The settings start at the window's: type 0, 112 x 112, 24 islands, 12 lakes,\n"
-    "island size 10, lake size 4, 100 objects, seed 0, name \"Random\".\n"
     "Output, tab-separated lines on standard output:\n"
     "  seed   N      the seed used (again with --seed N to rebuild the map)\n"
     "  wrote  PATH   each file written: the saved map files, the picture of\n"
@@ -86,21 +107,15 @@ parseresult parseargs(int argc, const char* const* argv) {
 
   CLI::App* generate =
       app.add_subcommand("generate", "Generate a map; optionally save it and draw it");
-  generate->footer(generatefooter);
+  generate->footer("Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" +
+                   startvalues() + generatefooter);
 
   std::map<std::string, std::string> numbers;
   auto addnumber = [&](const char* name, const char* help) {
     generate->add_option(name, numbers[name], help)->type_name("INT32")->check(int32validator());
   };
   addnumber("--type", "Map type index (see 'kvrand types')");
-  addnumber("--width", "Map width in cells");
-  addnumber("--height", "Map height in cells");
-  addnumber("--islands", "Number of islands");
-  addnumber("--lakes", "Number of lakes");
-  addnumber("--island-size", "Island size");
-  addnumber("--lake-size", "Lake size");
-  addnumber("--objects", "Number of obstacle attempts");
-  addnumber("--seed", "Seed of the random source");
+  for (const settingrow& r : numericsettings()) addnumber(r.option, r.help);
   CLI::Option* randomseed = generate->add_flag(
       "--random-seed", opts.randomseed, "Seed from the clock, as \"Переделать\" does");
   generate->get_option("--seed")->excludes(randomseed);
@@ -154,14 +169,8 @@ parseresult parseargs(int argc, const char* const* argv) {
     return number(numbers[opt]);
   };
   opts.maptype = given("--type");
-  opts.width = given("--width");
-  opts.height = given("--height");
-  opts.islands = given("--islands");
-  opts.lakes = given("--lakes");
-  opts.islandsize = given("--island-size");
-  opts.lakesize = given("--lake-size");
-  opts.objects = given("--objects");
-  opts.seed = given("--seed");
+  for (const settingrow& r : numericsettings())
+    if (auto v = given(r.option)) opts.settings.emplace_back(r.member, *v);
   if (generate->count("--name") > 0) opts.name = *tocp1251(name);
   if (generate->count("--save") > 0) {
     static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},

@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <utility>
+#include <vector>
+
+#include "generation/genstate.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -18,7 +22,7 @@ class usageerror : public std::runtime_error {
 
 enum class clicommand { types, generate };
 
-// The save modes of --save, in the order of packmode; classic is outformat 1.
+// The save modes of --save: the three packings of the native format, or classic.
 enum class savemode { compact, full, open, classic };
 
 struct cliopts {
@@ -27,14 +31,8 @@ struct cliopts {
 
   // generate: every option that is given replaces one start-up setting.
   std::optional<int32_t> maptype;
-  std::optional<int32_t> width;
-  std::optional<int32_t> height;
-  std::optional<int32_t> islands;
-  std::optional<int32_t> lakes;
-  std::optional<int32_t> islandsize;
-  std::optional<int32_t> lakesize;
-  std::optional<int32_t> objects;
-  std::optional<int32_t> seed;
+  // The numeric settings given, one per row of generation/settings.h.
+  std::vector<std::pair<int32_t genstate::*, int32_t>> settings;
   bool randomseed = false;
   std::optional<text> name;  // already Windows-1251
   std::optional<savemode> save;

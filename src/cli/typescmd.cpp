@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "startup.h"
 
 namespace kv {
 
@@ -18,11 +17,9 @@ std::string field(const text& t) {
 }  // namespace
 
 void listtypes(const genstate& g, std::ostream& out) {
-  int count = loadedtypes(g);
-  for (int k = 0; k < count; ++k) {
-    const mapsdbtyp& t = g.maptypes[k];
-    const text& name = k < static_cast<int>(g.maptypenames.size()) ? g.maptypenames[k] : t.name;
-    out << k << '\t' << field(name) << '\t' << field(t.sourcefile) << '\t' << t.landfirst << '+'
+  for (int k = 0; k < maptypecount(g); ++k) {
+    const mapsdbtyp& t = g.maptypes[static_cast<size_t>(k)];
+    out << k << '\t' << field(t.listname) << '\t' << field(t.sourcefile) << '\t' << t.landfirst << '+'
         << t.landrange << '\t' << t.waterfirst << '+' << t.waterrange << '\t' << t.landrulecount
         << '\t' << t.shorerulecount << '\t' << t.obstaclecount << '\t' << t.tilecount << '\n';
   }

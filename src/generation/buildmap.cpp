@@ -22,6 +22,14 @@ void checkready(const genstate& g) {
 
 }  // namespace
 
+void checkmapsize(int32_t width, int32_t height) {
+  if (width >= 1 && height >= 1 && int64_t{width} * height <= maxmapcells) return;
+  throw refusal("Недопустимый размер карты: " + std::to_string(width) + " × " +
+                std::to_string(height) +
+                ". Ширина и высота должны быть не меньше 1, а клеток не больше " +
+                std::to_string(maxmapcells) + " (16384 × 16384).");
+}
+
 void buildmap(genstate& g) {
   checkready(g);
   // generatemap leaves drawmap 1 in every map cell: the first shape has to

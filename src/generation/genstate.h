@@ -1,12 +1,14 @@
 // The one state of the map generator: the settings the window edits, the
-// catalogue of map types, the presets and the grids a map is built in.
-// The window owns one; tests make their own.
+// catalogue of map types, the presets, the grids a map is built in and the
+// last map made. The window owns one; tests make their own.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "catalogue/maptype.h"
+#include "generation/genmap.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -14,7 +16,12 @@ namespace kv {
 // Terrain classes of classmap while a map is built.
 enum : uint8_t { water = 1, land = 2, shore = 3, obstacle = 4 };
 
-// One parameter preset: eight signed 32-bit settings, the 32 bytes of a ".sav" file.
+// The format a map is saved in, and the packing of the native format.
+enum class mapformat : uint8_t { native = 0, classic = 1 };  // "KorvaneA", "QorClassic"
+enum class packing : uint8_t { compact = 0, full = 1, open = 2 };
+
+// One parameter preset: eight signed 32-bit settings, the 32 bytes of a ".sav"
+// file (the order is in generation/settings.h).
 struct presettyp {
   int32_t width = 0;
   int32_t height = 0;
@@ -27,7 +34,7 @@ struct presettyp {
 };
 
 struct genstate {
-  // Settings.
+  // Settings. The numeric ones are described, one row each, in settings.h.
   text mapname;
   int32_t mapwidth = 0;
   int32_t mapheight = 0;
@@ -38,34 +45,34 @@ struct genstate {
   int32_t objectcount = 0;
   int32_t seed = 0;
   int32_t presetindex = 0;
-  uint8_t outformat = 0;  // 0 native ("KorvaneA"), 1 classic ("QorClassic")
-  uint8_t packmode = 0;   // 0 compact, 1 full, 2 open
+  mapformat outformat = mapformat::native;
+  packing packmode = packing::compact;
   uint8_t maptype = 0;
-  uint8_t maptypecount = 0;
   text mapsdir;
   text workdir;
 
-  // Catalogue and presets.
+  // The catalogue (list position k is maptypes[k]; as many as were loaded)
+  // and the presets.
   std::vector<mapsdbtyp> maptypes;
-  std::vector<text> maptypenames;  // the map-type list: position k names type k
   std::vector<presettyp> presets;
 
-  // Grids: mapwidth x mapheight + 1 cells, cell (x, y) at y * mapwidth + x.
+  // Grids a map is built in: mapwidth x mapheight + 1 cells, cell (x, y) at
+  // y * mapwidth + x. Once built, classmap and tilemap move into map.
   std::vector<uint8_t> classmap;
   std::vector<uint8_t> drawmap;
   std::vector<uint16_t> tilemap;
   uint32_t randseed = 0;
 
-  // What the grids were made with, so that a save writes the map as generated.
-  bool generated = false;
-  int32_t gridwidth = 0;
-  int32_t gridheight = 0;
-  uint8_t gridmaptype = 0;
+  // The last map made; empty from the start of a generation until it is done.
+  std::optional<genmap> map;
 };
 
-// The start-up values: name "Random", 112 x 112, 24 islands, 12 lakes, island
-// size 10, lake size 4, 100 obstacle attempts, native format, compact packing,
-// maps folder "maps\" and workspace "temp". seed and maptype are left as they are.
+// The start-up values of the settings (settings.h), format native, packing
+// compact, preset index 0, maps folder "maps\" and workspace "temp".
+// seed and maptype are left as they are.
 void setdefaults(genstate& g);
+
+// The number of map types loaded.
+inline int maptypecount(const genstate& g) { return static_cast<int>(g.maptypes.size()); }
 
 }  // namespace kv

@@ -1,6 +1,9 @@
 #include "output/bitmap.h"
 
-#include "output/bytes.h"
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/bytes.h"
 
 namespace kv {
 
@@ -35,6 +38,18 @@ std::vector<uint8_t> bmpheaders(uint32_t width, uint32_t height,
     out.push_back(0);
   }
   return out;
+}
+
+std::vector<uint8_t> bmpfile(uint32_t width, uint32_t height,
+                             const std::array<uint8_t, 768>& palette, const uint8_t* toprows) {
+  std::vector<uint8_t> file = bmpheaders(width, height, palette);
+  const auto rowbytes = static_cast<size_t>(bmprowbytes(width));
+  file.resize(bmpdataoffset + rowbytes * height, 0);
+  // Bitmaps store the bottom row first.
+  for (size_t y = 0; y < height; ++y)
+    std::copy_n(toprows + (height - 1 - y) * size_t{width}, width,
+                file.begin() + static_cast<ptrdiff_t>(bmpdataoffset + y * rowbytes));
+  return file;
 }
 
 }  // namespace kv

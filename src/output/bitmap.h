@@ -24,4 +24,9 @@ uint64_t bmprowbytes(uint32_t width);
 std::vector<uint8_t> bmpheaders(uint32_t width, uint32_t height,
                                 const std::array<uint8_t, 768>& palette);
 
+// The whole bitmap of width x height pixels given row by row from the top
+// (row 0 lands at the top of the picture), rows padded with zeros.
+std::vector<uint8_t> bmpfile(uint32_t width, uint32_t height,
+                             const std::array<uint8_t, 768>& palette, const uint8_t* toprows);
+
 }  // namespace kv

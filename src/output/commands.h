@@ -1,4 +1,5 @@
-// The generate and save commands behind the window's buttons (and kvrand).
+// The generate and save commands: generation into a genstate, and the writers
+// driven in order for each format and packing mode.
 #pragma once
 
 #include <vector>
@@ -27,29 +28,26 @@ text previewpath(const genstate& g);
 // Refuses a size out of range or a map type that was not loaded.
 void checkgenerate(const genstate& g);
 
-// Sizes and fills the grids, runs buildmap, writes the preview bitmap and
-// empties the workspace. Refuses (nothing changed) a size out of range or a
-// map type that was not loaded. Records the size and map type the grids were
-// made with; generated is true only once buildmap has finished.
+// Sizes and fills the grids, runs buildmap, keeps the result in g.map, writes
+// the preview bitmap and empties the workspace. Refuses (nothing changed) a
+// size out of range or a map type that was not loaded. g.map is empty from
+// the start of the build until it has finished.
 void generatemap(genstate& g);
-
-// Writes the last generated map, as it was generated, into the maps folder in
-// the chosen format and packing mode under mapname. Returns the program paths
-// of the files it finished there (none when the user declined). Refuses,
-// writing nothing, when no map was generated, the name is no plain file name
-// ("Invalid filename") or a classic map does not fit its 16-bit fields. A
-// finished map replaces an older one of the same name only once it is
-// complete; after a failure the older map is left as it was.
-std::vector<text> savemap(genstate& g, userchoices& ask);
 
 // The map name becomes file names in the maps folder and nothing else: an
 // empty name, "." or "..", a separator or a control character, or a name too
-// long for the file system once the format's ending is added throws ioerror
-// "Invalid filename".
+// long for the file system once the chosen format's ending is added throws
+// ioerror "Invalid filename".
 void checkmapname(const genstate& g);
 
-// "Сохранить": savemap, then the preview bitmap is deleted if it still exists.
-std::vector<text> savecommand(genstate& g, userchoices& ask);
+// Writes g.map into the maps folder in the chosen format and packing mode
+// under mapname. Returns the program paths of the files it finished there
+// (none when the user declined). Refuses, writing nothing, when there is no
+// map, the name is no plain file name (checkmapname) or a classic map does not
+// fit its 16-bit fields. A finished map replaces an older one of the same name
+// only once it is complete, all of its files together; after a failure the
+// older map is left as it was.
+std::vector<text> savemap(const genstate& g, userchoices& ask);
 
 // Deletes every file directly inside the workspace; never reports a failure.
 void clearworkdir(const genstate& g);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/bytes.h"
+#include "platform/bytes.h"
 #include "platform/errors.h"
 
 namespace kv {

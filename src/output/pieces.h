@@ -1,33 +1,25 @@
 // The native map pieces: the minimap bitmap, the tile grid, the minimap colour
-// grid and the description "map.cfg". Each writer writes one file of the map
-// as it was generated (gridwidth x gridheight, map type gridmaptype).
+// grid and the description "map.cfg". Each writer writes one file of a map.
 #pragma once
 
-#include <cstddef>
-
-#include "catalogue/maptype.h"
+#include "generation/genmap.h"
 #include "generation/genstate.h"
+#include "platform/text.h"
 
 namespace kv {
 
-// The map type the grids were made with. Throws refusal when no map was
-// generated or the grids do not hold the map they claim to.
-const mapsdbtyp& gridtype(const genstate& g);
+// The minimap colours as an 8-bit bitmap with the map type's palette: the
+// preview bitmap, and "minimap.bmp" of a saved map.
+void writeminibmp(const genmap& m, const text& path);
 
-// gridwidth x gridheight.
-size_t gridcells(const genstate& g);
+// The tile numbers, 16 bits a cell, row 0 first: "map.dat" or "bigmap.dat".
+void writemapdat(const genmap& m, const text& path);
 
-// The preview bitmap mapsdir + "randomizer\tmpminimap.bmp" (forsave false) or
-// workdir + "\minimap.bmp" (forsave true). Uses drawmap as scratch space.
-void writeminibmp(genstate& g, bool forsave);
+// The minimap colours, a byte a cell, row 0 first: "minimap.dat".
+void writeminidat(const genmap& m, const text& path);
 
-// workdir + "\map.dat" (outformat 0) or "\bigmap.dat": the tile numbers.
-void writemapdat(const genstate& g);
-
-// workdir + "\minimap.dat": the minimap colours, row 0 first.
-void writeminidat(const genstate& g);
-
-// workdir + "\map.cfg": the native description, its names by packmode.
-void writemapcfg(const genstate& g);
+// The native description "map.cfg": the size and the names of the other
+// pieces as the packing mode places them (open mode: after mapname).
+void writemapcfg(const genmap& m, packing pack, const text& mapname, const text& path);
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/bytes.h"
 #include "platform/errors.h"
 
 namespace fs = std::filesystem;
@@ -268,13 +269,14 @@ void outfile::write(const void* data, size_t n) {
 }
 
 void outfile::writeu16(uint16_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  uint8_t b[2];
+  setu16(b, v);
   write(b, 2);
 }
 
 void outfile::writeu32(uint32_t v) {
-  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  uint8_t b[4];
+  setu32(b, v);
   write(b, 4);
 }
 
@@ -295,7 +297,10 @@ void outfile::close() {
 std::vector<text> readtextlines(const text& path) {
   infile in(path);
   in.limit();
-  std::vector<uint8_t> bytes = in.readrest();
+  return splitlines(in.readrest());
+}
+
+std::vector<text> splitlines(const std::vector<uint8_t>& bytes) {
   std::vector<text> lines;
   text line;
   bool open = false;
@@ -375,6 +380,10 @@ void deletefile(const fs::path& host) noexcept {
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(host, ec))) return;
   fs::remove(host, ec);
+}
+
+void checkplainname(const text& name, const text& shownpath, const text& suffix) {
+  if (!plainfilename(name, suffix)) throw ioerror("Invalid filename", toutf8(shownpath));
 }
 
 void renamefile(const text& from, const text& to) {

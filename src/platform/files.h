@@ -122,6 +122,8 @@ class outfile {
 
 // Reads a text file by lines: LF ends a line; every CR is dropped.
 std::vector<text> readtextlines(const text& path);
+// The lines of bytes by the same rule; the last line needs no line end.
+std::vector<text> splitlines(const std::vector<uint8_t>& bytes);
 // Writes a text file with CR LF after every line, the last one included.
 void writetextfile(const text& path, const std::vector<text>& lines);
 
@@ -146,6 +148,11 @@ bool folderexists(const text& path);  // an existing folder
 void deletefile(const text& path) noexcept;
 inline void deletefile(const char* path) noexcept { deletefile(text(path)); }
 void deletefile(const std::filesystem::path& host) noexcept;
+// A name that is to become one file name in a folder (a map or preset name)
+// and that plainfilename refuses (with suffix, the longest ending it gets)
+// throws ioerror "Invalid filename" with shownpath, the program path it would
+// have made.
+void checkplainname(const text& name, const text& shownpath, const text& suffix = text());
 // Renames a file over another in the same file system, replacing it.
 void renamefile(const text& from, const text& to);
 // Renames each (temporary, target) pair's temporary over its target, all or

@@ -21,16 +21,17 @@
 #include <QValidator>
 #include <QWindow>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "catalogue/maptypes.h"
-#include "generation/presets.h"
-#include "generation/random.h"
+#include "app/mapcommands.h"
+#include "app/startup.h"
+#include "output/presets.h"
 #include "platform/errors.h"
-#include "output/staging.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 
@@ -279,22 +280,7 @@ void Trndfrm::buildcontrols() {
   text2 = label(Group5, "text2", 4, 17, "Имя:");
   inpmapn = edit(Group5, "inpmapn", 4, 32, 211, 21, "Random");
   inpmapn->setValidator(new cp1251validator(inpmapn));
-  inpxsiz = edit(Group5, "inpxsiz", 4, 58, 33, 21, "112");
-  label(Group5, "Label6", 40, 60, "Размер по X");
-  inpysiz = edit(Group5, "inpysiz", 112, 58, 33, 21, "112");
-  label(Group5, "Label7", 150, 60, "Размер по Y");
-  makepair(0, inpinum, scrinum, 80, "inpinum", "scrinum", &genstate::islandcount, 200, 24, "Label1",
-           "Кол-во островков");
-  makepair(1, inplnum, scrlnum, 96, "inplnum", "scrlnum", &genstate::lakecount, 200, 12, "Label2",
-           "Кол-во озёр");
-  makepair(2, inpmnum, scrmnum, 112, "inpmnum", "scrmnum", &genstate::objectcount, 1000, 100, "Label5",
-           "Кол-во объектов");
-  makepair(3, inpisiz, scrisiz, 128, "inpisiz", "scrisiz", &genstate::islandsize, 200, 10, "Label3",
-           "Размер ост-в");
-  makepair(4, inplsiz, scrlsiz, 144, "inplsiz", "scrlsiz", &genstate::lakesize, 200, 4, "Label4",
-           "Размер озёр");
-  label(Group5, "Label8", 56, 166, "#");
-  inprndnum = edit(Group5, "inprndnum", 64, 164, 289, 21, "0");
+  makesettingcontrols();
   dobtn = button<QPushButton>(Group5, "dobtn", 360, 164, 65, 17, "Сделать!");
   Group6 = group(Group5, "Group6", 225, 10, 138, 63, "Режим генерации");
   rb2cp = button<QRadioButton>(Group6, "rb2cp", 3, 13, 130, 16, "Компактный формат");
@@ -309,27 +295,46 @@ void Trndfrm::buildcontrols() {
   btnclose = button<QPushButton>(Group3, "btnclose", 4, 160, 113, 17, "Закрыть");
 }
 
-void Trndfrm::makepair(int index, QLineEdit*& e, QScrollBar*& bar, int top, const char* editname,
-                       const char* barname, int32_t genstate::*setting, int32_t upper,
-                       int32_t initial, const char* labelname, const char* caption) {
-  e = edit(Group5, editname, 4, top, 33, 21, std::to_string(initial).c_str());
-  bar = place<horizontalbar>(Group5, barname, 40, top, 328, 17);
-  bar->setRange(0, upper);
-  bar->setSingleStep(1);
-  bar->setPageStep(1);
-  bar->setValue(initial);
-  // Scroll bars take part in the tab order and follow the arrow keys.
-  bar->setFocusPolicy(Qt::StrongFocus);
-  label(Group5, labelname, 371, top + 2, caption);
-  pairs_[index] = countpair{e, bar, setting, upper};
+void Trndfrm::makesettingcontrols() {
+  for (const settingrow& row : numericsettings()) {
+    settingcontrols c;
+    c.row = &row;
+    c.edit = edit(Group5, row.editname, row.left, row.top, row.width, 21,
+                  std::to_string(row.startvalue).c_str());
+    if (row.barname) {
+      c.bar = place<horizontalbar>(Group5, row.barname, 40, row.top, 328, 17);
+      c.bar->setRange(0, row.upper);
+      c.bar->setSingleStep(1);
+      c.bar->setPageStep(1);
+      c.bar->setValue(row.startvalue);
+      // Scroll bars take part in the tab order and follow the arrow keys.
+      c.bar->setFocusPolicy(Qt::StrongFocus);
+    }
+    label(Group5, row.labelname, row.labelleft, row.top + 2, row.caption);
+    if (row.member == &genstate::seed) inprndnum = c.edit;
+    settings_.push_back(c);
+  }
+}
+
+const Trndfrm::settingcontrols& Trndfrm::controlsof(const settingrow& row) const {
+  for (const settingcontrols& c : settings_)
+    if (c.row == &row) return c;
+  throw std::logic_error("no controls for a setting");
 }
 
 void Trndfrm::settaborder() {
-  QWidget* order[] = {typebox, chkkva,  chkqc,   btnredo, btnsave,  btnclose, inpmapn,
-                      inpinum, inplnum, inpmnum, inpisiz, inplsiz,  scrinum,  scrlnum,
-                      scrmnum, scrisiz, scrlsiz, inpxsiz, inpysiz,  inprndnum, dobtn,
-                      rb2cp,   rb2fl,   rb2of,   savbox,  btnld,    btnsv};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // The edits of the edit and bar pairs from the top, their bars, then the
+  // edits alone.
+  std::vector<const settingcontrols*> pairs, alone;
+  for (const settingcontrols& c : settings_) (c.bar ? pairs : alone).push_back(&c);
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const settingcontrols* a, const settingcontrols* b) { return a->row->top < b->row->top; });
+  std::vector<QWidget*> order = {typebox, chkkva, chkqc, btnredo, btnsave, btnclose, inpmapn};
+  for (const settingcontrols* c : pairs) order.push_back(c->edit);
+  for (const settingcontrols* c : pairs) order.push_back(c->bar);
+  for (const settingcontrols* c : alone) order.push_back(c->edit);
+  order.insert(order.end(), {dobtn, rb2cp, rb2fl, rb2of, savbox, btnld, btnsv});
+  for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void Trndfrm::connecthandlers() {
@@ -345,20 +350,12 @@ void Trndfrm::connecthandlers() {
   // activated: chosen by the user; a selection made by the program raises nothing.
   connect(typebox, &QComboBox::activated, this, [this] { typeboxClick(); });
   connect(inpmapn, &QLineEdit::textChanged, this, [this] { inpmapnChange(); });
-  connect(inpxsiz, &QLineEdit::textChanged, this, [this] { inpxsizChange(); });
-  connect(inpysiz, &QLineEdit::textChanged, this, [this] { inpysizChange(); });
-  connect(inprndnum, &QLineEdit::textChanged, this, [this] { inprndnumChange(); });
-  connect(inpinum, &QLineEdit::textChanged, this, [this] { inpinumChange(); });
-  connect(inplnum, &QLineEdit::textChanged, this, [this] { inplnumChange(); });
-  connect(inpmnum, &QLineEdit::textChanged, this, [this] { inpmnumChange(); });
-  connect(inpisiz, &QLineEdit::textChanged, this, [this] { inpisizChange(); });
-  connect(inplsiz, &QLineEdit::textChanged, this, [this] { inplsizChange(); });
-  // valueChanged comes only when the position really moves.
-  connect(scrinum, &QScrollBar::valueChanged, this, [this] { scrinumChange(); });
-  connect(scrlnum, &QScrollBar::valueChanged, this, [this] { scrlnumChange(); });
-  connect(scrmnum, &QScrollBar::valueChanged, this, [this] { scrmnumChange(); });
-  connect(scrisiz, &QScrollBar::valueChanged, this, [this] { scrisizChange(); });
-  connect(scrlsiz, &QScrollBar::valueChanged, this, [this] { scrlsizChange(); });
+  for (const settingcontrols& c : settings_) {
+    const settingrow& row = *c.row;
+    connect(c.edit, &QLineEdit::textChanged, this, [this, &row] { editChange(row); });
+    // valueChanged comes only when the position really moves.
+    if (c.bar) connect(c.bar, &QScrollBar::valueChanged, this, [this, &row] { barChange(row); });
+  }
   connect(savbox, &QComboBox::activated, this, [this](int position) {
     if (!typedpreset_) savboxChange(position);
   });
@@ -373,28 +370,22 @@ void Trndfrm::connecthandlers() {
 // ---- start and end ----
 
 void Trndfrm::FormCreate() {
-  setdefaults(g_);
-  clearworkdir(g_);
-  const text preview = previewpath(g_);
-  if (fileexists(preview)) deletefile(preview);
-  removeleftovers(g_);
-  g_.presets.assign(1, presettyp{});
-  // An error ends the start-up before the lists get their selection: adding
-  // the first item would select it, so the selection is taken away again.
+  std::vector<text> presetnames;
+  // An error ends the start-up; the lists show what was read up to it, with
+  // no selection: adding the first item selects it, so that is taken back.
+  auto fill = [&] {
+    for (const mapsdbtyp& t : g_.maptypes) typebox->addItem(decode(t.listname));
+    for (const text& name : presetnames) savbox->addItem(decode(name));
+  };
   try {
-    try {
-      loadmaptypes(g_);
-    } catch (...) {
-      for (const text& name : g_.maptypenames) typebox->addItem(decode(name));
-      throw;
-    }
-    for (const text& name : g_.maptypenames) typebox->addItem(decode(name));
-    listpresets();
+    startup(g_, &presetnames);
   } catch (...) {
+    fill();
     typebox->setCurrentIndex(-1);
     savbox->setCurrentIndex(-1);
     throw;
   }
+  fill();
   typebox->setCurrentIndex(typebox->count() > 0 ? 0 : -1);
   savbox->setCurrentIndex(savbox->count() > 0 ? 0 : -1);
 }
@@ -415,17 +406,15 @@ void Trndfrm::btncloseClick() { FormClose(); }
 
 void Trndfrm::dobtnClick() {
   command([this] {
-    g_.randseed = static_cast<uint32_t>(g_.seed);
-    generatemap(g_);
+    makemap(g_);
     showpreview();
   });
 }
 
 void Trndfrm::btnredoClick() {
   command([this] {
-    randomize(g_);
-    settext(inprndnum, decode(numtext(static_cast<int32_t>(g_.randseed))));
-    generatemap(g_);
+    settext(inprndnum, decode(numtext(freshseed(g_))));
+    makemap(g_);
     showpreview();
   });
 }
@@ -463,8 +452,7 @@ bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
 }
 
 bool Trndfrm::askclassicsize(const text& question) {
-  QString shown = decode(question);
-  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  const QString shown = QString::fromStdString(questionforshow(question));
   // The box must not end up below the window: leave stay-on-top while it is open.
   setstayontop(false);
   bool yes = false;
@@ -494,7 +482,7 @@ void Trndfrm::chkkvaClick() {
   rb2cp->setEnabled(true);
   rb2fl->setEnabled(true);
   rb2of->setEnabled(true);
-  g_.outformat = 0;
+  g_.outformat = mapformat::native;
 }
 
 void Trndfrm::chkqcClick() {
@@ -503,51 +491,48 @@ void Trndfrm::chkqcClick() {
   rb2cp->setEnabled(false);
   rb2fl->setEnabled(false);
   rb2of->setEnabled(false);
-  g_.outformat = 1;
+  g_.outformat = mapformat::classic;
 }
 
-void Trndfrm::rb2cpClick() { g_.packmode = 0; }
-void Trndfrm::rb2flClick() { g_.packmode = 1; }
-void Trndfrm::rb2ofClick() { g_.packmode = 2; }
+void Trndfrm::rb2cpClick() { g_.packmode = packing::compact; }
+void Trndfrm::rb2flClick() { g_.packmode = packing::full; }
+void Trndfrm::rb2ofClick() { g_.packmode = packing::open; }
 
 void Trndfrm::typeboxClick() { g_.maptype = static_cast<uint8_t>(typebox->currentIndex()); }
 
 // ---- edits and bars ----
 
 void Trndfrm::inpmapnChange() { g_.mapname = encode(inpmapn->text()); }
-void Trndfrm::inpxsizChange() { g_.mapwidth = textnumber(encode(inpxsiz->text())); }
-void Trndfrm::inpysizChange() { g_.mapheight = textnumber(encode(inpysiz->text())); }
-void Trndfrm::inprndnumChange() { g_.seed = textnumber(encode(inprndnum->text())); }
-
-void Trndfrm::editchanged(const countpair& pair) {
-  int32_t& setting = g_.*pair.setting;
-  setting = textnumber(encode(pair.edit->text()));
-  if (setting > pair.upper) {
-    setting = pair.upper;
+void Trndfrm::editChange(const settingrow& row) {
+  const settingcontrols& c = controlsof(row);
+  int32_t& setting = g_.*row.member;
+  setting = textnumber(encode(c.edit->text()));
+  if (!c.bar) return;
+  if (setting > row.upper) {
+    setting = row.upper;
     // Runs this handler again, nested, with the clamped text.
-    settext(pair.edit, decode(numtext(pair.upper)));
+    settext(c.edit, decode(numtext(row.upper)));
   }
   // The bar clamps to 0 ... upper and, when it moves, its handler rewrites
   // the setting and the edit with its position.
-  pair.bar->setValue(setting);
+  c.bar->setValue(setting);
 }
 
-void Trndfrm::barchanged(const countpair& pair) {
-  int32_t& setting = g_.*pair.setting;
-  setting = pair.bar->value();
-  settext(pair.edit, decode(numtext(setting)));
+void Trndfrm::barChange(const settingrow& row) {
+  const settingcontrols& c = controlsof(row);
+  int32_t& setting = g_.*row.member;
+  setting = c.bar->value();
+  settext(c.edit, decode(numtext(setting)));
 }
 
-void Trndfrm::inpinumChange() { editchanged(pairs_[0]); }
-void Trndfrm::inplnumChange() { editchanged(pairs_[1]); }
-void Trndfrm::inpmnumChange() { editchanged(pairs_[2]); }
-void Trndfrm::inpisizChange() { editchanged(pairs_[3]); }
-void Trndfrm::inplsizChange() { editchanged(pairs_[4]); }
-void Trndfrm::scrinumChange() { barchanged(pairs_[0]); }
-void Trndfrm::scrlnumChange() { barchanged(pairs_[1]); }
-void Trndfrm::scrmnumChange() { barchanged(pairs_[2]); }
-void Trndfrm::scrisizChange() { barchanged(pairs_[3]); }
-void Trndfrm::scrlsizChange() { barchanged(pairs_[4]); }
+void Trndfrm::showsetting(const settingrow& row) {
+  const settingcontrols& c = controlsof(row);
+  if (c.bar) {
+    c.bar->setValue(g_.*row.member);
+  } else {
+    settext(c.edit, decode(numtext(g_.*row.member)));
+  }
+}
 
 // ---- presets ----
 
@@ -575,14 +560,8 @@ void Trndfrm::btnldClick() {
   command([this] {
     // With the box typed into, no preset is selected and nothing is loaded.
     if (!applypreset(g_)) return;
-    settext(inpxsiz, decode(numtext(g_.mapwidth)));
-    settext(inpysiz, decode(numtext(g_.mapheight)));
-    settext(inprndnum, decode(numtext(g_.seed)));
-    scrinum->setValue(g_.islandcount);
-    scrlnum->setValue(g_.lakecount);
-    scrmnum->setValue(g_.objectcount);
-    scrisiz->setValue(g_.islandsize);
-    scrlsiz->setValue(g_.lakesize);
+    for (const settingrow& row : numericsettings())
+      if (row.presetfield) showsetting(row);
     g_.mapname = encode(savbox->currentText());
     settext(inpmapn, decode(g_.mapname));
   });

@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 #include "generation/genstate.h"
+#include "generation/settings.h"
 #include "output/commands.h"
 #include "platform/text.h"
 
@@ -79,19 +81,10 @@ class Trndfrm : public QWidget {
   void rb2ofClick();
   void typeboxClick();
   void inpmapnChange();
-  void inpxsizChange();
-  void inpysizChange();
-  void inprndnumChange();
-  void inpinumChange();
-  void inplnumChange();
-  void inpmnumChange();
-  void inpisizChange();
-  void inplsizChange();
-  void scrinumChange();
-  void scrlnumChange();
-  void scrmnumChange();
-  void scrisizChange();
-  void scrlsizChange();
+  // The handlers of every numeric edit and bar (inpxsizChange, inpinumChange,
+  // scrinumChange, ...), one pair per row of generation/settings.h.
+  void editChange(const settingrow& row);
+  void barChange(const settingrow& row);
   // selected: the position chosen, -1 when the user typed into the box.
   void savboxChange(int selected);
   void btnldClick();
@@ -101,12 +94,11 @@ class Trndfrm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // One count or size setting with its edit, its bar and its upper clamp.
-  struct countpair {
+  // The controls of one numeric setting: its edit, and its bar if it has one.
+  struct settingcontrols {
+    const settingrow* row = nullptr;
     QLineEdit* edit = nullptr;
     QScrollBar* bar = nullptr;
-    int32_t genstate::*setting = nullptr;
-    int32_t upper = 0;
   };
 
   class windowchoices final : public userchoices {
@@ -121,11 +113,10 @@ class Trndfrm : public QWidget {
   void buildcontrols();
   void connecthandlers();
   void settaborder();
-  void makepair(int index, QLineEdit*& edit, QScrollBar*& bar, int top, const char* editname,
-                const char* barname, int32_t genstate::*setting, int32_t upper, int32_t initial,
-                const char* labelname, const char* caption);
-  void editchanged(const countpair& pair);
-  void barchanged(const countpair& pair);
+  void makesettingcontrols();
+  const settingcontrols& controlsof(const settingrow& row) const;
+  // Shows a setting's value in its bar, or in its edit when it has none.
+  void showsetting(const settingrow& row);
   void listpresets();
   void showpreview();
   void setstayontop(bool on);
@@ -141,7 +132,7 @@ class Trndfrm : public QWidget {
   // Enter is pressed is no choice and selects nothing.
   bool typedpreset_ = false;
   windowchoices choices_;
-  countpair pairs_[5];
+  std::vector<settingcontrols> settings_;
 
   QGroupBox* Group1 = nullptr;
   QGroupBox* Group2 = nullptr;
@@ -160,19 +151,7 @@ class Trndfrm : public QWidget {
   QPushButton* btnsv = nullptr;
   QLabel* text2 = nullptr;
   QLineEdit* inpmapn = nullptr;
-  QLineEdit* inpxsiz = nullptr;
-  QLineEdit* inpysiz = nullptr;
-  QLineEdit* inpinum = nullptr;
-  QLineEdit* inplnum = nullptr;
-  QLineEdit* inpmnum = nullptr;
-  QLineEdit* inpisiz = nullptr;
-  QLineEdit* inplsiz = nullptr;
-  QScrollBar* scrinum = nullptr;
-  QScrollBar* scrlnum = nullptr;
-  QScrollBar* scrmnum = nullptr;
-  QScrollBar* scrisiz = nullptr;
-  QScrollBar* scrlsiz = nullptr;
-  QLineEdit* inprndnum = nullptr;
+  QLineEdit* inprndnum = nullptr;  // the seed setting's edit, which "Переделать" fills
   QPushButton* dobtn = nullptr;
   QRadioButton* rb2cp = nullptr;
   QRadioButton* rb2fl = nullptr;

@@ -10,7 +10,9 @@
 
 #include "catalogue/maptypes.h"
 #include "catalogue/parsefile.h"
-#include "generation/presets.h"
+#include "catalogue/typefiles.h"
+#include "generation/genstate.h"
+#include "output/presets.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "testsupport.h"
@@ -34,7 +36,7 @@ void writedesc(const std::string& name, const std::vector<std::string>& lines) {
 std::string load(genstate& g, std::string* path = nullptr) {
   setdefaults(g);
   try {
-    loadmaptypes(g);
+    loadmaptypes(g.mapsdir, g.maptypes);
   } catch (const ioerror& e) {
     if (path) *path = e.path();
     return e.what();
@@ -93,7 +95,7 @@ TEST(HostileCatalogue, SpecialFilesAndDanglingLinksInTheListingArePassedOver) {
   genstate g;
   EXPECT_EQ(load(g), "");
   std::vector<std::string> names;
-  for (const text& n : g.maptypenames) names.push_back(toutf8(n));
+  for (const mapsdbtyp& t : g.maptypes) names.push_back(toutf8(t.listname));
   EXPECT_EQ(names, (std::vector<std::string>{"Бэ", "Дэ", "Дэ"}));
   std::vector<text> presets;
   loadpresets(g, presets);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/maptypes.h"
+#include "catalogue/typefiles.h"
 #include "platform/errors.h"
 #include "testsupport.h"
 
@@ -17,6 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path typesdir = "maps/randomizer";
+
+// The map types loaded from the maps folder "maps\".
+struct catalogue {
+  std::vector<mapsdbtyp> maptypes;
+};
+int maptypecount(const catalogue& g) { return static_cast<int>(g.maptypes.size()); }
 
 // A description file: UTF-8 lines written as Windows-1251, each ended by CR LF.
 void writedesc(const std::string& name, const std::vector<std::string>& lines) {
@@ -31,17 +38,16 @@ std::string palettebytes(size_t size) {
   return b;
 }
 
-genstate loaded() {
-  genstate g;
-  setdefaults(g);
-  loadmaptypes(g);
+catalogue loaded() {
+  catalogue g;
+  loadmaptypes("maps\\", g.maptypes);
   return g;
 }
 
 // The error loadmaptypes ends with; "" when it ends normally.
-std::string loaderror(genstate& g, std::string* path = nullptr) {
+std::string loaderror(catalogue& g, std::string* path = nullptr) {
   try {
-    loadmaptypes(g);
+    loadmaptypes("maps\\", g.maptypes);
   } catch (const ioerror& e) {
     if (path) *path = e.path();
     return e.what();
@@ -49,9 +55,9 @@ std::string loaderror(genstate& g, std::string* path = nullptr) {
   return "";
 }
 
-std::vector<std::string> names(const genstate& g) {
+std::vector<std::string> names(const catalogue& g) {
   std::vector<std::string> out;
-  for (const text& n : g.maptypenames) out.push_back(toutf8(n));
+  for (const mapsdbtyp& t : g.maptypes) out.push_back(toutf8(t.listname));
   return out;
 }
 
@@ -82,8 +88,8 @@ TEST(LoadMapTypes, FullDescriptionInWindows1251) {
   for (uint16_t w : {1, 1, 1, 42}) putu16(obs, w);
   writefile(typesdir / "obs.dat", obs);
 
-  genstate g = loaded();
-  ASSERT_EQ(g.maptypecount, 1);
+  catalogue g = loaded();
+  ASSERT_EQ(maptypecount(g), 1);
   ASSERT_EQ(g.maptypes.size(), 1u);
   const mapsdbtyp& t = g.maptypes[0];
   EXPECT_EQ(t.name, cp("Леснойостров"));  // spaces vanish
@@ -108,8 +114,8 @@ TEST(LoadMapTypes, FullDescriptionInWindows1251) {
 TEST(LoadMapTypes, OnlyANameLeavesEverythingElseEmpty) {
   kvtest::workfolder wf;
   writedesc("a.nfo", {"Имя=Пустой", "имя=Другой", "tilen=5", "ИМЯ=Третий"});
-  genstate g = loaded();
-  ASSERT_EQ(g.maptypecount, 1);
+  catalogue g = loaded();
+  ASSERT_EQ(maptypecount(g), 1);
   const mapsdbtyp& t = g.maptypes[0];
   EXPECT_EQ(toutf8(t.name), "Пустой");  // the keys in other letter cases do nothing
   EXPECT_EQ(t.tilecount, 0);
@@ -134,9 +140,9 @@ TEST(LoadMapTypes, ListingOrderAndLetterCase) {
   writefile(dir / "notes.txt", cp("Имя=Лишний\r\n"));
   fs::create_directories(dir / "folder.nfo");  // a folder is no map type
 
-  genstate g = loaded();
+  catalogue g = loaded();
   EXPECT_EQ(names(g), (std::vector<std::string>{"А", "Бэ", "c", "Последний"}));
-  ASSERT_EQ(g.maptypecount, 4);
+  ASSERT_EQ(maptypecount(g), 4);
   ASSERT_EQ(g.maptypes.size(), 4u);
   EXPECT_EQ(g.maptypes[0].sourcefile, "A.NFO");
   EXPECT_EQ(g.maptypes[0].minicolors[1], 10);
@@ -151,9 +157,9 @@ TEST(LoadMapTypes, OneListItemPerType) {
   writedesc("2.nfo", {"Имя=Первое", "Имя=Второе"});
   writedesc("3.nfo", {"Имя="});
   writedesc("Лес.nfo", {"TileN=3"});
-  genstate g = loaded();
+  catalogue g = loaded();
   EXPECT_EQ(names(g), (std::vector<std::string>{"1", "Второе", "", "Лес"}));
-  ASSERT_EQ(g.maptypecount, 4);
+  ASSERT_EQ(maptypecount(g), 4);
   EXPECT_EQ(toutf8(g.maptypes[1].name), "Второе");
   EXPECT_EQ(g.maptypes[3].tilecount, 3);
   EXPECT_EQ(toutf8(g.maptypes[3].sourcefile), "Лес.nfo");
@@ -164,10 +170,9 @@ TEST(LoadMapTypes, NoDescriptionFiles) {
   fs::create_directories(typesdir / "only-a-folder.nfo");
   for (bool withfolder : {true, false}) {
     if (!withfolder) fs::remove_all("maps");
-    genstate g = loaded();
-    EXPECT_EQ(g.maptypes.size(), 255u);
-    EXPECT_EQ(g.maptypecount, 0);
-    EXPECT_TRUE(g.maptypenames.empty());
+    catalogue g = loaded();
+    EXPECT_TRUE(g.maptypes.empty());
+    EXPECT_EQ(maptypecount(g), 0);
   }
 }
 
@@ -178,11 +183,10 @@ TEST(LoadMapTypes, AtMost255DescriptionFiles) {
     std::snprintf(name, sizeof name, "%03d.nfo", i);
     writefile(typesdir / name, "");
   }
-  genstate g = loaded();
-  EXPECT_EQ(g.maptypecount, 255);
+  catalogue g = loaded();
+  EXPECT_EQ(maptypecount(g), 255);
   ASSERT_EQ(g.maptypes.size(), 255u);
-  ASSERT_EQ(g.maptypenames.size(), 255u);
-  EXPECT_EQ(g.maptypenames[254], "254");
+  EXPECT_EQ(g.maptypes[254].listname, "254");
   EXPECT_EQ(g.maptypes[254].sourcefile, "254.nfo");
 }
 
@@ -191,19 +195,21 @@ TEST(LoadMapTypes, AnInputErrorEndsTheScanKeepingWhatWasRead) {
   writedesc("a.nfo", {"Имя=Первый", "TileN=1"});
   writedesc("b.nfo", {"Имя=Второй", "НЗБ=7", "Землеправ=missing.txt", "ДЗБ=9"});
   writedesc("c.nfo", {"Имя=Третий"});
-  genstate g;
-  setdefaults(g);
-  g.maptypecount = 77;
+  catalogue g;
   std::string path;
   EXPECT_EQ(loaderror(g, &path), "File not found");
   EXPECT_NE(path.find("missing.txt"), std::string::npos);
-  EXPECT_EQ(g.maptypes.size(), 255u);  // not cut
-  EXPECT_EQ(g.maptypecount, 77);       // not set
+  // The type being read when the error came keeps its place: its name was read.
   EXPECT_EQ(names(g), (std::vector<std::string>{"Первый", "Второй"}));
+  ASSERT_EQ(maptypecount(g), 2);
   EXPECT_EQ(g.maptypes[0].tilecount, 1);
   EXPECT_EQ(g.maptypes[1].landfirst, 7);
   EXPECT_EQ(g.maptypes[1].landrange, 0);
-  EXPECT_TRUE(g.maptypes[2].name.empty());
+
+  // One that fails before its name is not listed.
+  writedesc("b.nfo", {"Землеправ=missing.txt", "Имя=Второй"});
+  EXPECT_EQ(loaderror(g), "File not found");
+  EXPECT_EQ(names(g), std::vector<std::string>{"Первый"});
 }
 
 TEST(LoadMapTypes, ErrorTextsOfNamedFiles) {
@@ -236,9 +242,8 @@ TEST(LoadMapTypes, ErrorTextsOfNamedFiles) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
     writedesc("t.nfo", {r.line});
-    genstate g;
+    catalogue g;
     std::string path;
-    setdefaults(g);
     EXPECT_EQ(loaderror(g, &path), r.error);
     EXPECT_NE(path.find(r.inpath), std::string::npos) << path;
   }
@@ -307,8 +312,7 @@ TEST(LoadMapTypes, NamedFilesStayInsideTheMapsFolder) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
     writedesc("t.nfo", {r.line});
-    genstate g;
-    setdefaults(g);
+    catalogue g;
     std::string path;
     EXPECT_EQ(loaderror(g, &path), r.refused ? "Invalid filename" : "");
     if (r.refused) {
@@ -512,4 +516,58 @@ TEST(ReadObstacles, ShortFileKeepsCountAndShapesTogether) {
     EXPECT_EQ(t.obstaclecount, 1);
     EXPECT_EQ(t.obstacles.size(), 1u);
   }
+}
+
+// ---- writing a map type ----
+
+TEST(WriteMapType, ReadsBackAsWritten) {
+  kvtest::workfolder wf;
+  fs::create_directories(typesdir);
+  mapsdbtyp t;
+  t.name = cp("Проба");
+  t.blocksfile = cp("лес\\блоки.bmp");
+  t.passfile = "pass.dat";
+  for (size_t i = 0; i < t.palette.size(); ++i) t.palette[i] = static_cast<uint8_t>(i * 5 + 1);
+  t.minicolors = {1, 2, 3, 4, 5, 6, 7, 250};
+  t.landfirst = 16;
+  t.landrange = 4;
+  t.waterfirst = 0;
+  t.waterrange = 3;
+  t.tilecount = 60;
+  t.landrulecount = 3;
+  t.landmask = {255, 0, 17};
+  t.landresult = {2, 1, 65535};
+  t.shorerulecount = 2;
+  t.shoreclass = {3, 1};
+  t.shorenear = {2, 4};
+  t.shoremask = {16, 255};
+  t.shoretile = {40, 1000};
+  t.obstacles = {{1, 1, {50}}, {3, 2, {51, 52, 53, 54, 55, 56}}};
+  t.obstaclecount = 2;
+  writemaptype("maps\\", cp("проба"), t);
+
+  catalogue g = loaded();
+  ASSERT_EQ(maptypecount(g), 1);
+  const mapsdbtyp& r = g.maptypes[0];
+  EXPECT_EQ(r.name, t.name);
+  EXPECT_EQ(r.listname, t.name);
+  EXPECT_EQ(toutf8(r.sourcefile), "проба.nfo");
+  EXPECT_EQ(r.blocksfile, t.blocksfile);
+  EXPECT_EQ(r.passfile, t.passfile);
+  EXPECT_EQ(r.palette, t.palette);
+  EXPECT_EQ(r.minicolors, t.minicolors);
+  EXPECT_EQ(std::tie(r.landfirst, r.landrange, r.waterfirst, r.waterrange, r.tilecount),
+            std::tie(t.landfirst, t.landrange, t.waterfirst, t.waterrange, t.tilecount));
+  EXPECT_EQ(r.landrulecount, 3);
+  EXPECT_EQ(r.landmask, t.landmask);
+  EXPECT_EQ(r.landresult, t.landresult);
+  EXPECT_EQ(r.shorerulecount, 2);
+  EXPECT_EQ(r.shoreclass, t.shoreclass);
+  EXPECT_EQ(r.shorenear, t.shorenear);
+  EXPECT_EQ(r.shoremask, t.shoremask);
+  EXPECT_EQ(r.shoretile, t.shoretile);
+  ASSERT_EQ(r.obstaclecount, 2);
+  EXPECT_EQ(r.obstacles[1].width, 3);
+  EXPECT_EQ(r.obstacles[1].height, 2);
+  EXPECT_EQ(r.obstacles[1].tiles, t.obstacles[1].tiles);
 }

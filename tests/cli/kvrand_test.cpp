@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/typefiles.h"
 #include "platform/text.h"
 #include "testsupport.h"
 
@@ -100,59 +101,57 @@ void writesheet() {
 }
 
 struct typespec {
-  std::string nfo;   // under maps/randomizer
+  std::string stem;  // the description file is stem.nfo
   std::string name;  // UTF-8
   int landfirst, landrange, waterfirst, waterrange, tilecount;
-  std::vector<std::string> landrules;   // "mask:class"
-  std::vector<std::string> shorerules;  // "class-near:mask;tile"
-  std::vector<std::vector<uint16_t>> obstacles;  // width, height, tiles...
+  std::vector<std::pair<uint8_t, uint16_t>> landrules;  // mask, class
+  struct shorerule {
+    uint8_t cls, near, mask;
+    uint16_t tile;
+  };
+  std::vector<shorerule> shorerules;
+  std::vector<kv::obstyp> obstacles;
 };
 
 // Summer: land tiles 20 and 21 lie beyond the sheet and draw grey.
-const typespec summer{"summer.nfo", "Лето", 18, 4, 10, 4, 20,
-                      {"0:1", "255:2"}, {"3-2:255;21", "3-1:0;22", "3-2:0;5"},
-                      {{1, 1, 8}}};
-const typespec winter{"winter.nfo", "Зима", 4, 2, 14, 3, 20,
-                      {"0:1"}, {"3-2:255;6"},
-                      {{1, 1, 9}, {2, 1, 6, 7}}};
+const typespec summer{"summer", "Лето", 18, 4, 10, 4, 20,
+                      {{0, 1}, {255, 2}}, {{3, 2, 255, 21}, {3, 1, 0, 22}, {3, 2, 0, 5}},
+                      {{1, 1, {8}}}};
+const typespec winter{"winter", "Зима", 4, 2, 14, 3, 20,
+                      {{0, 1}}, {{3, 2, 255, 6}},
+                      {{1, 1, {9}}, {2, 1, {6, 7}}}};
 
-void writetype(const typespec& t) {
-  const std::string stem = t.nfo.substr(0, t.nfo.find('.'));
-  const fs::path dir = "maps/randomizer";
-  auto lines = [](const std::vector<std::string>& ls) {
-    std::string s;
-    for (const std::string& l : ls) s += l + "\r\n";
-    return s;
-  };
-  std::string nfo = lines({
-      kvtest::cp("Имя=" + t.name),
-      kvtest::cp("Палитра=" + stem + ".pal"),
-      kvtest::cp("НЗБ=") + std::to_string(t.landfirst),
-      kvtest::cp("ДЗБ=") + std::to_string(t.landrange),
-      kvtest::cp("НВБ=") + std::to_string(t.waterfirst),
-      kvtest::cp("ДВБ=") + std::to_string(t.waterrange),
-      "TileN=" + std::to_string(t.tilecount),
-      kvtest::cp("Землеправ=" + stem + ".lnd"),
-      kvtest::cp("Берег=" + stem + ".shr"),
-      kvtest::cp("Блоки=tiles\\sheet.bmp"),
-      kvtest::cp("Проходимость=tiles\\sheet.pas"),
-      kvtest::cp("Препятствия=" + stem + ".obs"),
-  });
-  kvtest::writefile(dir / t.nfo, nfo);
-
-  std::string pal = {0, 1, 10, 11, 20, 21, 30, 31};
+void writetype(const typespec& s) {
+  kv::mapsdbtyp t;
+  t.name = kvtest::cp(s.name);
+  t.landfirst = s.landfirst;
+  t.landrange = s.landrange;
+  t.waterfirst = s.waterfirst;
+  t.waterrange = s.waterrange;
+  t.tilecount = s.tilecount;
+  t.blocksfile = "tiles\\sheet.bmp";
+  t.passfile = "tiles\\sheet.pas";
+  t.minicolors = {0, 1, 10, 11, 20, 21, 30, 31};
   for (int i = 0; i < 256; ++i) {
-    QRgb c = colour(i);
-    pal += std::string{char(qRed(c)), char(qGreen(c)), char(qBlue(c))};
+    const QRgb c = colour(i);
+    t.palette[3 * i] = static_cast<uint8_t>(qRed(c));
+    t.palette[3 * i + 1] = static_cast<uint8_t>(qGreen(c));
+    t.palette[3 * i + 2] = static_cast<uint8_t>(qBlue(c));
   }
-  kvtest::writefile(dir / (stem + ".pal"), pal);
-  kvtest::writefile(dir / (stem + ".lnd"), lines(t.landrules));
-  kvtest::writefile(dir / (stem + ".shr"), lines(t.shorerules));
-  std::string obs;
-  kvtest::putu16(obs, static_cast<uint16_t>(t.obstacles.size()));
-  for (const auto& o : t.obstacles)
-    for (uint16_t w : o) kvtest::putu16(obs, w);
-  kvtest::writefile(dir / (stem + ".obs"), obs);
+  for (auto [mask, result] : s.landrules) {
+    t.landmask[static_cast<size_t>(t.landrulecount)] = mask;
+    t.landresult[static_cast<size_t>(t.landrulecount++)] = result;
+  }
+  for (const typespec::shorerule& r : s.shorerules) {
+    const auto k = static_cast<size_t>(t.shorerulecount++);
+    t.shoreclass[k] = r.cls;
+    t.shorenear[k] = r.near;
+    t.shoremask[k] = r.mask;
+    t.shoretile[k] = r.tile;
+  }
+  t.obstacles = s.obstacles;
+  t.obstaclecount = static_cast<int32_t>(s.obstacles.size());
+  kv::writemaptype("maps\\", s.stem, t);
 }
 
 // maps/randomizer with the given types, the sheet, and an empty workspace.

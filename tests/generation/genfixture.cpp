@@ -8,14 +8,8 @@ kv::genstate makestate(int32_t width, int32_t height, const kv::mapsdbtyp& type)
   g.mapwidth = width;
   g.mapheight = height;
   g.maptypes.push_back(type);
-  g.maptypecount = 1;
   g.maptype = 0;
-  const auto cells = static_cast<size_t>(int64_t{width} * height);
-  g.classmap.assign(cells + 1, kv::water);
-  g.drawmap.assign(cells + 1, 1);
-  g.tilemap.assign(cells + 1, 0);
-  g.classmap[cells] = 0;
-  g.drawmap[cells] = 0;
+  kv::preparegrids(g);
   return g;
 }
 

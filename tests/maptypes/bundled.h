@@ -16,7 +16,7 @@ class bundledtypes {
     std::filesystem::copy(std::filesystem::path(KV_SOURCE_DIR) / "data" / "maps", "maps",
                           std::filesystem::copy_options::recursive);
     kv::setdefaults(g);
-    kv::loadmaptypes(g);
+    kv::loadmaptypes(g.mapsdir, g.maptypes);
   }
   workfolder folder;  // first: the current directory while loading
   kv::genstate g;

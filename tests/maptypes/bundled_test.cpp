@@ -45,10 +45,11 @@ bool disjoint(const std::set<int>& a, const std::set<int>& b) {
 
 TEST(BundledMapTypes, LoadWithTheirNamesInFileOrder) {
   kvtest::bundledtypes b;
-  ASSERT_EQ(b.g.maptypecount, 2);
+  ASSERT_EQ(kv::maptypecount(b.g), 2);
   EXPECT_EQ(b.g.maptypes[0].name, kv::w1251("Умеренный"));
   EXPECT_EQ(b.g.maptypes[1].name, kv::w1251("Зимний"));
-  EXPECT_EQ(b.g.maptypenames, (std::vector<kv::text>{b.g.maptypes[0].name, b.g.maptypes[1].name}));
+  EXPECT_EQ(b.g.maptypes[0].listname, b.g.maptypes[0].name);
+  EXPECT_EQ(b.g.maptypes[1].listname, b.g.maptypes[1].name);
 }
 
 // Every non-zero mask of land around a water cell is either turned into land

@@ -52,7 +52,7 @@ struct measure {
 TEST(BundledMapTypes, EveryShoreCellGetsACoastTileAndCoastsJoin) {
   kvtest::bundledtypes b;
   kv::genstate& g = b.g;
-  for (uint8_t type = 0; type < g.maptypecount; ++type) {
+  for (uint8_t type = 0; type < kv::maptypecount(g); ++type) {
     const kv::mapsdbtyp& t = g.maptypes[type];
     SCOPED_TRACE(kv::toutf8(t.name));
     std::set<int> coast;
@@ -71,11 +71,7 @@ TEST(BundledMapTypes, EveryShoreCellGetsACoastTileAndCoastsJoin) {
         g.mapheight = m.height;
         g.islandcount = m.islands;
         g.maptype = type;
-        const size_t cells = static_cast<size_t>(m.width) * m.height;
-        g.classmap.assign(cells + 1, kv::water);
-        g.drawmap.assign(cells + 1, 1);
-        g.tilemap.assign(cells + 1, 0);
-        g.classmap[cells] = g.drawmap[cells] = 0;
+        kv::preparegrids(g);
         g.randseed = static_cast<uint32_t>(seed);
         kv::buildmap(g);
 

@@ -52,25 +52,25 @@ TEST(ClassicCfg, DescriptionHeaderAndPalette) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(112, 100);
-  writeclassiccfg(g);
+  writeclassiccfg(*g.map, g.workdir);
   EXPECT_EQ(readfile("temp/map.cfg"), bytes("X=112\r\nY=100\r\nTileN=20\r\n"));
   EXPECT_EQ(readfile("temp/hdr.dat"), (std::vector<uint8_t>{0x57, 0x52, 0x4C, 0x01, 0x00}));
   const auto pal = readfile("temp/pallete.dat");
-  EXPECT_EQ(pal, std::vector<uint8_t>(g.maptypes[0].palette.begin(), g.maptypes[0].palette.end()));
+  EXPECT_EQ(pal, std::vector<uint8_t>(g.map->type.palette.begin(), g.map->type.palette.end()));
 }
 
 TEST(ClassicCfg, SixteenBitFieldsAreChecked) {
   genstate g = mapstate(65535, 1);
-  g.maptypes[0].tilecount = 65535;
-  EXPECT_NO_THROW(checkclassicfit(g));
+  g.map->type.tilecount = 65535;
+  EXPECT_NO_THROW(checkclassicfit(*g.map));
   g = mapstate(65536, 1);
-  EXPECT_THROW(checkclassicfit(g), refusal);
+  EXPECT_THROW(checkclassicfit(*g.map), refusal);
   g = mapstate(1, 65536);
-  EXPECT_THROW(checkclassicfit(g), refusal);
+  EXPECT_THROW(checkclassicfit(*g.map), refusal);
   for (int32_t tiles : {-1, 65536}) {
     g = mapstate(4, 4);
-    g.maptypes[0].tilecount = tiles;
-    EXPECT_THROW(checkclassicfit(g), refusal) << tiles;
+    g.map->type.tilecount = tiles;
+    EXPECT_THROW(checkclassicfit(*g.map), refusal) << tiles;
   }
 }
 
@@ -78,7 +78,7 @@ TEST(CutTiles, SheetOfTwoTileRows) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(4, 4);
-  cuttiles(g);
+  cuttiles(g.mapsdir + g.map->type.blocksfile, g.workdir);
   EXPECT_EQ(tilesin("temp"), 20);
   for (int n = 0; n < 20; ++n) expecttile(n, 128);
   // Tile 0 top left, 9 top right, 10 the left tile of the second row.
@@ -100,7 +100,7 @@ TEST(CutTiles, HeightsThatAreNoMultipleOf64) {
     makefolders();
     writefile("maps/лес/Тайлы.bmp", sheet(c.pixels, c.field));
     genstate g = mapstate(4, 4);
-    cuttiles(g);
+    cuttiles(g.mapsdir + g.map->type.blocksfile, g.workdir);
     EXPECT_EQ(tilesin("temp"), c.tiles);
     // The tiles come from the start of the pixel data: the bottom rows.
     for (int n = 0; n < c.tiles; ++n) {
@@ -120,28 +120,27 @@ TEST(CutTiles, ShortSheetCutsNothing) {
   writefile("maps/лес/Тайлы.bmp", s);
   genstate g = mapstate(4, 4);
   try {
-    cuttiles(g);
+    cuttiles(g.mapsdir + g.map->type.blocksfile, g.workdir);
     FAIL() << "no error";
   } catch (const ioerror& e) {
     EXPECT_STREQ(e.what(), "Read beyond end of file");
   }
   EXPECT_EQ(tilesin("temp"), 0);
   fs::remove("maps/лес/Тайлы.bmp");
-  EXPECT_THROW(cuttiles(g), ioerror);
+  EXPECT_THROW(cuttiles(g.mapsdir + g.map->type.blocksfile, g.workdir), ioerror);
 }
 
 namespace {
 
 // Writes every piece of a classic map into temp as the save does.
 void writepieces(genstate& g) {
-  g.outformat = 1;
-  writemapdat(g);
-  writeminidat(g);
-  writeclassiccfg(g);
+  writemapdat(*g.map, "temp\\bigmap.dat");
+  writeminidat(*g.map, "temp\\minimap.dat");
+  writeclassiccfg(*g.map, g.workdir);
   std::string pass;
   for (int i = 0; i < 30; ++i) pass += static_cast<char>(100 + i);
   writefile("temp/passtab.dat", pass);
-  cuttiles(g);
+  cuttiles(g.mapsdir + g.map->type.blocksfile, g.workdir);
 }
 
 }  // namespace
@@ -158,8 +157,8 @@ TEST(BuildWrl, DefaultMapLayout) {
   EXPECT_EQ(std::vector<uint8_t>(w.begin(), w.begin() + 9),
             (std::vector<uint8_t>{0x57, 0x52, 0x4C, 0x01, 0x00, 0x70, 0x00, 0x70, 0x00}));
   for (size_t i = 0; i < cells; ++i) {
-    ASSERT_EQ(w[9 + i], g.classmap[i]) << i;
-    ASSERT_EQ(u16at(w, 9 + cells + 2 * i), g.tilemap[i]) << i;
+    ASSERT_EQ(w[9 + i], g.map->classmap[i]) << i;
+    ASSERT_EQ(u16at(w, 9 + cells + 2 * i), g.map->tilemap[i]) << i;
   }
   EXPECT_EQ(u16at(w, 9 + 3 * cells), tiles);
   const size_t images = 11 + 3 * cells;
@@ -172,7 +171,7 @@ TEST(BuildWrl, DefaultMapLayout) {
           << n << "," << k;
   }
   EXPECT_TRUE(std::equal(w.begin() + images + tiles * 4096, w.begin() + images + tiles * 4096 + 768,
-                         g.maptypes[0].palette.begin()));
+                         g.map->type.palette.begin()));
   const size_t pass = 779 + 3 * cells + 4096 * tiles;
   for (size_t n = 0; n < tiles; ++n) EXPECT_EQ(w[pass + n], 100 + n);
 }
@@ -202,7 +201,7 @@ TEST(BuildWrl, MoreTilesThanCutWritesNoWorldFile) {
   makefolders();
   writefile("maps/Random.wrl", "older map");
   genstate g = mapstate(8, 8);
-  g.maptypes[0].tilecount = 21;  // the sheet has 20
+  g.map->type.tilecount = 21;  // the sheet has 20
   writepieces(g);
   try {
     buildwrl("temp", "maps\\Random.wrl");
@@ -213,8 +212,8 @@ TEST(BuildWrl, MoreTilesThanCutWritesNoWorldFile) {
   EXPECT_EQ(readfile("maps/Random.wrl"), bytes("older map"));
 
   // Fewer: only the first TileN tiles go in.
-  g.maptypes[0].tilecount = 3;
-  writeclassiccfg(g);
+  g.map->type.tilecount = 3;
+  writeclassiccfg(*g.map, g.workdir);
   buildwrl("temp", "maps\\Random.wrl");
   EXPECT_EQ(readfile("maps/Random.wrl").size(), 779u + 3 * 64 + 4097 * 3);
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kvmapreader.h"
+#include "app/mapcommands.h"
 #include "output/commands.h"
 #include "outputfixture.h"
 #include "platform/errors.h"
@@ -26,8 +27,6 @@ genstate freshstate(int32_t width, int32_t height) {
   genstate g;
   setdefaults(g);
   g.maptypes = {smalltype()};
-  g.maptypenames = {"Small"};
-  g.maptypecount = 1;
   g.mapwidth = width;
   g.mapheight = height;
   g.islandcount = 3;
@@ -47,44 +46,44 @@ TEST(GenerateMap, PreviewGridsAndEmptyWorkspace) {
   genstate g = freshstate(40, 30);
   g.randseed = 7;
   generatemap(g);
-  EXPECT_TRUE(g.generated);
-  EXPECT_EQ(g.gridwidth, 40);
-  EXPECT_EQ(g.gridheight, 30);
-  EXPECT_EQ(g.gridmaptype, 0);
+  ASSERT_TRUE(g.map);
+  EXPECT_EQ(g.map->width, 40);
+  EXPECT_EQ(g.map->height, 30);
+  EXPECT_EQ(g.map->maptype, 0);
+  EXPECT_EQ(g.map->type.name, "Small");
   EXPECT_TRUE(filesin("temp").empty());
-  ASSERT_EQ(g.classmap.size(), 1201u);
+  ASSERT_EQ(g.map->classmap.size(), 1200u);
+  ASSERT_EQ(g.map->tilemap.size(), 1200u);
   ASSERT_EQ(g.drawmap.size(), 1201u);
-  ASSERT_EQ(g.tilemap.size(), 1201u);
-  EXPECT_EQ(g.classmap[1200], 0);
   EXPECT_EQ(g.drawmap[1200], 0);
-  EXPECT_EQ(g.tilemap[1200], 0);
   const auto b = readfile("maps/randomizer/tmpminimap.bmp");
   ASSERT_EQ(b.size(), 1078u + 40 * 30);
-  EXPECT_EQ(b[1078], g.classmap[29 * 40]);
-  EXPECT_EQ(b.back(), g.classmap[39]);
+  EXPECT_EQ(b[1078], g.map->classmap[29 * 40]);
+  EXPECT_EQ(b.back(), g.map->classmap[39]);
 
   // The same seed makes the same map.
-  const auto classmap = g.classmap;
-  const auto tilemap = g.tilemap;
+  const auto classmap = g.map->classmap;
+  const auto tilemap = g.map->tilemap;
   g.randseed = 7;
   generatemap(g);
-  EXPECT_EQ(g.classmap, classmap);
-  EXPECT_EQ(g.tilemap, tilemap);
+  EXPECT_EQ(g.map->classmap, classmap);
+  EXPECT_EQ(g.map->tilemap, tilemap);
 }
 
 TEST(GenerateMap, EverySaveModeEndToEnd) {
   struct modecase {
-    uint8_t format, pack;
+    mapformat format;
+    packing pack;
     std::vector<std::string> files;
   };
   const modecase cases[] = {
-      {0, 0, {"Random.kvmap"}},
-      {0, 1, {"Random.kvmap"}},
-      {0, 2, {"Random-minimap.bmp", "Random.cfg", "Random.dat"}},
-      {1, 0, {"Random.wrl"}},
+      {mapformat::native, packing::compact, {"Random.kvmap"}},
+      {mapformat::native, packing::full, {"Random.kvmap"}},
+      {mapformat::native, packing::open, {"Random-minimap.bmp", "Random.cfg", "Random.dat"}},
+      {mapformat::classic, packing::compact, {"Random.wrl"}},
   };
   for (const modecase& c : cases) {
-    SCOPED_TRACE(int(c.format) * 10 + c.pack);
+    SCOPED_TRACE(int(c.format) * 10 + int(c.pack));
     kvtest::workfolder wf;
     makefolders();
     genstate g = freshstate(112, 112);
@@ -97,16 +96,16 @@ TEST(GenerateMap, EverySaveModeEndToEnd) {
     EXPECT_EQ(filesin("maps"), c.files);
     EXPECT_TRUE(filesin("temp").empty());
     EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
-    if (c.format == 1) {
+    if (c.format == mapformat::classic) {
       EXPECT_EQ(readfile("maps/Random.wrl").size(), 779u + 3 * 12544 + 4097 * 20);
-    } else if (c.pack != 2) {
+    } else if (c.pack != packing::open) {
       const kvcontainer k = readkvmap(readfile("maps/Random.kvmap"));
-      EXPECT_EQ(k.root.size(), c.pack == 0 ? 3u : 5u);
+      EXPECT_EQ(k.root.size(), c.pack == packing::compact ? 3u : 5u);
       const kvnode* dat = find(k.root, "map.dat");
       ASSERT_NE(dat, nullptr);
       ASSERT_EQ(dat->data.size(), 2u * 12544);
       for (size_t i = 0; i < 12544; ++i)
-        ASSERT_EQ(u16at(dat->data, 2 * i), g.tilemap[i]) << i;
+        ASSERT_EQ(u16at(dat->data, 2 * i), g.map->tilemap[i]) << i;
     }
   }
 }
@@ -119,14 +118,13 @@ TEST(GenerateMap, SaveWritesTheMapAsGenerated) {
   other.palette.fill(0xEE);
   other.blocksfile = "other.bmp";
   g.maptypes.push_back(other);
-  g.maptypenames.push_back("Other");
   generatemap(g);
   // Changed in the window after the map was made; the name is taken now.
   g.mapwidth = 112;
   g.mapheight = 112;
   g.maptype = 1;
   g.mapname = "Later";
-  g.packmode = 2;
+  g.packmode = packing::open;
   yes ask;
   savemap(g, ask);
   EXPECT_EQ(readfile("maps/Later.cfg"),
@@ -142,20 +140,20 @@ TEST(GenerateMap, RefusalsChangeNothing) {
   makefolders();
   genstate g = freshstate(20, 20);
   generatemap(g);
-  const auto classmap = g.classmap;
+  const auto classmap = g.map->classmap;
   const auto preview = readfile("maps/randomizer/tmpminimap.bmp");
   const auto check = [&](genstate& h) {
     EXPECT_THROW(generatemap(h), refusal);
-    EXPECT_TRUE(h.generated);
-    EXPECT_EQ(h.gridwidth, 20);
-    EXPECT_EQ(h.classmap, classmap);
+    ASSERT_TRUE(h.map);
+    EXPECT_EQ(h.map->width, 20);
+    EXPECT_EQ(h.map->classmap, classmap);
     EXPECT_EQ(readfile("maps/randomizer/tmpminimap.bmp"), preview);
   };
   genstate h = g;
   h.maptype = 1;  // only one type loaded
   check(h);
   h = g;
-  h.maptypenames.clear();
+  h.maptypes.clear();
   check(h);
   for (auto [w, ht] : {std::pair{0, 20}, std::pair{20, -1}, std::pair{20000, 20000}}) {
     h = g;
@@ -173,7 +171,7 @@ TEST(GenerateMap, FailedGenerationLeavesNoMapToSave) {
   const auto preview = readfile("maps/randomizer/tmpminimap.bmp");
   g.islandsize = 0;  // the shape phase divides by zero
   EXPECT_THROW(generatemap(g), fperror);
-  EXPECT_FALSE(g.generated);
+  EXPECT_FALSE(g.map);
   EXPECT_EQ(readfile("maps/randomizer/tmpminimap.bmp"), preview);
   yes ask;
   EXPECT_THROW(savecommand(g, ask), refusal);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/presets.h"
+#include "output/presets.h"
 #include "output/commands.h"
 #include "output/container.h"
 #include "output/pieces.h"
@@ -41,8 +41,8 @@ std::string errorof(F f) {
 
 genstate saving(int packmode, int outformat = 0) {
   genstate g = mapstate(8, 8);
-  g.packmode = static_cast<uint8_t>(packmode);
-  g.outformat = static_cast<uint8_t>(outformat);
+  g.packmode = static_cast<packing>(packmode);
+  g.outformat = static_cast<mapformat>(outformat);
   return g;
 }
 
@@ -87,7 +87,8 @@ TEST(Hostile, PresetAndPreviewAreNeverWrittenThroughLinks) {
     genstate g = mapstate(8, 8);
     g.presets.assign(1, presettyp{});
     savepreset(g, 0);
-    writeminibmp(g, false);
+    g.islandcount = g.lakecount = g.objectcount = 0;
+    generatemap(g);  // writes the preview
     EXPECT_EQ(readfile("victim"), bytes("not yours"));
     EXPECT_EQ(readfile("maps/randomizer/Random.sav").size(), presetfilesize);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("maps/randomizer/Random.sav")));
@@ -121,7 +122,7 @@ TEST(Hostile, NamesFromTheMapTypeStayInsideTheMapsFolderByWhereTheyLead) {
       fs::create_directory_symlink("лес", "maps/alias");
       fs::create_symlink("тайлы.pas", "maps/лес/same.pas");
       genstate g = saving(1, outformat);
-      g.maptypes[0].passfile = cp(c.passfile);
+      g.map->type.passfile = cp(c.passfile);
       answering ask;
       EXPECT_EQ(errorof([&] { savemap(g, ask); }), c.refused ? "Invalid filename" : "");
       EXPECT_EQ(fs::exists(outformat ? "maps/Random.wrl" : "maps/Random.kvmap"), !c.refused);
@@ -134,7 +135,7 @@ TEST(Hostile, NamesFromTheMapTypeStayInsideTheMapsFolderByWhereTheyLead) {
   fs::copy_file("maps/лес/Тайлы.bmp", "outside/sheet.bmp");
   fs::create_directory_symlink("../outside", "maps/out");
   genstate g = saving(0, 1);
-  g.maptypes[0].blocksfile = "out\\sheet.bmp";
+  g.map->type.blocksfile = "out\\sheet.bmp";
   answering ask;
   EXPECT_EQ(errorof([&] { savemap(g, ask); }), "Invalid filename");
   EXPECT_FALSE(fs::exists("maps/Random.wrl"));

@@ -46,22 +46,16 @@ inline kv::genstate mapstate(int32_t width, int32_t height) {
   kv::genstate g;
   kv::setdefaults(g);
   g.maptypes = {smalltype()};
-  g.maptypenames = {"Small"};
-  g.maptypecount = 1;
   g.mapwidth = width;
   g.mapheight = height;
   const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
-  g.classmap.assign(cells + 1, 0);
-  g.drawmap.assign(cells + 1, 0);
-  g.tilemap.assign(cells + 1, 0);
+  std::vector<uint8_t> classmap(cells);
+  std::vector<uint16_t> tilemap(cells);
   for (size_t i = 0; i < cells; ++i) {
-    g.classmap[i] = static_cast<uint8_t>(i * 7);
-    g.tilemap[i] = static_cast<uint16_t>(i * 3 + 1);
+    classmap[i] = static_cast<uint8_t>(i * 7);
+    tilemap[i] = static_cast<uint16_t>(i * 3 + 1);
   }
-  g.generated = true;
-  g.gridwidth = width;
-  g.gridheight = height;
-  g.gridmaptype = 0;
+  g.map = kv::makegenmap(width, height, 0, smalltype(), std::move(classmap), std::move(tilemap));
   return g;
 }
 

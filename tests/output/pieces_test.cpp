@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "output/commands.h"
 #include "output/pieces.h"
 #include "outputfixture.h"
 #include "platform/errors.h"
@@ -17,10 +18,10 @@ TEST(MinimapBitmap, DefaultSizeLayout) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(112, 112);
-  g.maptypes[0].palette[3 * 7] = 10;
-  g.maptypes[0].palette[3 * 7 + 1] = 20;
-  g.maptypes[0].palette[3 * 7 + 2] = 30;
-  writeminibmp(g, false);
+  g.map->type.palette[3 * 7] = 10;
+  g.map->type.palette[3 * 7 + 1] = 20;
+  g.map->type.palette[3 * 7 + 2] = 30;
+  writeminibmp(*g.map, previewpath(g));
   EXPECT_TRUE(filesin("temp").empty());  // the preview touches nothing in the workspace
   const auto b = readfile("maps/randomizer/tmpminimap.bmp");
   ASSERT_EQ(b.size(), 13622u);
@@ -43,19 +44,18 @@ TEST(MinimapBitmap, DefaultSizeLayout) {
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 54 + 4 * 200, b.begin() + 54 + 4 * 201),
             (std::vector<uint8_t>{static_cast<uint8_t>(600), 55, 200, 0}));
   // Bottom row first: the picture shows row 0 at the top.
-  EXPECT_EQ(b[1078], g.classmap[12432]);
-  EXPECT_EQ(b.back(), g.classmap[111]);
+  EXPECT_EQ(b[1078], g.map->classmap[12432]);
+  EXPECT_EQ(b.back(), g.map->classmap[111]);
   for (int y = 0; y < 112; ++y)
     for (int x = 0; x < 112; ++x)
-      ASSERT_EQ(b[1078 + (111 - y) * 112 + x], g.classmap[y * 112 + x]) << x << "," << y;
+      ASSERT_EQ(b[1078 + (111 - y) * 112 + x], g.map->classmap[y * 112 + x]) << x << "," << y;
 }
 
-TEST(MinimapBitmap, ForSaveGoesToTheWorkspace) {
+TEST(MinimapBitmap, SizeFieldsCountTheWholeFile) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(64, 64);
-  writeminibmp(g, true);
-  EXPECT_EQ(readfile("maps/randomizer/tmpminimap.bmp"), bytes("preview"));
+  writeminibmp(*g.map, "temp\\minimap.bmp");
   const auto b = readfile("temp/minimap.bmp");
   EXPECT_EQ(b.size(), 5174u);
   EXPECT_EQ(u32at(b, 2), 5174u);
@@ -73,7 +73,7 @@ TEST(MinimapBitmap, RowsOfOtherWidthsArePadded) {
     kvtest::workfolder wf;
     makefolders();
     genstate g = mapstate(c.w, c.h);
-    writeminibmp(g, true);
+    writeminibmp(*g.map, "temp\\minimap.bmp");
     const auto b = readfile("temp/minimap.bmp");
     ASSERT_EQ(b.size(), 1078u + c.row * c.h);
     EXPECT_EQ(u32at(b, 2), b.size());
@@ -82,7 +82,7 @@ TEST(MinimapBitmap, RowsOfOtherWidthsArePadded) {
     for (int stored = 0; stored < c.h; ++stored) {
       const size_t at = 1078 + stored * c.row;
       for (int x = 0; x < c.w; ++x)
-        EXPECT_EQ(b[at + x], g.classmap[(c.h - 1 - stored) * c.w + x]);
+        EXPECT_EQ(b[at + x], g.map->classmap[(c.h - 1 - stored) * c.w + x]);
       for (uint32_t x = c.w; x < c.row; ++x) EXPECT_EQ(b[at + x], 0);
     }
   }
@@ -92,27 +92,19 @@ TEST(GridFiles, TileAndColourGrids) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(112, 112);
-  writemapdat(g);
-  writeminidat(g);
+  writemapdat(*g.map, "temp\\map.dat");
+  writeminidat(*g.map, "temp\\minimap.dat");
   const auto dat = readfile("temp/map.dat");
   ASSERT_EQ(dat.size(), 25088u);
-  for (size_t i = 0; i < 12544; ++i) ASSERT_EQ(u16at(dat, 2 * i), g.tilemap[i]) << i;
+  for (size_t i = 0; i < 12544; ++i) ASSERT_EQ(u16at(dat, 2 * i), g.map->tilemap[i]) << i;
   const auto mini = readfile("temp/minimap.dat");
   ASSERT_EQ(mini.size(), 12544u);
-  EXPECT_TRUE(std::equal(mini.begin(), mini.end(), g.classmap.begin()));
-
-  // The classic format names the tile grid bigmap.dat; same content.
-  fs::remove("temp/map.dat");
-  g.outformat = 1;
-  writemapdat(g);
-  EXPECT_FALSE(fs::exists("temp/map.dat"));
-  EXPECT_EQ(readfile("temp/bigmap.dat"), dat);
+  EXPECT_TRUE(std::equal(mini.begin(), mini.end(), g.map->classmap.begin()));
 
   // Writing again replaces: a smaller map leaves a smaller file.
   genstate small = mapstate(4, 4);
-  small.outformat = 1;
-  writemapdat(small);
-  EXPECT_EQ(readfile("temp/bigmap.dat").size(), 32u);
+  writemapdat(*small.map, "temp\\map.dat");
+  EXPECT_EQ(readfile("temp/map.dat").size(), 32u);
 }
 
 TEST(GridFiles, WritersUseTheMapAsGenerated) {
@@ -121,9 +113,9 @@ TEST(GridFiles, WritersUseTheMapAsGenerated) {
   genstate g = mapstate(6, 4);
   g.mapwidth = 112;  // changed in the window after the map was made
   g.mapheight = 9;
-  writemapdat(g);
-  writeminibmp(g, true);
-  writemapcfg(g);
+  writemapdat(*g.map, "temp\\map.dat");
+  writeminibmp(*g.map, "temp\\minimap.bmp");
+  writemapcfg(*g.map, g.packmode, g.mapname, "temp\\map.cfg");
   EXPECT_EQ(readfile("temp/map.dat").size(), 48u);
   EXPECT_EQ(u32at(readfile("temp/minimap.bmp"), 18), 6u);
   EXPECT_EQ(readfile("temp/map.cfg"), bytes(cp("Размерx=6\r\nРазмерy=4\r\nКарта=map.dat\r\n"
@@ -131,38 +123,34 @@ TEST(GridFiles, WritersUseTheMapAsGenerated) {
                                               "Миникарта=minimap.bmp\r\n")));
 }
 
-TEST(GridFiles, NoMapNoFiles) {
-  kvtest::workfolder wf;
-  makefolders();
-  genstate g = mapstate(8, 8);
-  g.generated = false;
-  EXPECT_THROW(writemapdat(g), refusal);
-  g.generated = true;
-  g.classmap.resize(10);  // shorter than the map it claims to hold
-  EXPECT_THROW(writeminibmp(g, true), refusal);
-  g = mapstate(8, 8);
-  g.gridmaptype = 1;
-  EXPECT_THROW(writemapcfg(g), refusal);
-  EXPECT_TRUE(filesin("temp").empty());
+TEST(GridFiles, AMapIsMadeOnlyOfGridsThatHoldIt) {
+  const mapsdbtyp t = smalltype();
+  EXPECT_NO_THROW(makegenmap(8, 8, 0, t, std::vector<uint8_t>(64), std::vector<uint16_t>(65)));
+  EXPECT_THROW(makegenmap(8, 8, 0, t, std::vector<uint8_t>(10), std::vector<uint16_t>(64)), refusal);
+  EXPECT_THROW(makegenmap(8, 8, 0, t, std::vector<uint8_t>(64), std::vector<uint16_t>(63)), refusal);
+  EXPECT_THROW(makegenmap(0, 8, 0, t, {}, {}), refusal);
+  // Extra cells (the one the build leaves past the map) are not part of the map.
+  EXPECT_EQ(makegenmap(2, 3, 0, t, std::vector<uint8_t>(7), std::vector<uint16_t>(7)).cells(), 6u);
+  EXPECT_EQ(makegenmap(2, 3, 0, t, std::vector<uint8_t>(7), std::vector<uint16_t>(7)).tilemap.size(), 6u);
 }
 
 TEST(MapCfg, LinesByPackingMode) {
   struct cfgcase {
-    uint8_t mode;
+    packing mode;
     const char* blocks;
     const char* expected;
   };
   const cfgcase cases[] = {
-      {0, "лес\\Тайлы.bmp",
+      {packing::compact, "лес\\Тайлы.bmp",
        "Размерx=112\r\nРазмерy=112\r\nКарта=map.dat\r\nБлоки=лес\\Тайлы.bmp\r\n"
        "Проходимость=лес\\тайлы.pas\r\nМиникарта=minimap.bmp\r\n"},
-      {1, "лес\\Тайлы.bmp",
+      {packing::full, "лес\\Тайлы.bmp",
        "Размерx=112\r\nРазмерy=112\r\nКарта=map.dat\r\nБлоки=blocks.bmp\r\n"
        "Проходимость=pass.dat\r\nМиникарта=minimap.bmp\r\n"},
-      {2, "лес\\Тайлы.bmp",
+      {packing::open, "лес\\Тайлы.bmp",
        "Размерx=112\r\nРазмерy=112\r\nКарта=Random.dat\r\nБлоки=лес\\Тайлы.bmp\r\n"
        "Проходимость=лес\\тайлы.pas\r\nМиникарта=Random-minimap.bmp\r\n"},
-      {0, "",
+      {packing::compact, "",
        "Размерx=112\r\nРазмерy=112\r\nКарта=map.dat\r\nБлоки=\r\n"
        "Проходимость=лес\\тайлы.pas\r\nМиникарта=minimap.bmp\r\n"},
   };
@@ -171,9 +159,8 @@ TEST(MapCfg, LinesByPackingMode) {
     kvtest::workfolder wf;
     makefolders();
     genstate g = mapstate(112, 112);
-    g.packmode = c.mode;
-    g.maptypes[0].blocksfile = cp(c.blocks);
-    writemapcfg(g);
+    g.map->type.blocksfile = cp(c.blocks);
+    writemapcfg(*g.map, c.mode, g.mapname, "temp\\map.cfg");
     EXPECT_EQ(readfile("temp/map.cfg"), bytes(cp(c.expected)));
   }
 }

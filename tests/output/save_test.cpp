@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "kvmapreader.h"
+#include "app/mapcommands.h"
 #include "output/commands.h"
 #include "output/pieces.h"
 #include "outputfixture.h"
@@ -34,11 +35,9 @@ struct pieces {
 };
 pieces expectedpieces(genstate g) {
   fs::create_directories("expect");
-  g.workdir = "expect";
-  g.outformat = 0;
-  writemapdat(g);
-  writeminibmp(g, true);
-  writemapcfg(g);
+  writemapdat(*g.map, "expect\\map.dat");
+  writeminibmp(*g.map, "expect\\minimap.bmp");
+  writemapcfg(*g.map, g.packmode, g.mapname, "expect\\map.cfg");
   pieces p{readfile("expect/map.dat"), readfile("expect/minimap.bmp"), readfile("expect/map.cfg")};
   fs::remove_all("expect");
   return p;
@@ -71,7 +70,7 @@ TEST(SaveMap, CompactEndToEnd) {
   EXPECT_EQ(readfile("maps/Random.kvmap").size(), 79u * 512);
 
   // Saving again with the same name replaces the first save.
-  g.packmode = 1;
+  g.packmode = packing::full;
   savemap(g, ask);
   EXPECT_EQ(readkvmap(readfile("maps/Random.kvmap")).root.size(), 5u);
 }
@@ -80,7 +79,7 @@ TEST(SaveMap, FullPacksSheetAndPassability) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(20, 10);
-  g.packmode = 1;
+  g.packmode = packing::full;
   const pieces want = expectedpieces(g);
   answering ask(true);
   savemap(g, ask);
@@ -99,7 +98,7 @@ TEST(SaveMap, OpenWritesLooseFiles) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(13, 7);
-  g.packmode = 2;
+  g.packmode = packing::open;
   g.mapname = cp("Остров");
   const pieces want = expectedpieces(g);
   answering ask(true);
@@ -133,8 +132,8 @@ TEST(SaveMap, Classic112AsksNothing) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(112, 112);
-  g.outformat = 1;
-  g.packmode = 1;  // not looked at
+  g.outformat = mapformat::classic;
+  g.packmode = packing::full;  // not looked at
   answering ask(false);
   const auto saved = savecommand(g, ask);
   EXPECT_TRUE(ask.asked.empty());
@@ -145,7 +144,7 @@ TEST(SaveMap, Classic112AsksNothing) {
   const auto w = readfile("maps/Random.wrl");
   ASSERT_EQ(w.size(), 779u + 3 * 12544 + 4097 * 20);
   EXPECT_EQ(u16at(w, 5), 112);
-  EXPECT_EQ(w[9 + 5], g.classmap[5]);
+  EXPECT_EQ(w[9 + 5], g.map->classmap[5]);
   EXPECT_EQ(w.back(), 100 + 19);  // the passability table's byte of tile 19
 }
 
@@ -156,7 +155,7 @@ TEST(SaveMap, ClassicSizeQuestion) {
       kvtest::workfolder wf;
       makefolders();
       genstate g = mapstate(w, h);
-      g.outformat = 1;
+      g.outformat = mapformat::classic;
       answering ask(yes);
       const auto saved = savemap(g, ask);
       ASSERT_EQ(ask.asked.size(), 1u);
@@ -190,14 +189,15 @@ TEST(SaveMap, ClassicSizeQuestionText) {
 
 TEST(SaveMap, MissingSheetOrPassabilityKeepsOlderMap) {
   struct failcase {
-    uint8_t format, pack;
+    mapformat format;
+    packing pack;
     const char* missing;
     const char* result;
   };
-  for (failcase c : {failcase{0, 1, "maps/лес/Тайлы.bmp", "maps/Random.kvmap"},
-                     failcase{0, 1, "maps/лес/тайлы.pas", "maps/Random.kvmap"},
-                     failcase{1, 0, "maps/лес/Тайлы.bmp", "maps/Random.wrl"},
-                     failcase{1, 0, "maps/лес/тайлы.pas", "maps/Random.wrl"}}) {
+  for (failcase c : {failcase{mapformat::native, packing::full, "maps/лес/Тайлы.bmp", "maps/Random.kvmap"},
+                     failcase{mapformat::native, packing::full, "maps/лес/тайлы.pas", "maps/Random.kvmap"},
+                     failcase{mapformat::classic, packing::compact, "maps/лес/Тайлы.bmp", "maps/Random.wrl"},
+                     failcase{mapformat::classic, packing::compact, "maps/лес/тайлы.pas", "maps/Random.wrl"}}) {
     SCOPED_TRACE(std::string(c.missing) + " " + c.result);
     kvtest::workfolder wf;
     makefolders();
@@ -235,8 +235,8 @@ TEST(SaveMap, MoreTilesThanTheSheetHoldsWritesNoWorldFile) {
   kvtest::workfolder wf;
   makefolders();
   genstate g = mapstate(112, 112);
-  g.outformat = 1;
-  g.maptypes[0].tilecount = 21;
+  g.outformat = mapformat::classic;
+  g.map->type.tilecount = 21;
   answering ask(true);
   EXPECT_THROW(savemap(g, ask), ioerror);
   EXPECT_TRUE(filesin("maps").empty());
@@ -248,7 +248,7 @@ TEST(SaveMap, RefusalsWriteNothing) {
     void (*change)(genstate&);
   };
   const refusecase cases[] = {
-      {"no map yet", [](genstate& g) { g.generated = false; }},
+      {"no map yet", [](genstate& g) { g.map.reset(); }},
       {"backslash", [](genstate& g) { g.mapname = "a\\b"; }},
       {"slash", [](genstate& g) { g.mapname = "a/b"; }},
       {"dot", [](genstate& g) { g.mapname = "."; }},
@@ -256,15 +256,15 @@ TEST(SaveMap, RefusalsWriteNothing) {
       {"classic too wide",
        [](genstate& g) {
          g = mapstate(70000, 1);
-         g.outformat = 1;
+         g.outformat = mapformat::classic;
        }},
       {"classic too many tiles",
        [](genstate& g) {
-         g.outformat = 1;
-         g.maptypes[0].tilecount = 70000;
+         g.outformat = mapformat::classic;
+         g.map->type.tilecount = 70000;
        }},
-      {"unknown format", [](genstate& g) { g.outformat = 2; }},
-      {"unknown packing", [](genstate& g) { g.packmode = 3; }},
+      {"unknown format", [](genstate& g) { g.outformat = static_cast<mapformat>(2); }},
+      {"unknown packing", [](genstate& g) { g.packmode = static_cast<packing>(3); }},
   };
   for (const refusecase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,7 +295,7 @@ TEST(SaveMap, InvalidNameIsAnInputOutputError) {
     EXPECT_STREQ(e.what(), "Invalid filename");
   }
   g = mapstate(8, 8);
-  g.generated = false;
+  g.map.reset();
   EXPECT_THROW(savemap(g, ask), refusal);
 }
 

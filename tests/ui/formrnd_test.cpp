@@ -27,8 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "generation/presets.h"
+#include "catalogue/typefiles.h"
 #include "output/bitmap.h"
+#include "output/presets.h"
 #include "output/commands.h"
 #include "platform/text.h"
 #include "testsupport.h"
@@ -36,7 +37,6 @@
 
 namespace fs = std::filesystem;
 using kvtest::cp;
-using kvtest::putu16;
 using kvtest::putu32;
 using kvtest::writefile;
 
@@ -51,23 +51,28 @@ void typetext(QWidget* w, const QString& keys) {
 
 // A description file and the files it names: a small map type that generates.
 void writemaptype(const std::string& file, const std::string& name) {
-  std::string desc;
-  for (const char* line : {"Палитра=test.pal", "НЗБ=1", "ДЗБ=4", "НВБ=10", "ДВБ=2", "TileN=32",
-                           "Землеправ=land.txt", "Берег=shore.txt", "Препятствия=obst.dat",
-                           "Блоки=blocks.bmp", "Проходимость=pass.dat"}) {
-    desc += cp(line) + "\r\n";
-  }
-  desc = cp("Имя=") + cp(name) + "\r\n" + desc;
-  writefile("maps/randomizer/" + file, desc);
-  std::string palette;
-  for (int i = 0; i < 8; ++i) palette += static_cast<char>(i + 1);
-  for (int i = 0; i < 768; ++i) palette += static_cast<char>((i * 37) & 0xFF);
-  writefile("maps/randomizer/test.pal", palette);
-  writefile("maps/randomizer/land.txt", std::string("255:2\r\n"));
-  writefile("maps/randomizer/shore.txt", std::string("3-2:255;20\r\n"));
-  std::string obstacles;
-  for (uint16_t w : {1, 1, 1, 30}) putu16(obstacles, w);
-  writefile("maps/randomizer/obst.dat", obstacles);
+  kv::mapsdbtyp t;
+  t.name = cp(name);
+  for (int i = 0; i < 8; ++i) t.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+  for (size_t i = 0; i < t.palette.size(); ++i) t.palette[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+  t.landfirst = 1;
+  t.landrange = 4;
+  t.waterfirst = 10;
+  t.waterrange = 2;
+  t.tilecount = 32;
+  t.landrulecount = 1;
+  t.landmask[0] = 255;
+  t.landresult[0] = kv::land;
+  t.shorerulecount = 1;
+  t.shoreclass[0] = kv::shore;
+  t.shorenear[0] = kv::land;
+  t.shoremask[0] = 255;
+  t.shoretile[0] = 20;
+  t.obstacles = {{1, 1, {30}}};
+  t.obstaclecount = 1;
+  t.blocksfile = "blocks.bmp";
+  t.passfile = "pass.dat";
+  kv::writemaptype("maps\\", file.substr(0, file.find('.')), t);
 }
 
 void writepreset(const std::string& name, std::initializer_list<int32_t> values) {
@@ -278,7 +283,7 @@ void formrndtest::startupdefaults() {
   QVERIFY(!typebox->isEditable());
   QCOMPARE(typebox->count(), 2);
   QCOMPARE(typebox->currentText(), u("Тестовый"));
-  QCOMPARE(int(s.g().maptypecount), 2);
+  QCOMPARE(kv::maptypecount(s.g()), 2);
   QComboBox* savbox = s.find<QComboBox>("savbox");
   QVERIFY(savbox->isEditable());
   QCOMPARE(savbox->count(), 1);

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "coast.h"
-#include "output/bitmap.h"
-#include "output/bytes.h"
+#include "catalogue/typefiles.h"
+#include "generation/genstate.h"
+#include "output/tilesheet.h"
 #include "paint.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -29,8 +30,6 @@ namespace fs = std::filesystem;
 namespace kv {
 
 namespace {
-
-constexpr int sheetcolumns = 10;
 
 // Where each kind of tile stands in a type's sheet.
 struct sheetplan {
@@ -168,13 +167,10 @@ void writelines(const fs::path& path, const std::vector<std::string>& utf8lines)
   writebytes(path, bytes);
 }
 
-// The tile sheet: an 8-bit bitmap 640 pixels wide, the type's palette, rows
-// stored bottom-up, tile n at column n mod 10 of tile row n div 10.
-std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal) {
-  const int width = sheetcolumns * tilesize;
+// The tile sheet, quantised to the type's palette.
+std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal, const mapsdbtyp& type) {
   const int rows = static_cast<int>(s.tiles.size()) / sheetcolumns;
-  const int height = rows * tilesize;
-  picture sheet(width, height);
+  picture sheet(sheetrowbytes, rows * tilesize);
   for (size_t n = 0; n < s.tiles.size(); ++n) {
     const int ox = static_cast<int>(n % sheetcolumns) * tilesize;
     const int oy = static_cast<int>(n / sheetcolumns) * tilesize;
@@ -182,20 +178,43 @@ std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal) {
       for (int x = 0; x < tilesize; ++x) sheet.at(ox + x, oy + y) = s.tiles[n].at(x, y);
     }
   }
-  const std::vector<uint8_t> pixels = quantize(sheet, pal);
-  std::array<uint8_t, 768> palette{};
+  return tilesheetfile(quantize(sheet, pal), type.palette);
+}
+
+// The map type the files describe: palette, minimap colours, rules and obstacles.
+mapsdbtyp typerecord(const maptypedesc& t, const tileset& s, const palettelayout& pal) {
+  const sheetplan& plan = s.plan;
+  mapsdbtyp type;
+  for (int i = 0; i < 8; ++i) type.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(minimapentry + i);
   for (size_t i = 0; i < 256; ++i) {
-    palette[3 * i] = static_cast<uint8_t>(pal.colours[i].r);
-    palette[3 * i + 1] = static_cast<uint8_t>(pal.colours[i].g);
-    palette[3 * i + 2] = static_cast<uint8_t>(pal.colours[i].b);
+    type.palette[3 * i] = static_cast<uint8_t>(pal.colours[i].r);
+    type.palette[3 * i + 1] = static_cast<uint8_t>(pal.colours[i].g);
+    type.palette[3 * i + 2] = static_cast<uint8_t>(pal.colours[i].b);
   }
-  std::vector<uint8_t> out =
-      bmpheaders(static_cast<uint32_t>(width), static_cast<uint32_t>(height), palette);
-  for (int y = height - 1; y >= 0; --y) {
-    const auto row = pixels.begin() + static_cast<ptrdiff_t>(y) * width;
-    out.insert(out.end(), row, row + width);
+  // Land rules "mask:2" and shore rules "3-2:mask;tile" from the one coast table.
+  for (const maskrule& r : landrulemasks()) {
+    const auto k = static_cast<size_t>(type.landrulecount++);
+    type.landmask[k] = static_cast<uint8_t>(r.mask);
+    type.landresult[k] = land;
   }
-  return out;
+  for (const maskrule& r : shorerulemasks()) {
+    int c = 0;
+    while (plan.coastcorners[static_cast<size_t>(c)] != r.corners) ++c;
+    const auto k = static_cast<size_t>(type.shorerulecount++);
+    type.shoreclass[k] = shore;
+    type.shorenear[k] = land;
+    type.shoremask[k] = static_cast<uint8_t>(r.mask);
+    type.shoretile[k] = static_cast<uint16_t>(plan.coastfirst + c);
+  }
+  for (size_t i = 0; i < t.obstacles.size(); ++i) {
+    obstyp o;
+    o.width = t.obstacles[i].width;
+    o.height = t.obstacles[i].height;
+    for (int tile : plan.obstacletiles[i]) o.tiles.push_back(static_cast<uint16_t>(tile));
+    type.obstacles.push_back(std::move(o));
+  }
+  type.obstaclecount = static_cast<int32_t>(type.obstacles.size());
+  return type;
 }
 
 void writetype(const fs::path& outdir, const maptypedesc& t) {
@@ -208,38 +227,13 @@ void writetype(const fs::path& outdir, const maptypedesc& t) {
   fs::create_directories(typedir);
   fs::create_directories(outdir / stem);
 
-  // Palette file: the eight minimap colours, then 256 x (red, green, blue).
-  std::vector<uint8_t> palbytes;
-  for (int i = 0; i < 8; ++i) palbytes.push_back(static_cast<uint8_t>(minimapentry + i));
-  for (const rgb& c : pal.colours) {
-    palbytes.push_back(static_cast<uint8_t>(c.r));
-    palbytes.push_back(static_cast<uint8_t>(c.g));
-    palbytes.push_back(static_cast<uint8_t>(c.b));
-  }
-  writebytes(typedir / (stem + ".pal"), palbytes);
+  const mapsdbtyp type = typerecord(t, s, pal);
+  writebytes(typedir / (stem + ".pal"), palettefile(type));
+  writelines(typedir / (stem + ".land"), landrulelines(type));
+  writelines(typedir / (stem + ".shore"), shorerulelines(type));
+  writebytes(typedir / (stem + ".obs"), obstaclefile(type));
 
-  // Land rules "mask:2" and shore rules "3-2:mask;tile" from the one coast table.
-  std::vector<std::string> landlines, shorelines;
-  for (const maskrule& r : landrulemasks()) landlines.push_back(std::to_string(r.mask) + ":2");
-  for (const maskrule& r : shorerulemasks()) {
-    int k = 0;
-    while (plan.coastcorners[k] != r.corners) ++k;
-    shorelines.push_back("3-2:" + std::to_string(r.mask) + ";" + std::to_string(plan.coastfirst + k));
-  }
-  writelines(typedir / (stem + ".land"), landlines);
-  writelines(typedir / (stem + ".shore"), shorelines);
-
-  // Obstacles: count, then width, height and the tiles row by row of each.
-  std::vector<uint8_t> obs;
-  putu16(obs, static_cast<uint16_t>(t.obstacles.size()));
-  for (size_t i = 0; i < t.obstacles.size(); ++i) {
-    putu16(obs, static_cast<uint16_t>(t.obstacles[i].width));
-    putu16(obs, static_cast<uint16_t>(t.obstacles[i].height));
-    for (int tile : plan.obstacletiles[i]) putu16(obs, static_cast<uint16_t>(tile));
-  }
-  writebytes(typedir / (stem + ".obs"), obs);
-
-  writebytes(outdir / stem / "blocks.bmp", sheetbitmap(s, pal));
+  writebytes(outdir / stem / "blocks.bmp", sheetbitmap(s, pal, type));
   writebytes(outdir / stem / "pass.dat", s.passable);
 
   const std::string n = std::to_string(plan.tilecount);

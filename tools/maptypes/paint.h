@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "output/tilesheet.h"
+
 namespace kv {
 
 struct rgb {
@@ -27,7 +29,7 @@ struct rampdesc {
 
 // The side of a tile in pixels. Every texture repeats after this many pixels,
 // so neighbouring tiles continue each other's texture.
-constexpr int tilesize = 64;
+constexpr int tilesize = tileside;
 
 // One pixel of a picture: which ramp and how bright along it (0 to 1).
 struct shade {

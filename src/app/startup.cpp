@@ -1,25 +1,21 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include "catalogue/maptypes.h"
 #include "output/commands.h"
+#include "output/presets.h"
 #include "output/staging.h"
 #include "platform/files.h"
 
 namespace kv {
 
-void startup(genstate& g) {
+void startup(genstate& g, std::vector<text>* presetnames) {
   setdefaults(g);
   clearworkdir(g);
   deletefile(previewpath(g));
   removeleftovers(g);
   g.presets.assign(1, presettyp{});
-  loadmaptypes(g);
-}
-
-int loadedtypes(const genstate& g) {
-  // With no description file the catalogue keeps its empty records; the count
-  // is what was loaded.
-  return g.maptypecount;
+  loadmaptypes(g.mapsdir, g.maptypes);
+  if (presetnames) loadpresets(g, *presetnames);
 }
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-#include "generation/presets.h"
+#include "output/presets.h"
 
 #include <gtest/gtest.h>
 

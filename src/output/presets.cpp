@@ -1,23 +1,11 @@
-#include "generation/presets.h"
+#include "output/presets.h"
 
+#include "generation/settings.h"
+#include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
 namespace kv {
-namespace {
-
-void putint(uint8_t* out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t getint(const uint8_t* in) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-
-}  // namespace
 
 text presetpath(const genstate& g, const text& name) {
   return g.mapsdir + "randomizer\\" + name + ".sav";
@@ -25,22 +13,15 @@ text presetpath(const genstate& g, const text& name) {
 
 std::array<uint8_t, presetfilesize> presetbytes(const presettyp& p) {
   std::array<uint8_t, presetfilesize> b{};
-  const int32_t fields[8] = {p.width,    p.height,   p.islandcount, p.lakecount,
-                             p.islandsize, p.lakesize, p.objectcount, p.seed};
-  for (int i = 0; i < 8; ++i) putint(b.data() + 4 * i, fields[i]);
+  for (const settingrow& r : numericsettings())
+    if (r.presetfield) setu32(b.data() + 4 * r.presetslot, static_cast<uint32_t>(p.*r.presetfield));
   return b;
 }
 
 presettyp presetfrombytes(const std::array<uint8_t, presetfilesize>& b) {
   presettyp p;
-  p.width = getint(b.data());
-  p.height = getint(b.data() + 4);
-  p.islandcount = getint(b.data() + 8);
-  p.lakecount = getint(b.data() + 12);
-  p.islandsize = getint(b.data() + 16);
-  p.lakesize = getint(b.data() + 20);
-  p.objectcount = getint(b.data() + 24);
-  p.seed = getint(b.data() + 28);
+  for (const settingrow& r : numericsettings())
+    if (r.presetfield) p.*r.presetfield = static_cast<int32_t>(getu32(b.data() + 4 * r.presetslot));
   return p;
 }
 
@@ -65,14 +46,8 @@ void loadpresets(genstate& g, std::vector<text>& names) {
 
 presettyp currentpreset(const genstate& g) {
   presettyp p;
-  p.width = g.mapwidth;
-  p.height = g.mapheight;
-  p.islandcount = g.islandcount;
-  p.lakecount = g.lakecount;
-  p.islandsize = g.islandsize;
-  p.lakesize = g.lakesize;
-  p.objectcount = g.objectcount;
-  p.seed = g.seed;
+  for (const settingrow& r : numericsettings())
+    if (r.presetfield) p.*r.presetfield = g.*r.member;
   return p;
 }
 
@@ -84,19 +59,9 @@ const presettyp* selectedpreset(const genstate& g) {
 bool applypreset(genstate& g) {
   const presettyp* p = selectedpreset(g);
   if (!p) return false;
-  g.mapwidth = p->width;
-  g.mapheight = p->height;
-  g.seed = p->seed;
-  g.islandcount = p->islandcount;
-  g.lakecount = p->lakecount;
-  g.objectcount = p->objectcount;
-  g.islandsize = p->islandsize;
-  g.lakesize = p->lakesize;
+  for (const settingrow& r : numericsettings())
+    if (r.presetfield) g.*r.member = p->*r.presetfield;
   return true;
-}
-
-void checkpresetname(const genstate& g, const text& name) {
-  if (!plainfilename(name, ".sav")) throw ioerror("Invalid filename", toutf8(presetpath(g, name)));
 }
 
 void writepreset(const text& path, const presettyp& p) {
@@ -117,7 +82,7 @@ void savepreset(genstate& g, int32_t count) {
   g.presetindex = count;
   if (g.presets.size() <= static_cast<size_t>(count)) g.presets.resize(count + 1);
   g.presets[count] = currentpreset(g);
-  checkpresetname(g, g.mapname);
+  checkplainname(g.mapname, presetpath(g, g.mapname), ".sav");
   writepreset(presetpath(g, g.mapname), g.presets[count]);
 }
 

@@ -21,7 +21,7 @@ constexpr size_t presetfilesize = 32;
 // mapsdir + "randomizer\" + name + ".sav"
 text presetpath(const genstate& g, const text& name);
 
-// The eight values in file order, little-endian.
+// The eight values in file order (generation/settings.h), little-endian.
 std::array<uint8_t, presetfilesize> presetbytes(const presettyp& p);
 presettyp presetfrombytes(const std::array<uint8_t, presetfilesize>& bytes);
 
@@ -44,11 +44,6 @@ const presettyp* selectedpreset(const genstate& g);
 // changed, when no entry is selected.
 bool applypreset(genstate& g);
 
-// A preset name must be a plain file name: an empty name, a "\" or "/", a
-// control character, the whole name "." or "..", or a name too long for the
-// file system throws ioerror "Invalid filename".
-void checkpresetname(const genstate& g, const text& name);
-
 // Writes the 32 bytes under a temporary name beside path and renames the file
 // over path, so a failed save never leaves a broken preset. Failures throw
 // ioerror with path.
@@ -56,7 +51,8 @@ void writepreset(const text& path, const presettyp& p);
 
 // "Сохр" up to the file: presetindex := count (the spare entry after a listing
 // of count files), that entry := the current settings, and the file mapname +
-// ".sav" written from it.
+// ".sav" written from it. A mapname that is no plain file name throws ioerror
+// "Invalid filename" (checkplainname).
 void savepreset(genstate& g, int32_t count);
 
 }  // namespace kv

@@ -1,0 +1,54 @@
+#include "output/tilesheet.h"
+
+#include "output/bitmap.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+
+namespace kv {
+namespace {
+
+constexpr uint64_t tilerowbytes = uint64_t{sheetrowbytes} * tileside;  // one row of ten tiles
+
+// Where tile n's top row starts in the bottom-up pixels.
+uint64_t tileoffset(int64_t tilerows, int64_t n, int i) {
+  const int64_t column = n % sheetcolumns, row = n / sheetcolumns;
+  return static_cast<uint64_t>(tilerows - 1 - row) * tilerowbytes +
+         static_cast<uint64_t>(tileside - 1 - i) * sheetrowbytes +
+         static_cast<uint64_t>(column) * tileside;
+}
+
+}  // namespace
+
+bool tilesheet::hastile(int64_t n) const {
+  if (n < 0 || n >= tilecount()) return false;
+  return tileoffset(tilerows, n, 0) + tileside <= pixels.size();
+}
+
+bool tilesheet::complete() const {
+  return tilerows <= 0 || pixels.size() >= static_cast<uint64_t>(tilerows) * tilerowbytes;
+}
+
+const uint8_t* tilesheet::tilerow(int64_t n, int i) const {
+  return pixels.data() + tileoffset(tilerows, n, i);
+}
+
+tilesheet readtilesheet(const text& path, const text& within) {
+  tilesheet s;
+  infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.read(s.fileheader.data(), s.fileheader.size());
+  in.read(s.infoheader.data(), s.infoheader.size());
+  in.read(s.palette.data(), s.palette.size());
+  const auto height = static_cast<int32_t>(getu32(s.infoheader.data() + 8));
+  s.tilerows = height > 0 ? height / tileside : 0;
+  s.pixels = in.readrest();
+  return s;
+}
+
+std::vector<uint8_t> tilesheetfile(const std::vector<uint8_t>& toprows,
+                                   const std::array<uint8_t, 768>& palette) {
+  const auto height = static_cast<uint32_t>(toprows.size() / sheetrowbytes);
+  return bmpfile(sheetrowbytes, height, palette, toprows.data());
+}
+
+}  // namespace kv

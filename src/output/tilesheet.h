@@ -1,0 +1,49 @@
+// The tile sheet: an 8-bit bitmap ten 64 x 64 tiles wide, tile n at column
+// n mod 10 of tile row n div 10, tile rows counted from the top of the
+// picture. Its stored rows are 640 bytes whatever the header says, and only
+// whole tile rows of the height field count. Read by the classic writer and
+// the renderer, written by the map-type tools.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace kv {
+
+constexpr int tileside = 64;
+constexpr int sheetcolumns = 10;
+constexpr int sheetrowbytes = tileside * sheetcolumns;  // 640
+constexpr uint32_t tilebmpsize = 1078 + tileside * tileside;  // one tile as a bitmap: 5174
+
+struct tilesheet {
+  std::array<uint8_t, 14> fileheader{};
+  std::array<uint8_t, 40> infoheader{};
+  std::array<uint8_t, 1024> palette{};  // 256 x (blue, green, red, 0), as stored
+  int64_t tilerows = 0;                 // whole tile rows by the height field
+  std::vector<uint8_t> pixels;          // everything behind the palette, rows bottom-up
+
+  // Tiles the height field claims: ten a tile row.
+  int64_t tilecount() const { return tilerows * sheetcolumns; }
+  // Whether the pixels hold tile n whole.
+  bool hastile(int64_t n) const;
+  // Whether the pixels hold every tile the height field claims.
+  bool complete() const;
+  // Row i (0 at the top) of tile n: 64 palette indices. Needs hastile(n).
+  const uint8_t* tilerow(int64_t n, int i) const;
+};
+
+// Reads a sheet; a file shorter than the 1078 header bytes throws ioerror
+// "Read beyond end of file". With within given, a sheet that does not lie
+// inside that folder once its links are resolved is "Invalid filename": a
+// map type's sheet is copied into shared maps.
+tilesheet readtilesheet(const text& path, const text& within = text());
+
+// The bitmap of a sheet whose tiles (a multiple of ten) are given as pixel
+// rows 640 wide from the top, with palette as 256 (red, green, blue) triples.
+std::vector<uint8_t> tilesheetfile(const std::vector<uint8_t>& toprows,
+                                   const std::array<uint8_t, 768>& palette);
+
+}  // namespace kv
