@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kv::genstate g;
   kv::setdefaults(g);
   try {
-    kv::loadmaptypes(g);
+    kv::loadmaptypes(g.mapsdir, g.maptypes);
     g.mapwidth = 24;
     g.mapheight = 20;
     g.islandcount = 3;

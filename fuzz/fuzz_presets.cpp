@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzzsupport.h"
-#include "generation/presets.h"
+#include "output/presets.h"
 #include "platform/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/maptypes.h"
+#include "catalogue/typefiles.h"
 #include "fuzzsupport.h"
 #include "platform/errors.h"
 

@@ -15,20 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::setdefaults(g);
   kv::clearworkdir(g);  // the tiles of the input before
   kvfuzz::put("maps/sheet.bmp", std::string(reinterpret_cast<const char*>(data), size));
-  kv::mapsdbtyp t;
-  t.blocksfile = "sheet.bmp";
-  g.maptypes = {t};
-  g.maptypenames = {"t"};
-  g.maptypecount = 1;
-  g.classmap.assign(2, 0);
-  g.drawmap.assign(2, 0);
-  g.tilemap.assign(2, 0);
-  g.gridwidth = 1;
-  g.gridheight = 1;
-  g.gridmaptype = 0;
-  g.generated = true;
   try {
-    kv::cuttiles(g);
+    kv::cuttiles("maps\\sheet.bmp", g.workdir, g.mapsdir);
   } catch (const kv::kverror&) {
   }
   return 0;

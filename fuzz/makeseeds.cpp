@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzzsupport.h"
-#include "generation/presets.h"
+#include "output/presets.h"
 
 namespace fs = std::filesystem;
 

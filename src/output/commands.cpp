@@ -21,21 +21,21 @@ std::vector<text> savenative(const genstate& g, const genmap& m) {
   writeminibmp(m, g.workdir + "\\minimap.bmp");
   writemapcfg(m, g.packmode, g.mapname, g.workdir + "\\map.cfg");
 
-  const text stem = g.mapsdir + g.mapname;
+  const std::vector<text> targets = savetargets(g);
   staging out;
   switch (g.packmode) {
     case packing::compact:
-      packfolder(g.workdir, out.stage(stem + ".kvmap"));
+      packfolder(g.workdir, out.stage(targets[0]));
       break;
     case packing::full:
       copyfile(g.mapsdir + m.type.blocksfile, g.workdir + "\\blocks.bmp", g.mapsdir);
       copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\pass.dat", g.mapsdir);
-      packfolder(g.workdir, out.stage(stem + ".kvmap"));
+      packfolder(g.workdir, out.stage(targets[0]));
       break;
     case packing::open:
-      copyfile(g.workdir + "\\map.cfg", out.stage(stem + ".cfg"));
-      copyfile(g.workdir + "\\map.dat", out.stage(stem + ".dat"));
-      copyfile(g.workdir + "\\minimap.bmp", out.stage(stem + "-minimap.bmp"));
+      copyfile(g.workdir + "\\map.cfg", out.stage(targets[0]));
+      copyfile(g.workdir + "\\map.dat", out.stage(targets[1]));
+      copyfile(g.workdir + "\\minimap.bmp", out.stage(targets[2]));
       break;
   }
   std::vector<text> saved = out.commit();
@@ -57,7 +57,7 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   cuttiles(g.mapsdir + m.type.blocksfile, g.workdir, g.mapsdir);
 
   staging out;
-  buildwrl(g.workdir, out.stage(g.mapsdir + g.mapname + ".wrl"));
+  buildwrl(g.workdir, out.stage(savetargets(g)[0]));
   std::vector<text> saved = out.commit();
   clearworkdir(g);
   return saved;
@@ -79,13 +79,21 @@ void checkgenerate(const genstate& g) {
     throw refusal("Тип карты не загружен: выберите тип карты из списка.");
 }
 
-void generatemap(genstate& g) {
+void buildgenmap(genstate& g, mapstats* stats) {
   checkgenerate(g);
 
   preparegrids(g);
-  buildmap(g);
+  if (stats) {
+    *stats = buildmeasured(g, statlevel::full);
+    colourpass(g);
+  } else {
+    buildmap(g);
+  }
   g.map = takemap(g);
+}
 
+void generatemap(genstate& g) {
+  buildgenmap(g);
   // The preview appears whole or not at all: a full disk leaves no truncated
   // bitmap, and no older one that would pass for this map's.
   const text preview = previewpath(g);
@@ -121,6 +129,13 @@ std::vector<text> savemap(const genstate& g, userchoices& ask) {
       return savenative(g, *g.map);
   }
   throw refusal("Неизвестный формат карты: " + std::to_string(static_cast<int>(g.outformat)) + ".");
+}
+
+std::vector<text> savetargets(const genstate& g) {
+  const text stem = g.mapsdir + g.mapname;
+  if (g.outformat == mapformat::classic) return {stem + ".wrl"};
+  if (g.packmode == packing::open) return {stem + ".cfg", stem + ".dat", stem + "-minimap.bmp"};
+  return {stem + ".kvmap"};
 }
 
 void clearworkdir(const genstate& g) {

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstring>
@@ -338,10 +341,21 @@ void writewholefile(const text& path, const void* data, size_t n) {
   out.close();
 }
 
+namespace {
+
+// A name no other temporary of this process (any thread) or of another
+// process has: the process id and a running number.
+text uniquetail() {
+  static std::atomic<uint64_t> next{0};
+  return std::to_string(getpid()) + "-" + std::to_string(next.fetch_add(1));
+}
+
+}  // namespace
+
 text temporarybeside(const text& target, int slot) {
   size_t cut = target.find_last_of("\\/");
   text folder = cut == text::npos ? text() : target.substr(0, cut + 1);
-  return folder + ".kvtmp" + numtext(slot);
+  return folder + ".kvtmp" + numtext(slot) + "-" + uniquetail();
 }
 
 void removestaletemporaries(const text& folder) noexcept {
@@ -386,9 +400,35 @@ void checkplainname(const text& name, const text& shownpath, const text& suffix)
   if (!plainfilename(name, suffix)) throw ioerror("Invalid filename", toutf8(shownpath));
 }
 
-void renamefile(const text& from, const text& to) {
-  fs::path a = hostpath(from), b = hostpath(to);
-  if (std::rename(a.c_str(), b.c_str()) != 0) throwioerror(errno, b.string());
+text makeprivatefolder(const char* prefix) {
+  std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(templ.data())) throwioerror(errno, templ);
+  return tocp1251lossy(templ);
+}
+
+void removefolder(const text& path) noexcept {
+  std::error_code ec;
+  fs::remove_all(hostpath(path), ec);
+}
+
+void writehostfile(const fs::path& host, const void* data, size_t n) {
+  fs::path temporary = host;
+  temporary += ".kvtmp";
+  try {
+    outfile out(temporary);
+    out.write(data, n);
+    out.close();
+    renamefile(temporary, host);
+  } catch (...) {
+    deletefile(temporary);
+    throw;
+  }
+}
+
+void renamefile(const text& from, const text& to) { renamefile(hostpath(from), hostpath(to)); }
+
+void renamefile(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) throwioerror(errno, to.string());
 }
 
 void replaceall(const std::vector<std::pair<text, text>>& moves) {
@@ -401,7 +441,7 @@ void replaceall(const std::vector<std::pair<text, text>>& moves) {
   std::vector<step> steps;
   for (size_t i = 0; i < moves.size(); ++i) {
     step s{hostpath(moves[i].first), hostpath(moves[i].second), {}, false};
-    s.aside = s.to.parent_path() / (".kvold" + std::to_string(i));
+    s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
     struct stat st {};
     if (lstat(s.to.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, s.to.string());

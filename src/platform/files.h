@@ -130,9 +130,10 @@ void writetextfile(const text& path, const std::vector<text>& lines);
 std::vector<uint8_t> readwholefile(const text& path);
 void writewholefile(const text& path, const void* data, size_t n);
 
-// A short temporary name in target's folder (".kvtmp" and slot), so that
-// neither a long target name nor the temporary exceeds the file system's
-// name limit. One run at a time per workspace makes the names its own.
+// A short temporary name in target's folder (".kvtmp", slot, the process id
+// and a running number), so that neither a long target name nor the
+// temporary exceeds the file system's name limit, and no two saves (threads
+// of a batch included) share one.
 text temporarybeside(const text& target, int slot);
 // Deletes the temporaries a killed run left in folder; never reports a failure.
 void removestaletemporaries(const text& folder) noexcept;
@@ -153,8 +154,17 @@ void deletefile(const std::filesystem::path& host) noexcept;
 // throws ioerror "Invalid filename" with shownpath, the program path it would
 // have made.
 void checkplainname(const text& name, const text& shownpath, const text& suffix = text());
+// A new empty folder of the process's own under the system's folder for
+// temporary files, as a program path; removefolder deletes it with everything
+// inside and never reports a failure.
+text makeprivatefolder(const char* prefix);
+void removefolder(const text& path) noexcept;
+// Writes a whole file at a host path given by the user (not a program path):
+// under a temporary name beside it, renamed over it once complete.
+void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
 // Renames a file over another in the same file system, replacing it.
 void renamefile(const text& from, const text& to);
+void renamefile(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames each (temporary, target) pair's temporary over its target, all or
 // nothing: a folder among the targets fails before anything moves, the old
 // targets are moved aside first and put back when a rename fails.

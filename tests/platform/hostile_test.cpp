@@ -59,10 +59,14 @@ TEST(OutFile, ReplacesALinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(readfile("victim").size(), 4u);
 }
 
-TEST(TemporaryNames, AreShortAndBesideTheirTarget) {
-  EXPECT_EQ(temporarybeside("maps\\" + std::string(250, 'n') + ".kvmap", 2), "maps\\.kvtmp2");
-  EXPECT_EQ(temporarybeside("maps\\randomizer\\a.sav", 0), "maps\\randomizer\\.kvtmp0");
-  EXPECT_EQ(temporarybeside("x", 1), ".kvtmp1");
+TEST(TemporaryNames, AreShortUniqueAndBesideTheirTarget) {
+  const text a = temporarybeside("maps\\" + std::string(250, 'n') + ".kvmap", 2);
+  const text b = temporarybeside("maps\\" + std::string(250, 'n') + ".kvmap", 2);
+  EXPECT_EQ(a.substr(0, 13), "maps\\.kvtmp2-");
+  EXPECT_LE(a.size(), 40u);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(temporarybeside("maps\\randomizer\\a.sav", 0).substr(0, 24), "maps\\randomizer\\.kvtmp0-");
+  EXPECT_EQ(temporarybeside("x", 1).substr(0, 8), ".kvtmp1-");
 }
 
 TEST(Wildcard, CyrillicLettersMatchInEitherCase) {
