@@ -6,6 +6,7 @@ kv_packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev
   xvfb xauth xdotool x11-utils imagemagick
   tiled appstream desktop-file-utils
+  clang libclang-rt-dev
 )
 
 kv_ensure_deps() {

@@ -3,6 +3,7 @@
 #include "catalogue/maptypes.h"
 #include "output/commands.h"
 #include "output/presets.h"
+#include "output/staging.h"
 #include "platform/files.h"
 
 namespace kv {
@@ -11,6 +12,7 @@ void startup(genstate& g, std::vector<text>* presetnames) {
   setdefaults(g);
   clearworkdir(g);
   deletefile(previewpath(g));
+  removeleftovers(g);
   g.presets.assign(1, presettyp{});
   loadmaptypes(g.mapsdir, g.maptypes);
   if (presetnames) loadpresets(g, *presetnames);

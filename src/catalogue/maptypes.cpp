@@ -21,7 +21,7 @@ void applyentry(const text& mapsdir, mapsdbtyp& t, const parserectyp& e, bool& l
     listed = true;
   } else if (e.key == k.palette) {
     checkmapsrelative(e.value, 1);
-    readpalette(t, randomizer + e.value);
+    readpalette(t, randomizer + e.value, mapsdir);
   } else if (e.key == k.landfirst) {
     t.landfirst = e.number;
   } else if (e.key == k.landrange) {
@@ -34,10 +34,10 @@ void applyentry(const text& mapsdir, mapsdbtyp& t, const parserectyp& e, bool& l
     t.tilecount = e.number;
   } else if (e.key == k.landrules) {
     checkmapsrelative(e.value, 1);
-    readlandrules(t, randomizer + e.value);
+    readlandrules(t, randomizer + e.value, mapsdir);
   } else if (e.key == k.shorerules) {
     checkmapsrelative(e.value, 1);
-    readshorerules(t, randomizer + e.value);
+    readshorerules(t, randomizer + e.value, mapsdir);
   } else if (e.key == k.blocks) {
     // Copied into saved maps later: refused now, before anyone shares it.
     checkmapsrelative(e.value, 0);
@@ -47,7 +47,7 @@ void applyentry(const text& mapsdir, mapsdbtyp& t, const parserectyp& e, bool& l
     t.passfile = e.value;
   } else if (e.key == k.obstacles) {
     checkmapsrelative(e.value, 1);
-    readobstacles(t, randomizer + e.value);
+    readobstacles(t, randomizer + e.value, mapsdir);
   }
 }
 
@@ -83,7 +83,7 @@ void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes) {
   maptypes.clear();
   std::vector<direntry> files;
   for (direntry& d : listdir(mapsdir + "randomizer\\*.nfo")) {
-    if (d.folder) continue;
+    if (!d.archive) continue;  // folders, FIFOs, devices, dangling links
     if (files.size() == static_cast<size_t>(maxmaptypes)) break;
     files.push_back(std::move(d));
   }

@@ -13,7 +13,10 @@ namespace kv {
 constexpr int maxmaptypes = 255;
 
 // Replaces maptypes with the types described under mapsdir, in listing
-// order: position k of the map-type list is maptypes[k]. An input failure
+// order: position k of the map-type list is maptypes[k]. Only regular files
+// (or links to them) are listed: a FIFO or a dangling link named "*.nfo" is
+// passed over. The files a description names are read only where they
+// really lie inside the maps folder. An input failure
 // throws ioerror and leaves the types listed so far: the completed ones and
 // the one being read when its name had been read already.
 void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes);

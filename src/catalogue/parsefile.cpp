@@ -62,12 +62,14 @@ void parsebytes(const std::vector<uint8_t>& bytes, std::vector<parserectyp>& par
 void parsefile(const text& path, std::vector<parserectyp>& parselist) {
   parselist.clear();
   infile in(path);
+  in.limit();
   parsebytes(in.readrest(), parselist);
 }
 
 void parsefile(const std::filesystem::path& host, std::vector<parserectyp>& parselist) {
   parselist.clear();
   infile in(host);
+  in.limit();
   parsebytes(in.readrest(), parselist);
 }
 

@@ -72,8 +72,10 @@ const typekeys& descriptionkeys() {
   return keys;
 }
 
-void readpalette(mapsdbtyp& t, const text& path) {
+void readpalette(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   std::array<uint8_t, 8> minicolors{};
   std::array<uint8_t, 768> palette{};
   in.read(minicolors.data(), minicolors.size());
@@ -82,8 +84,10 @@ void readpalette(mapsdbtyp& t, const text& path) {
   t.palette = palette;
 }
 
-void readlandrules(mapsdbtyp& t, const text& path) {
+void readlandrules(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   t.landmask.fill(0);
   t.landresult.fill(0);
   readrulefile(in, t.landrulecount, ":", [&](int column, int32_t k, int32_t n) {
@@ -93,8 +97,10 @@ void readlandrules(mapsdbtyp& t, const text& path) {
   });
 }
 
-void readshorerules(mapsdbtyp& t, const text& path) {
+void readshorerules(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   t.shoreclass.fill(0);
   t.shorenear.fill(0);
   t.shoremask.fill(0);
@@ -110,8 +116,10 @@ void readshorerules(mapsdbtyp& t, const text& path) {
   });
 }
 
-void readobstacles(mapsdbtyp& t, const text& path) {
+void readobstacles(mapsdbtyp& t, const text& path, const text& within) {
   infile in(path);
+  if (!within.empty()) in.confine(within);
+  in.limit();
   uint16_t n = readword(in);
   std::vector<obstyp> shapes;
   shapes.reserve(n);

@@ -11,6 +11,11 @@
 
 namespace kv {
 
+// Every reader below refuses a file bigger than maxsmallfile. With within
+// given, a file that does not lie inside that folder once its links are
+// resolved is "Invalid filename": the text of a name cannot tell where a
+// linked folder leads.
+
 // The keys of a description file, in Windows-1251. Letter case counts.
 struct typekeys {
   text name;        // "Имя": the name the map-type list shows
@@ -30,20 +35,20 @@ const typekeys& descriptionkeys();
 
 // Palette file: 8 minimap colours, then 256 x (red, green, blue). A file
 // shorter than 776 bytes throws ioerror and changes nothing.
-void readpalette(mapsdbtyp& t, const text& path);
+void readpalette(mapsdbtyp& t, const text& path, const text& within = text());
 std::vector<uint8_t> palettefile(const mapsdbtyp& t);
 
 // Land-rule file: lines "mask:result". Shore-rule file: lines
 // "class-near:mask;tile". Each rule ends with CR LF; rules beyond the
 // tables' room are read and dropped. The writers give the text lines.
-void readlandrules(mapsdbtyp& t, const text& path);
-void readshorerules(mapsdbtyp& t, const text& path);
+void readlandrules(mapsdbtyp& t, const text& path, const text& within = text());
+void readshorerules(mapsdbtyp& t, const text& path, const text& within = text());
 std::vector<text> landrulelines(const mapsdbtyp& t);
 std::vector<text> shorerulelines(const mapsdbtyp& t);
 
 // Obstacle file: a 16-bit count, then per obstacle its 16-bit width and
 // height and its tiles row by row from the top. Applied only when read whole.
-void readobstacles(mapsdbtyp& t, const text& path);
+void readobstacles(mapsdbtyp& t, const text& path, const text& within = text());
 std::vector<uint8_t> obstaclefile(const mapsdbtyp& t);
 
 // The names a description file gives the files of its type.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/mapcommands.h"
+#include "output/classic.h"
+#include "output/commands.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "packcommands.h"
@@ -48,11 +50,9 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
   if (opts.tmx) checktmxname(*opts.tmx);
 
-  if (opts.randomseed) freshseed(g);
-  out << "seed\t" << g.seed << '\n' << std::flush;
-
-  makemap(g);
-
+  // Every option is checked before the first file is written: a refused
+  // name or size must not leave a preview bitmap behind.
+  checkgenerate(g);
   if (opts.save) {
     switch (*opts.save) {
       case savemode::compact: g.packmode = packing::compact; break;
@@ -61,6 +61,17 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
       case savemode::classic: break;
     }
     g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
+    checkmapname(g);
+    if (g.outformat == mapformat::classic)
+      checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);
+  }
+
+  if (opts.randomseed) freshseed(g);
+  out << "seed\t" << g.seed << '\n' << std::flush;
+
+  makemap(g);
+
+  if (opts.save) {
     cliuserchoices ask(opts.yes);
     for (const text& file : savecommand(g, ask)) out << "wrote\t" << hostpath(file).string() << '\n';
     out << std::flush;

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "options.h"
 #include "platform/errors.h"
+#include "platform/lock.h"
 #include "typescmd.h"
 
 namespace {
@@ -50,6 +51,10 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  // One run at a time in this folder, from the first file touched to the last;
+  // map packs and searches work in private folders and may run side by side.
+  const bool sidebyside = opts.command == kv::clicommand::batch || opts.command == kv::clicommand::search;
+  kv::workspacelock lock(kv::lockwait, sidebyside);
   kv::genstate g;
   kv::startup(g);
   int status = 0;

@@ -11,11 +11,12 @@
 
 namespace kv {
 
-void checkclassicfit(const genmap& m) {
-  if (m.width > UINT16_MAX || m.height > UINT16_MAX || m.type.tilecount < 0 ||
-      m.type.tilecount > UINT16_MAX)
-    throw refusal("Карта " + std::to_string(m.width) + "×" + std::to_string(m.height) + " с " +
-                  std::to_string(m.type.tilecount) +
+void checkclassicfit(const genmap& m) { checkclassicfit(m.width, m.height, m.type.tilecount); }
+
+void checkclassicfit(int32_t width, int32_t height, int32_t tilecount) {
+  if (width > UINT16_MAX || height > UINT16_MAX || tilecount < 0 || tilecount > UINT16_MAX)
+    throw refusal("Карта " + std::to_string(width) + "×" + std::to_string(height) + " с " +
+                  std::to_string(tilecount) +
                   " тайлами не помещается в формат QorClassic: ширина, высота и число тайлов "
                   "должны быть не больше 65535.");
 }
@@ -28,8 +29,8 @@ void writeclassiccfg(const genmap& m, const text& workdir) {
   writewholefile(workdir + "\\pallete.dat", m.type.palette.data(), m.type.palette.size());
 }
 
-void cuttiles(const text& sheetpath, const text& workdir) {
-  const tilesheet sheet = readtilesheet(sheetpath);
+void cuttiles(const text& sheetpath, const text& workdir, const text& within) {
+  const tilesheet sheet = readtilesheet(sheetpath, within);
   // A sheet shorter than its height field claims would give tiles of
   // whatever lay behind its end: report it as the short read it is.
   if (!sheet.complete()) throw ioerror("Read beyond end of file", hostpath(sheetpath).string());

@@ -1,5 +1,6 @@
 #include "output/commands.h"
 
+#include <algorithm>
 #include <string>
 
 #include "generation/buildmap.h"
@@ -27,8 +28,8 @@ std::vector<text> savenative(const genstate& g, const genmap& m) {
       packfolder(g.workdir, out.stage(targets[0]));
       break;
     case packing::full:
-      copyfile(g.mapsdir + m.type.blocksfile, g.workdir + "\\blocks.bmp");
-      copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\pass.dat");
+      copyfile(g.mapsdir + m.type.blocksfile, g.workdir + "\\blocks.bmp", g.mapsdir);
+      copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\pass.dat", g.mapsdir);
       packfolder(g.workdir, out.stage(targets[0]));
       break;
     case packing::open:
@@ -52,8 +53,8 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   writemapdat(m, g.workdir + "\\bigmap.dat");
   writeminidat(m, g.workdir + "\\minimap.dat");
   writeclassiccfg(m, g.workdir);
-  copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\passtab.dat");
-  cuttiles(g.mapsdir + m.type.blocksfile, g.workdir);
+  copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\passtab.dat", g.mapsdir);
+  cuttiles(g.mapsdir + m.type.blocksfile, g.workdir, g.mapsdir);
 
   staging out;
   buildwrl(g.workdir, out.stage(savetargets(g)[0]));
@@ -72,10 +73,14 @@ text classicsizequestion() {
 
 text previewpath(const genstate& g) { return g.mapsdir + "randomizer\\tmpminimap.bmp"; }
 
-void buildgenmap(genstate& g, mapstats* stats) {
+void checkgenerate(const genstate& g) {
   checkmapsize(g.mapwidth, g.mapheight);
   if (g.maptype >= g.maptypes.size())
     throw refusal("Тип карты не загружен: выберите тип карты из списка.");
+}
+
+void buildgenmap(genstate& g, mapstats* stats) {
+  checkgenerate(g);
 
   preparegrids(g);
   if (stats) {
@@ -89,13 +94,31 @@ void buildgenmap(genstate& g, mapstats* stats) {
 
 void generatemap(genstate& g) {
   buildgenmap(g);
-  writeminibmp(*g.map, previewpath(g));
+  // The preview appears whole or not at all: a full disk leaves no truncated
+  // bitmap, and no older one that would pass for this map's.
+  const text preview = previewpath(g);
+  try {
+    staging out;
+    writeminibmp(*g.map, out.stage(preview));
+    out.commit();
+  } catch (...) {
+    deletefile(preview);
+    throw;
+  }
   clearworkdir(g);
+}
+
+void checkmapname(const genstate& g) {
+  // The longest file name the chosen format makes from the map name.
+  const text suffix = g.outformat == mapformat::classic ? ".wrl"
+                      : g.packmode == packing::open     ? "-minimap.bmp"
+                                                        : ".kvmap";
+  checkplainname(g.mapname, g.mapsdir + g.mapname, suffix);
 }
 
 std::vector<text> savemap(const genstate& g, userchoices& ask) {
   if (!g.map) throw refusal("Карта ещё не создана: сначала создайте её кнопкой «Сделать!».");
-  checkplainname(g.mapname, g.mapsdir + g.mapname);
+  checkmapname(g);
   switch (g.outformat) {
     case mapformat::classic:
       return saveclassic(g, *g.map, ask);
@@ -120,14 +143,17 @@ void clearworkdir(const genstate& g) {
     if (!e.folder) deletefile(e.host);
 }
 
-void copyfile(const text& source, const text& destination) {
-  std::vector<uint8_t> bytes;
-  {
-    infile in(source);
-    bytes = in.readrest();
-  }
+void copyfile(const text& source, const text& destination, const text& within) {
+  infile in(source);
+  if (!within.empty()) in.confine(within);
   outfile out(destination);
-  out.write(bytes);
+  // Tile sheets may be large: a chunk at a time, never the whole file in memory.
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(in.size(), 1u << 20)));
+  while (!in.eof()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), in.size() - in.pos()));
+    in.read(chunk.data(), n);
+    out.write(chunk.data(), n);
+  }
   out.close();
 }
 

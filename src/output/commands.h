@@ -26,11 +26,20 @@ text classicsizequestion();
 // mapsdir + "randomizer\tmpminimap.bmp".
 text previewpath(const genstate& g);
 
+// Refuses a size out of range or a map type that was not loaded.
+void checkgenerate(const genstate& g);
+
 // Sizes and fills the grids, runs buildmap, keeps the result in g.map, writes
 // the preview bitmap and empties the workspace. Refuses (nothing changed) a
 // size out of range or a map type that was not loaded. g.map is empty from
 // the start of the build until it has finished.
 void generatemap(genstate& g);
+
+// The map name becomes file names in the maps folder and nothing else: an
+// empty name, "." or "..", a separator or a control character, or a name too
+// long for the file system once the chosen format's ending is added throws
+// ioerror "Invalid filename".
+void checkmapname(const genstate& g);
 
 // generatemap without the preview bitmap and the workspace: the checks, the
 // build and g.map. With stats, the map is measured on the way (statlevel::full).
@@ -39,10 +48,10 @@ void buildgenmap(genstate& g, mapstats* stats = nullptr);
 // Writes g.map into the maps folder in the chosen format and packing mode
 // under mapname. Returns the program paths of the files it finished there
 // (none when the user declined). Refuses, writing nothing, when there is no
-// map, the name is no plain file name ("Invalid filename") or a classic map
-// does not fit its 16-bit fields. A finished map replaces an older one of the
-// same name only once it is complete; after a failure the older map is left
-// as it was.
+// map, the name is no plain file name (checkmapname) or a classic map does not
+// fit its 16-bit fields. A finished map replaces an older one of the same name
+// only once it is complete, all of its files together; after a failure the
+// older map is left as it was.
 std::vector<text> savemap(const genstate& g, userchoices& ask);
 
 // The program paths savemap writes for the current name, format and packing:
@@ -52,7 +61,9 @@ std::vector<text> savetargets(const genstate& g);
 // Deletes every file directly inside the workspace; never reports a failure.
 void clearworkdir(const genstate& g);
 
-// Copies a file whole; failures on either side throw ioerror.
-void copyfile(const text& source, const text& destination);
+// Copies a file whole, in chunks; failures on either side throw ioerror.
+// A source that is not inside the folder within once its links are resolved
+// is "Invalid filename" (within empty: no such check).
+void copyfile(const text& source, const text& destination, const text& within = text());
 
 }  // namespace kv

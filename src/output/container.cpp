@@ -63,12 +63,18 @@ void writeentry(packstate& s, dirtyp entry) {
 
 void writefiledata(packstate& s, const text& path) {
   infile in(path);
-  std::vector<uint8_t> bytes = in.readrest();
-  const uint64_t size = bytes.size();
+  if (!s.root.empty()) in.confine(s.root);
+  // A chunk at a time: a full map carries the whole tile sheet.
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(in.size(), 1u << 20)));
+  while (!in.eof()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), in.size() - in.pos()));
+    in.read(chunk.data(), n);
+    s.file.write(chunk.data(), n);
+  }
+  const uint64_t size = in.size();
   const uint64_t tail = size % blocksize;
-  if (tail != 0) bytes.resize(static_cast<size_t>(size + blocksize - tail), 0);
-  s.file.write(bytes);
-  s.curblock += static_cast<uint32_t>(bytes.size() / blocksize);
+  if (tail != 0) s.file.write(std::vector<uint8_t>(static_cast<size_t>(blocksize - tail), 0));
+  s.curblock += static_cast<uint32_t>((size + blocksize - 1) / blocksize);
 }
 
 void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
@@ -103,6 +109,11 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
   for (const direntry& e : entries) {
     const text path = folder + "\\" + e.name;
     if (e.name.size() > 255) throw ioerror("Invalid filename", e.host.string());
+    // A link to a folder could lead back up into the folder packed and never
+    // end; one out of it would put a stranger's file into a shared map. A
+    // dangling link fails below as the missing file it is.
+    if (e.link && !s.root.empty() && (e.folder || (e.archive && !resolvesinside(e.host, s.root))))
+      throw ioerror("Invalid filename", e.host.string());
     dirtyp entry;
     entry.namelen = static_cast<uint8_t>(e.name.size());
     entry.fname = asciilower(e.name);
@@ -122,7 +133,7 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
 void packfolder(const text& folder, const text& outpath) {
   if (!folderexists(folder)) throw ioerror("Invalid filename", hostpath(folder).string());
   outfile out(outpath);
-  packstate s{out};
+  packstate s{out, 0, 0, folder};
   s.rootcount = 0;
   writeheader(s);  // reserves block 0; rewritten once rootcount is known
   s.curblock = 1;

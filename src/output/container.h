@@ -38,10 +38,13 @@ struct packstate {
   outfile& file;
   uint32_t curblock = 0;   // the next free block
   uint32_t rootcount = 0;  // entries made so far in the root directory
+  text root;               // the folder packed: nothing is read from outside it
 };
 
 // Writes the container of folder at outpath (created anew). A folder that
-// does not exist is "Invalid filename" and creates nothing.
+// does not exist is "Invalid filename" and creates nothing. A link to a
+// folder, or to a file outside the folder packed, is "Invalid filename" with
+// the link's path: packing never follows a link out of the folder.
 void packfolder(const text& folder, const text& outpath);
 
 // Bytes of the folder's directory entries (without a parent link).

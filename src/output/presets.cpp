@@ -29,7 +29,7 @@ void loadpresets(genstate& g, std::vector<text>& names) {
   g.presets.resize(presettablesize);
   int32_t count = 0;
   for (const direntry& entry : listdir(g.mapsdir + "randomizer\\*.sav")) {
-    if (entry.folder) continue;
+    if (!entry.archive) continue;  // folders, FIFOs, devices, dangling links
     if (count == maxpresetfiles) break;
     std::array<uint8_t, presetfilesize> bytes{};
     {
@@ -65,7 +65,7 @@ bool applypreset(genstate& g) {
 }
 
 void writepreset(const text& path, const presettyp& p) {
-  const text temporary = path + ".new";
+  const text temporary = temporarybeside(path, 0);
   const std::array<uint8_t, presetfilesize> bytes = presetbytes(p);
   try {
     writewholefile(temporary, bytes.data(), bytes.size());
@@ -82,7 +82,7 @@ void savepreset(genstate& g, int32_t count) {
   g.presetindex = count;
   if (g.presets.size() <= static_cast<size_t>(count)) g.presets.resize(count + 1);
   g.presets[count] = currentpreset(g);
-  checkplainname(g.mapname, presetpath(g, g.mapname));
+  checkplainname(g.mapname, presetpath(g, g.mapname), ".sav");
   writepreset(presetpath(g, g.mapname), g.presets[count]);
 }
 

@@ -32,9 +32,10 @@ const uint8_t* tilesheet::tilerow(int64_t n, int i) const {
   return pixels.data() + tileoffset(tilerows, n, i);
 }
 
-tilesheet readtilesheet(const text& path) {
+tilesheet readtilesheet(const text& path, const text& within) {
   tilesheet s;
   infile in(path);
+  if (!within.empty()) in.confine(within);
   in.read(s.fileheader.data(), s.fileheader.size());
   in.read(s.infoheader.data(), s.infoheader.size());
   in.read(s.palette.data(), s.palette.size());

@@ -36,8 +36,10 @@ struct tilesheet {
 };
 
 // Reads a sheet; a file shorter than the 1078 header bytes throws ioerror
-// "Read beyond end of file".
-tilesheet readtilesheet(const text& path);
+// "Read beyond end of file". With within given, a sheet that does not lie
+// inside that folder once its links are resolved is "Invalid filename": a
+// map type's sheet is copied into shared maps.
+tilesheet readtilesheet(const text& path, const text& within = text());
 
 // The bitmap of a sheet whose tiles (a multiple of ten) are given as pixel
 // rows 640 wide from the top, with palette as 256 (red, green, blue) triples.

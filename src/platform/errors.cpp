@@ -29,6 +29,7 @@ std::string errnotext(int err) {
     case EROFS:
     case EISDIR:
     case EBUSY:
+    case EEXIST:
     case ETXTBSY: return "File access denied";
     case ENOSPC:
     case EDQUOT:

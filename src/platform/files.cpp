@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -47,7 +50,7 @@ bool listorder(const text& a, const text& b) {
   return cmp(a, b);
 }
 
-// The existing entry of folder dir whose name matches name with ASCII case
+// The existing entry of folder dir whose name matches name with letter case
 // ignored (and a '?' standing for a character Windows-1251 cannot hold).
 std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
   std::error_code ec;
@@ -55,10 +58,10 @@ std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
   if (ec) return std::nullopt;
   std::optional<text> best;
   fs::path bestpath;
-  text wanted = asciiupper(name);
+  text wanted = w1251upper(name);
   for (const auto& entry : it) {
     text image = tocp1251lossy(entry.path().filename().string());
-    if (asciiupper(image) != wanted) continue;
+    if (w1251upper(image) != wanted) continue;
     if (!best || listorder(image, *best)) {
       best = image;
       bestpath = entry.path().filename();
@@ -109,7 +112,7 @@ fs::path hostpath(const text& path) {
 
 bool wildcardmatch(const text& pattern, const text& name) {
   if (pattern == "*.*" || pattern == "*") return true;
-  text p = asciiupper(pattern), n = asciiupper(name);
+  text p = w1251upper(pattern), n = w1251upper(name);
   // Iterative match with backtracking to the last '*'.
   size_t pi = 0, ni = 0, star = text::npos, mark = 0;
   while (ni < n.size()) {
@@ -145,6 +148,7 @@ std::vector<direntry> listdir(const text& pattern) {
     if (!wildcardmatch(wildcard, d.name)) continue;
     d.host = folder.empty() ? entry.path().filename() : entry.path();
     std::error_code sec;
+    d.link = entry.is_symlink(sec);
     d.folder = entry.is_directory(sec);
     d.hidden = !d.name.empty() && d.name[0] == '.';
     d.archive = !d.folder && entry.is_regular_file(sec);
@@ -163,16 +167,58 @@ infile::infile(const text& path) : host_(hostpath(path).string()) { open(); }
 infile::infile(const fs::path& host) : host_(host.string()) { open(); }
 
 void infile::open() {
-  file_ = std::fopen(host_.c_str(), "rb");
-  if (!file_) throwioerror(errno, host_);
+  // Non-blocking, so that a FIFO does not wait for a writer; only regular
+  // files are read at all.
+  int fd = ::open(host_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throwioerror(errno, host_);
   struct stat st {};
-  if (fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    std::fclose(file_);
-    file_ = nullptr;
+  int err = 0;
+  if (fstat(fd, &st) != 0) err = errno;
+  else if (S_ISDIR(st.st_mode)) err = EISDIR;
+  else if (!S_ISREG(st.st_mode)) err = EACCES;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+  if (err == 0 && !(file_ = fdopen(fd, "rb"))) err = errno;
+  if (err != 0) {
+    ::close(fd);
     throwioerror(err, host_);
   }
   size_ = static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+
+// real (a resolved absolute path) is root or below it.
+bool within(const fs::path& real, const fs::path& root, bool self) {
+  const std::string r = root.string(), f = real.string();
+  if (r.empty() || f.compare(0, r.size(), r) != 0) return false;
+  if (f.size() == r.size()) return self;
+  return r.back() == '/' || f[r.size()] == '/';
+}
+
+}  // namespace
+
+bool resolvesinside(const fs::path& host, const text& folder, bool self) {
+  std::error_code ec, ec2;
+  const fs::path root = fs::canonical(hostpath(folder), ec);
+  const fs::path real = fs::canonical(host, ec2);
+  return !ec && !ec2 && within(real, root, self);
+}
+
+void infile::confine(const text& folder) {
+  std::error_code ec, ec2;
+  const fs::path root = fs::canonical(hostpath(folder), ec);
+  // What was opened, by its descriptor: a link swapped in after the check
+  // cannot change the answer.
+  fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(fileno(file_)), ec2);
+  if (ec2 || real.is_relative()) real = fs::canonical(host_, ec2);
+  if (!ec && !ec2 && within(real, root, false)) return;
+  throw ioerror("Invalid filename", host_);
+}
+
+void infile::limit(uint64_t maxbytes) {
+  if (size_ <= maxbytes) return;
+  throw refusal("Файл слишком велик: больше " + std::to_string(maxbytes >> 20) +
+                " МиБ (" + std::to_string(size_) + " байт).\n" + host_);
 }
 
 infile::~infile() {
@@ -208,9 +254,22 @@ outfile::outfile(const fs::path& host) : host_(host.string()) { open(); }
 
 void outfile::open() {
   struct stat st {};
-  if (stat(host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host_);
-  file_ = std::fopen(host_.c_str(), "wb");
-  if (!file_) throwioerror(errno, host_);
+  if (lstat(host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host_);
+  // Removed first and then created exclusively: a link or a second name of
+  // another file at this name is never written through.
+  ::unlink(host_.c_str());
+  int fd = ::open(host_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
+  if (fd < 0) throwioerror(errno, host_);
+  int err = 0;
+  if (fstat(fd, &st) != 0) err = errno;
+  else if (!S_ISREG(st.st_mode)) err = EACCES;  // a FIFO or device at the name
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+  if (err == 0 && !(file_ = fdopen(fd, "wb"))) err = errno;
+  if (err != 0) {
+    ::close(fd);
+    throwioerror(err, host_);
+  }
 }
 
 outfile::~outfile() {
@@ -251,6 +310,7 @@ void outfile::close() {
 
 std::vector<text> readtextlines(const text& path) {
   infile in(path);
+  in.limit();
   return splitlines(in.readrest());
 }
 
@@ -292,6 +352,45 @@ void writewholefile(const text& path, const void* data, size_t n) {
   out.close();
 }
 
+namespace {
+
+// A name no other temporary of this process (any thread) or of another
+// process has: the process id and a running number.
+text uniquetail() {
+  static std::atomic<uint64_t> next{0};
+  return std::to_string(getpid()) + "-" + std::to_string(next.fetch_add(1));
+}
+
+}  // namespace
+
+text temporarybeside(const text& target, int slot) {
+  size_t cut = target.find_last_of("\\/");
+  text folder = cut == text::npos ? text() : target.substr(0, cut + 1);
+  return folder + ".kvtmp" + numtext(slot) + "-" + uniquetail();
+}
+
+void removestaletemporaries(const text& folder) noexcept {
+  try {
+    for (const direntry& e : listdir(folder + "\\.kvtmp*")) {
+      if (e.folder) continue;
+      // ".kvtmp<slot>-<pid>-<n>": a run that is still going (a map pack
+      // beside this run) keeps its temporaries.
+      const size_t dash = e.name.find('-');
+      const int32_t pid = dash == text::npos ? 0 : textnumber(e.name.substr(dash + 1));
+      if (pid > 0 && pid != getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+      deletefile(e.host);
+    }
+  } catch (...) {
+  }
+}
+
+bool plainfilename(const text& name, const text& suffix) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return toutf8(name + suffix).size() <= NAME_MAX;
+}
+
 bool fileexists(const text& path) {
   std::error_code ec;
   return fs::is_regular_file(hostpath(path), ec);
@@ -315,9 +414,8 @@ void deletefile(const fs::path& host) noexcept {
   fs::remove(host, ec);
 }
 
-void checkplainname(const text& name, const text& shownpath) {
-  if (name == "." || name == ".." || name.find_first_of(text("\\/\0", 3)) != text::npos)
-    throw ioerror("Invalid filename", toutf8(shownpath));
+void checkplainname(const text& name, const text& shownpath, const text& suffix) {
+  if (!plainfilename(name, suffix)) throw ioerror("Invalid filename", toutf8(shownpath));
 }
 
 text makeprivatefolder(const char* prefix) {
@@ -368,6 +466,53 @@ void renamefile(const text& from, const text& to) { renamefile(hostpath(from), h
 
 void renamefile(const fs::path& from, const fs::path& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) throwioerror(errno, to.string());
+}
+
+void replaceall(const std::vector<std::pair<text, text>>& moves) {
+  struct step {
+    fs::path from, to, aside;
+    bool had = false;
+  };
+  // Host paths resolved once, before anything moves, so that a target found
+  // under another letter case is the one replaced and the one put back.
+  std::vector<step> steps;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    step s{hostpath(moves[i].first), hostpath(moves[i].second), {}, false};
+    s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
+    struct stat st {};
+    if (lstat(s.to.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, s.to.string());
+      s.had = true;
+    }
+    steps.push_back(std::move(s));
+  }
+  size_t aside = 0, renamed = 0;
+  try {
+    for (; aside < steps.size(); ++aside) {
+      const step& s = steps[aside];
+      if (s.had && std::rename(s.to.c_str(), s.aside.c_str()) != 0)
+        throwioerror(errno, s.to.string());
+    }
+    for (; renamed < steps.size(); ++renamed) {
+      const step& s = steps[renamed];
+      if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string());
+    }
+  } catch (...) {
+    for (size_t i = 0; i < aside; ++i) {
+      const step& s = steps[i];
+      if (s.had) {
+        std::rename(s.aside.c_str(), s.to.c_str());
+      } else if (i < renamed) {
+        std::error_code ec;
+        fs::remove(s.to, ec);
+      }
+    }
+    throw;
+  }
+  for (const step& s : steps) {
+    std::error_code ec;
+    if (s.had) fs::remove(s.aside, ec);
+  }
 }
 
 }  // namespace kv

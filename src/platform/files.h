@@ -2,8 +2,8 @@
 // the program with backslashes ("maps\randomizer\a.nfo", "temp\map.dat") and
 // in Windows-1251; this layer maps them onto the host: every backslash (and
 // slash) separates folders, names become UTF-8, and a component that does not
-// exist as written is matched against the existing entries with ASCII letter
-// case ignored, as the original file system does.
+// exist as written is matched against the existing entries with letter case
+// ignored, ASCII and Cyrillic alike, as Windows does (an exact match first).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -19,6 +20,10 @@ namespace kv {
 
 // The host path for a program path.
 std::filesystem::path hostpath(const text& path);
+
+// True when host, with every link resolved, lies inside the folder folder
+// (a program path), or is that folder itself when self is true.
+bool resolvesinside(const std::filesystem::path& host, const text& folder, bool self = false);
 
 // One entry of a folder listing.
 struct direntry {
@@ -29,20 +34,28 @@ struct direntry {
   bool hidden = false;            // the name begins with "."
   bool archive = false;           // regular files
   bool system = false;            // never on this platform
+  bool link = false;              // a symbolic link (the fields above are its target's)
 };
 
 // Lists the entries of a folder that match a wildcard pattern given as the
 // last component ("maps\randomizer\*.nfo", "temp\*.*"), files and folders
-// alike, never "." or "..". Matching ignores ASCII letter case; "*.*" matches
+// alike, never "." or "..". Matching ignores letter case; "*.*" matches
 // every name. Entries are sorted by their names with ASCII letters folded to
 // upper case, ties broken by the raw bytes, so every machine lists alike.
 // A folder that does not exist or cannot be read lists nothing.
 std::vector<direntry> listdir(const text& pattern);
 
-// Wildcard match of one name ("*" any run, "?" one byte), ASCII case ignored.
+// Wildcard match of one name ("*" any run, "?" one byte), letter case ignored
+// as Windows ignores it in Windows-1251 names.
 bool wildcardmatch(const text& pattern, const text& name);
 
-// A file opened for reading. Failures throw ioerror.
+// The most a whole-file read of a description, rule, palette or obstacle file
+// takes: such files are a few kilobytes, and a bigger one is a mistake.
+constexpr uint64_t maxsmallfile = 4u << 20;
+
+// A file opened for reading: only a regular file (a folder, FIFO or device is
+// "File access denied", and opening never waits for a writer). Failures throw
+// ioerror.
 class infile {
  public:
   explicit infile(const text& path);
@@ -62,6 +75,13 @@ class infile {
   std::vector<uint8_t> readrest();
   const std::string& hostname() const { return host_; }
 
+  // Throws ioerror "Invalid filename" unless the file opened lies inside
+  // folder once every link is resolved: a name that stays inside by its text
+  // may still lead out through a linked folder or file.
+  void confine(const text& folder);
+  // Throws refusal when the file holds more than maxbytes.
+  void limit(uint64_t maxbytes = maxsmallfile);
+
  private:
   void open();
   std::string host_;
@@ -70,7 +90,10 @@ class infile {
   uint64_t pos_ = 0;
 };
 
-// A file created anew (an existing one is replaced). Failures throw ioerror.
+// A file created anew: whatever has the name (an older file, a stale
+// temporary, a planted link) is removed and the file created exclusively,
+// never through a link; a folder at the name is "File access denied".
+// Failures throw ioerror.
 class outfile {
  public:
   explicit outfile(const text& path);
@@ -107,16 +130,30 @@ void writetextfile(const text& path, const std::vector<text>& lines);
 std::vector<uint8_t> readwholefile(const text& path);
 void writewholefile(const text& path, const void* data, size_t n);
 
+// A short temporary name in target's folder (".kvtmp", slot, the process id
+// and a running number), so that neither a long target name nor the
+// temporary exceeds the file system's name limit, and no two saves (threads
+// of a batch included) share one.
+text temporarybeside(const text& target, int slot);
+// Deletes the temporaries a killed run left in folder; never reports a failure.
+void removestaletemporaries(const text& folder) noexcept;
+
+// A name the file system can take as one folder entry: not empty, not "." or
+// "..", without separators or control characters, and within the name limit
+// once in UTF-8. suffix is added to the name before its length is measured.
+bool plainfilename(const text& name, const text& suffix = text());
+
 bool fileexists(const text& path);    // an existing regular file
 bool folderexists(const text& path);  // an existing folder
 // Deletes a file; a failure (missing file, no access) is never reported.
 void deletefile(const text& path) noexcept;
 inline void deletefile(const char* path) noexcept { deletefile(text(path)); }
 void deletefile(const std::filesystem::path& host) noexcept;
-// A name that is to become one file name in a folder (a map or preset name):
-// a "\\" or "/", a NUL byte, or the whole name "." or ".." throws ioerror
-// "Invalid filename" with shownpath, the program path it would have made.
-void checkplainname(const text& name, const text& shownpath);
+// A name that is to become one file name in a folder (a map or preset name)
+// and that plainfilename refuses (with suffix, the longest ending it gets)
+// throws ioerror "Invalid filename" with shownpath, the program path it would
+// have made.
+void checkplainname(const text& name, const text& shownpath, const text& suffix = text());
 // A new empty folder of the process's own under the system's folder for
 // temporary files, as a program path; removefolder deletes it with everything
 // inside and never reports a failure.
@@ -128,5 +165,9 @@ void writehostfile(const std::filesystem::path& host, const void* data, size_t n
 // Renames a file over another in the same file system, replacing it.
 void renamefile(const text& from, const text& to);
 void renamefile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames each (temporary, target) pair's temporary over its target, all or
+// nothing: a folder among the targets fails before anything moves, the old
+// targets are moved aside first and put back when a rename fails.
+void replaceall(const std::vector<std::pair<text, text>>& moves);
 
 }  // namespace kv

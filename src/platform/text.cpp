@@ -139,4 +139,38 @@ text asciilower(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Upper case of one Windows-1251 byte: the pairs of the code page.
+unsigned char upper1251(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+  if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);  // а-я
+  switch (c) {
+    case 0x90: return 0x80;  // ђ
+    case 0x83: return 0x81;  // ѓ
+    case 0x9A: return 0x8A;  // љ
+    case 0x9C: return 0x8C;  // њ
+    case 0x9D: return 0x8D;  // ќ
+    case 0x9E: return 0x8E;  // ћ
+    case 0x9F: return 0x8F;  // џ
+    case 0xA2: return 0xA1;  // ў
+    case 0xBC: return 0xA3;  // ј
+    case 0xB4: return 0xA5;  // ґ
+    case 0xB8: return 0xA8;  // ё
+    case 0xBA: return 0xAA;  // є
+    case 0xB3: return 0xB2;  // і
+    case 0xBF: return 0xAF;  // ї
+    case 0xBE: return 0xBD;  // ѕ
+    default: return c;
+  }
+}
+
+}  // namespace
+
+text w1251upper(std::string_view s) {
+  text out(s);
+  for (char& c : out) c = static_cast<char>(upper1251(static_cast<unsigned char>(c)));
+  return out;
+}
+
 }  // namespace kv

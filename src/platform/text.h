@@ -37,4 +37,9 @@ int32_t textnumber(std::string_view s);
 text asciiupper(std::string_view s);
 text asciilower(std::string_view s);
 
+// Letters folded to upper case as Windows folds them in Windows-1251 file
+// names: ASCII a-z, the Cyrillic а-я and ё, and the other lower-case letters
+// the code page pairs with a capital (ђ, ѓ, љ, њ, ќ, ћ, џ, ў, ј, ґ, є, і, ї, ѕ).
+text w1251upper(std::string_view s);
+
 }  // namespace kv

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QImageReader>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -30,6 +33,7 @@
 #include "output/presets.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 
 namespace kv {
 
@@ -83,6 +87,40 @@ class horizontalbar : public QScrollBar {
   }
 };
 
+// The preset box tells when the user really chooses an item: from its list,
+// with the arrow keys or the wheel. Qt's editable box also "chooses" the item
+// that matches typed text when the field is left; the window ignores that.
+class presetbox : public QComboBox {
+ public:
+  presetbox(QWidget* parent, bool& typed) : QComboBox(parent), typed_(typed) {}
+  void showPopup() override {
+    typed_ = false;
+    QComboBox::showPopup();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        typed_ = false;
+        break;
+      default:
+        break;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    typed_ = false;
+    QComboBox::wheelEvent(event);
+  }
+
+ private:
+  bool& typed_;
+};
+
 // Setting an edit to the text it holds must raise no change, so that the
 // nested edit and bar handlers come to rest.
 void settext(QLineEdit* edit, const QString& value) {
@@ -120,6 +158,7 @@ B* button(QWidget* parent, const char* name, int x, int y, int w, int h, const c
 
 QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, int h, const char* initial) {
   QLineEdit* e = place<QLineEdit>(parent, name, x, y, w, h);
+  e->setMaxLength(INT_MAX);  // the form's edits have no length limit (Qt's default is 32767)
   e->setText(QString::fromUtf8(initial));
   return e;
 }
@@ -170,6 +209,8 @@ void formdialogs::endprogram() { QCoreApplication::exit(0); }
 template <class F>
 void Trndfrm::command(F&& f) {
   try {
+    // One run at a time per folder: kvrand or a second window waits or is told.
+    workspacelock lock;
     f();
   } catch (const kverror& e) {
     dialogs_.showerror(this, QString::fromStdString(e.usertext()));
@@ -220,8 +261,11 @@ void Trndfrm::buildcontrols() {
   chkkva->setChecked(true);
 
   Group4 = group(this, "Group4", 2, 112, 161, 73, "Загрузить/Сохранить");
-  savbox = place<QComboBox>(Group4, "savbox", 4, 16, 153, 21);
+  savbox = new presetbox(Group4, typedpreset_);
+  savbox->setObjectName(QStringLiteral("savbox"));
+  savbox->setGeometry(4, 16, 153, 21);
   savbox->setEditable(true);
+  savbox->lineEdit()->setMaxLength(INT_MAX);
   // Typing must not add items or complete names: the box lists the files.
   savbox->setInsertPolicy(QComboBox::NoInsert);
   savbox->setCompleter(nullptr);
@@ -312,8 +356,13 @@ void Trndfrm::connecthandlers() {
     // valueChanged comes only when the position really moves.
     if (c.bar) connect(c.bar, &QScrollBar::valueChanged, this, [this, &row] { barChange(row); });
   }
-  connect(savbox, &QComboBox::activated, this, [this](int position) { savboxChange(position); });
-  connect(savbox->lineEdit(), &QLineEdit::textEdited, this, [this] { savboxChange(-1); });
+  connect(savbox, &QComboBox::activated, this, [this](int position) {
+    if (!typedpreset_) savboxChange(position);
+  });
+  connect(savbox->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    typedpreset_ = true;
+    savboxChange(-1);
+  });
   connect(btnld, &QPushButton::clicked, this, [this] { btnldClick(); });
   connect(btnsv, &QPushButton::clicked, this, [this] { btnsvClick(); });
 }
@@ -322,7 +371,8 @@ void Trndfrm::connecthandlers() {
 
 void Trndfrm::FormCreate() {
   std::vector<text> presetnames;
-  // An error ends the start-up; the lists show what was read up to it.
+  // An error ends the start-up; the lists show what was read up to it, with
+  // no selection: adding the first item selects it, so that is taken back.
   auto fill = [&] {
     for (const mapsdbtyp& t : g_.maptypes) typebox->addItem(decode(t.listname));
     for (const text& name : presetnames) savbox->addItem(decode(name));
@@ -331,6 +381,8 @@ void Trndfrm::FormCreate() {
     startup(g_, &presetnames);
   } catch (...) {
     fill();
+    typebox->setCurrentIndex(-1);
+    savbox->setCurrentIndex(-1);
     throw;
   }
   fill();
@@ -371,15 +423,28 @@ void Trndfrm::btnsaveClick() {
   command([this] { savecommand(g_, choices_); });
 }
 
+QImage readpreview(const QString& file, const QSize& size) {
+  // Qt refuses to read images above its allocation limit (128 MiB); the
+  // largest map's preview needs up to 1 GiB once read (16384 x 16384 pixels
+  // at 4 bytes). The limit is raised for this one read only.
+  const int previous = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1024);
+  QImageReader reader(file, "BMP");
+  QImage picture = reader.read();
+  QImageReader::setAllocationLimit(previous);
+  if (picture.isNull()) return picture;
+  // Nearest neighbour keeps single cells sharp.
+  return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 void Trndfrm::showpreview() {
   const text path = previewpath(g_);
   if (!fileexists(path)) return;
   const QString host = QString::fromStdString(hostpath(path).string());
-  QImage picture(host, "BMP");
-  if (picture.isNull()) throw refusal("The preview bitmap cannot be read.\n" + host.toStdString());
-  // Nearest neighbour keeps single cells sharp.
-  Image1->setPixmap(QPixmap::fromImage(
-      picture.scaled(Image1->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+  QImage picture = readpreview(host, Image1->size());
+  if (picture.isNull())
+    throw refusal("Миникарту не удалось прочитать.\n" + host.toStdString());
+  Image1->setPixmap(QPixmap::fromImage(picture));
 }
 
 bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
@@ -507,7 +572,17 @@ void Trndfrm::btnsvClick() {
     savepreset(g_, savbox->count());
     savbox->clear();
     savbox->clearEditText();
-    listpresets();
+    // The refilled box has no selection (its first item would be selected
+    // by being added), and its text counts as typed: leaving the field must
+    // not select the item it names and rewrite the labels.
+    typedpreset_ = true;
+    try {
+      listpresets();
+    } catch (...) {
+      savbox->setCurrentIndex(-1);
+      throw;
+    }
+    savbox->setCurrentIndex(-1);
     const int index = g_.presetindex;
     // Shows the text only: no selection, no handler, the labels stay.
     savbox->setEditText(index >= 0 && index < savbox->count() ? savbox->itemText(index) : QString());

@@ -2,6 +2,8 @@
 // map types and presets loaded at start-up, and the generate and save commands.
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -34,6 +36,11 @@ void setupapplication();
 // Windows-1251 <-> the window's texts.
 QString decode(const text& t);
 text encode(const QString& s);
+
+// The preview bitmap at host path file, scaled to size (nearest neighbour);
+// a null image when it cannot be read. Reads the bitmap of any map size the
+// generator accepts, up to 16384 x 16384 cells.
+QImage readpreview(const QString& file, const QSize& size);
 
 // The window's message boxes and the end of the program. Tests replace them so
 // that nothing waits for a click.
@@ -120,6 +127,10 @@ class Trndfrm : public QWidget {
 
   formdialogs& dialogs_;
   genstate g_;
+  // The text of the preset box was typed (or set by "Сохр"), not chosen: the
+  // box's own matching of that text to an item when the field is left or
+  // Enter is pressed is no choice and selects nothing.
+  bool typedpreset_ = false;
   windowchoices choices_;
   std::vector<settingcontrols> settings_;
 

@@ -2,12 +2,15 @@
 // that hold small map types written here.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -432,6 +435,139 @@ TEST(kvrand, HelpAndVersionSucceed) {
   runresult help = kvrand({"types", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("index  name  description-file"), std::string::npos);
+}
+
+// Runs a shell command line in the current directory, "$KVRAND" standing for the
+// tool, with standard input from /dev/null.
+runresult shell(const std::string& script) {
+  const std::string line = "KVRAND='" KV_BIN_DIR "/kvrand'; " + script +
+                           " </dev/null >kvrand.out 2>kvrand.err";
+  runresult r;
+  int wstatus = std::system(line.c_str());
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = slurp("kvrand.out");
+  r.err = slurp("kvrand.err");
+  fs::remove("kvrand.out");
+  fs::remove("kvrand.err");
+  return r;
+}
+
+// Holds the lock a run takes on its folder, as a second run would.
+class heldfolder {
+ public:
+  heldfolder() : fd_(open(".", O_RDONLY | O_DIRECTORY)) { EXPECT_EQ(flock(fd_, LOCK_EX), 0); }
+  ~heldfolder() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(kvrand, ASecondRunInTheSameFolderIsToldItIsBusy) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  kvtest::writefile("temp/piece", "of the first run");
+  {
+    heldfolder first;
+    runresult r = kvrand({"generate", "--save", "compact"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Папка занята"), std::string::npos) << r.err;
+    // The first run's workspace is left alone.
+    EXPECT_EQ(slurp("temp/piece"), "of the first run");
+    EXPECT_FALSE(fs::exists("maps/Random.kvmap"));
+  }
+  runresult r = kvrand({"generate", "--save", "compact"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists("maps/Random.kvmap"));
+}
+
+TEST(kvrand, NamesAreCheckedBeforeAnythingIsWritten) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--name", "a/b", "--save", "compact"}, {"--name", "a\\b", "--save", "full"},
+      {"--name", ".", "--save", "open"},      {"--name", "..", "--save", "classic", "--yes"},
+      {"--name", "", "--save", "compact"},    {"--name", "a\nb", "--save", "open"},
+      {"--name", "a\tb", "--save", "compact"},
+      // Too long once the open mode's "-minimap.bmp" is added.
+      {"--name", std::string(244, 'n'), "--save", "open"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1]);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    std::vector<std::string> before = filesunder("maps");
+    std::vector<std::string> line = {"generate"};
+    line.insert(line.end(), args.begin(), args.end());
+    runresult r = kvrand(line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 26), "kvrand: Invalid filename.\n");
+    EXPECT_EQ(filesunder("maps"), before);  // not even a preview bitmap
+  }
+}
+
+TEST(kvrand, LongNamesUpToTheFileSystemLimitAreSaved) {
+  struct namecase {
+    std::string mode, name, file;
+  };
+  const std::string n249(249, 'n'), n243(243, 'o');
+  std::string zh;
+  for (int i = 0; i < 124; ++i) zh += "Ж";  // 248 bytes in UTF-8
+  for (const namecase& c : {namecase{"compact", n249, n249 + ".kvmap"},
+                            namecase{"open", n243, n243 + "-minimap.bmp"},
+                            namecase{"full", zh, zh + ".kvmap"}}) {
+    SCOPED_TRACE(c.mode);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    runresult r = kvrand({"generate", "--name", c.name, "--save", c.mode});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file("maps/" + c.file));
+    EXPECT_TRUE(workspaceempty());
+    for (const auto& e : fs::directory_iterator("maps"))
+      EXPECT_EQ(e.path().filename().string().find(".kvtmp"), std::string::npos);
+  }
+}
+
+TEST(kvrand, AFullDiskLeavesNoPartOfThePreview) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  // Files above 64 KiB fail with "Disk full"; the preview of 512 x 512 is 263 KiB.
+  runresult r = shell("trap '' XFSZ; ulimit -f 64; \"$KVRAND\" generate --width 512 --height 512");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("kvrand: Disk full.\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status("maps/randomizer/tmpminimap.bmp")));
+  for (const auto& e : fs::directory_iterator("maps/randomizer"))
+    EXPECT_EQ(e.path().filename().string().find(".kvtmp"), std::string::npos);
+}
+
+TEST(kvrand, TemporariesLeftByAKilledRunGoAtTheNextStart) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  kvtest::writefile("maps/.kvtmp0", "half a map");
+  kvtest::writefile("maps/randomizer/.kvtmp0", "half a preset");
+  runresult r = kvrand({"types"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists("maps/.kvtmp0"));
+  EXPECT_FALSE(fs::exists("maps/randomizer/.kvtmp0"));
+}
+
+TEST(kvrand, SpecialFilesNeverBlockAndADanglingLinkHidesNoType) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  ASSERT_EQ(mkfifo("maps/randomizer/fifo.nfo", 0644), 0);
+  fs::create_symlink("gone.nfo", "maps/randomizer/dangling.nfo");
+  // timeout turns a run that would wait forever into a failure of this test.
+  runresult r = shell("timeout 60 \"$KVRAND\" types");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+
+  // A FIFO as the tile sheet is refused, not waited on.
+  fs::remove("maps/tiles/sheet.bmp");
+  ASSERT_EQ(mkfifo("maps/tiles/sheet.bmp", 0644), 0);
+  r = shell("timeout 60 \"$KVRAND\" generate --save full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("kvrand: File access denied.\nmaps/tiles/sheet.bmp"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists("maps/Random.kvmap"));
 }
 
 TEST(kvrand, TypeByNumberNameOrFileName) {

@@ -11,19 +11,24 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QImageReader>
+#include <QListView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/typefiles.h"
+#include "output/bitmap.h"
 #include "output/presets.h"
 #include "output/commands.h"
 #include "platform/text.h"
@@ -210,6 +215,14 @@ class formrndtest : public QObject {
   void startuperror();
   void closing();
   void realmessageboxes();
+  void largestpreview();
+  void largemapinthewindow();
+  void typedmatchselectsnothing_data();
+  void typedmatchselectsnothing();
+  void leavingthefieldaftersave();
+  void startuperrorleavesnoselection_data();
+  void startuperrorleavesnoselection();
+  void editshavenolengthlimit();
 };
 
 void formrndtest::initTestCase() {
@@ -958,6 +971,151 @@ int main(int argc, char** argv) {
   kv::setupapplication();
   formrndtest test;
   return QTest::qExec(&test, argc, argv);
+}
+
+void formrndtest::largestpreview() {
+  kvtest::workfolder folder;
+  // The preview of the largest map the generator accepts: 16384 x 16384 cells,
+  // palette entry 0 for all of them but the top 256 rows, entry 1.
+  std::array<uint8_t, 768> palette{};
+  palette[0] = 10, palette[1] = 20, palette[2] = 30;
+  palette[3] = 200, palette[4] = 100, palette[5] = 50;
+  const std::vector<uint8_t> head = kv::bmpheaders(16384, 16384, palette);
+  {
+    std::ofstream out("big.bmp", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  }
+  fs::resize_file("big.bmp", kv::bmpdataoffset + uint64_t{16384} * 16384);  // sparse zeros
+  {
+    std::fstream top("big.bmp", std::ios::binary | std::ios::in | std::ios::out);
+    top.seekp(static_cast<std::streamoff>(kv::bmpdataoffset + uint64_t{16384 - 256} * 16384));
+    const std::string rows(256 * 16384, '\1');  // the top rows are stored last
+    top.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+  }
+  const QImage shown = kv::readpreview(QStringLiteral("big.bmp"), QSize(112, 112));
+  QVERIFY(!shown.isNull());
+  QCOMPARE(shown.size(), QSize(112, 112));
+  QCOMPARE(shown.pixel(50, 0) | 0xFF000000u, qRgb(200, 100, 50));
+  QCOMPARE(shown.pixel(50, 60) | 0xFF000000u, qRgb(10, 20, 30));
+  // The reader's own limit is back where it was.
+  QCOMPARE(QImageReader::allocationLimit(), 128);
+}
+
+void formrndtest::largemapinthewindow() {
+  session s;
+  s.open();
+  // 8192 x 8192 cells: a preview beyond Qt's default reading limit.
+  s.type("inpxsiz", u("8192"));
+  s.type("inpysiz", u("8192"));
+  s.paste("inpinum", u("0"));
+  s.paste("inplnum", u("0"));
+  s.paste("inpmnum", u("0"));
+  s.click("dobtn");
+  QVERIFY2(s.dialogs.errors.empty(), s.dialogs.errors.empty() ? "" : qPrintable(s.dialogs.errors[0]));
+  QCOMPARE(s.preview().size(), QSize(112, 112));
+}
+
+void formrndtest::typedmatchselectsnothing_data() {
+  QTest::addColumn<bool>("enter");
+  QTest::newRow("field left") << false;
+  QTest::newRow("Enter") << true;
+}
+
+void formrndtest::typedmatchselectsnothing() {
+  QFETCH(bool, enter);
+  session s(false);
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  writepreset("Small", {20, 10, 1, 1, 2, 2, 3, 4});
+  s.open();
+  s.form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+  QComboBox* box = s.find<QComboBox>("savbox");
+  QLineEdit* presetedit = box->lineEdit();
+  presetedit->setFocus();
+  presetedit->selectAll();
+  typetext(presetedit, u("Small"));  // a preset's name, typed
+  if (enter) {
+    QTest::keyClick(presetedit, Qt::Key_Return);
+  } else {
+    s.edit("inpmapn")->setFocus();
+  }
+  QCOMPARE(s.g().presetindex, -1);
+  QCOMPARE(s.label("lblnm"), u("Имя:"));
+  QCOMPARE(s.label("lblx"), u("X:"));
+  s.click("btnld");
+  QCOMPARE(s.g().mapwidth, 112);
+  QCOMPARE(s.g().mapname, kv::text("Random"));
+
+  // Choosing from the list after typing is a choice.
+  box->showPopup();
+  QTest::qWait(0);
+  box->view()->setCurrentIndex(box->model()->index(1, 0));
+  QTest::keyClick(box->view(), Qt::Key_Return);
+  QCOMPARE(s.g().presetindex, 1);
+  QCOMPARE(s.label("lblx"), u("X:20"));
+}
+
+void formrndtest::leavingthefieldaftersave() {
+  session s(false);
+  writepreset("A", {100, 80, 30, 10, 12, 5, 200, -7});
+  s.open();
+  s.form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+  s.type("inpmapn", u("B"));
+  s.click("btnsv");
+  QComboBox* box = s.find<QComboBox>("savbox");
+  QCOMPARE(box->count(), 2);
+  QCOMPARE(box->currentText(), u("B"));
+  QCOMPARE(box->currentIndex(), -1);
+  QCOMPARE(s.g().presetindex, 1);
+  // Entering and leaving the field changes nothing: the labels keep their start.
+  box->lineEdit()->setFocus();
+  s.edit("inpmapn")->setFocus();
+  QCOMPARE(s.label("lblnm"), u("Имя"));
+  QCOMPARE(s.label("lblx"), u("X"));
+  QCOMPARE(s.label("lbly"), u("Y"));
+  QCOMPARE(s.g().presetindex, 1);
+}
+
+void formrndtest::startuperrorleavesnoselection_data() {
+  QTest::addColumn<bool>("presetfails");
+  QTest::newRow("map type") << false;
+  QTest::newRow("preset") << true;
+}
+
+void formrndtest::startuperrorleavesnoselection() {
+  QFETCH(bool, presetfails);
+  session s(false);
+  writemaptype("a.nfo", "Первый");
+  if (!presetfails)
+    writefile("maps/randomizer/b.nfo", cp("Имя=Сломанный\r\nЗемлеправ=missing.txt\r\n"));
+  writepreset("A", {100, 80, 30, 10, 12, 5, 200, -7});
+  if (presetfails) writefile("maps/randomizer/B.sav", "short");
+  s.open();
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QComboBox* savbox = s.find<QComboBox>("savbox");
+  QVERIFY(typebox->count() >= 1);
+  QCOMPARE(typebox->currentIndex(), -1);
+  QCOMPARE(savbox->count(), presetfails ? 1 : 0);
+  QCOMPARE(savbox->currentIndex(), -1);
+  QCOMPARE(savbox->currentText(), QString());
+  // "Загр" takes the box's text, which no selection filled.
+  s.click("btnld");
+  QCOMPARE(s.g().mapname, kv::text());
+}
+
+void formrndtest::editshavenolengthlimit() {
+  session s(false);
+  s.open();
+  const QString longname(40000, QChar('n'));
+  for (QLineEdit* e : s.form->findChildren<QLineEdit*>()) {
+    QCOMPARE(e->maxLength(), INT_MAX);
+  }
+  s.paste("inpmapn", longname);
+  QCOMPARE(s.g().mapname.size(), size_t(40000));
+  s.paste("inprndnum", QString(40000, QChar('0')) + u("7"));
+  QCOMPARE(s.g().seed, 7);
 }
 
 #include "formrnd_test.moc"
