@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "checkcmd.h"
 #include "generatecmd.h"
 #include "app/startup.h"
 #include "options.h"
@@ -28,6 +29,14 @@ int run(int argc, char** argv) {
   if (opts.dir) changedirectory(*opts.dir);
 
   kv::genstate g;
+  if (opts.command == kv::clicommand::check) {
+    // Reads the files only: no start-up, which would empty the workspace
+    // and stop at the first broken type.
+    kv::setdefaults(g);
+    const int status = kv::checkcommand(g.mapsdir, opts, std::cout);
+    std::cout << std::flush;
+    return status;
+  }
   kv::startup(g);
   if (opts.command == kv::clicommand::types) {
     kv::listtypes(g, std::cout);

@@ -14,14 +14,15 @@ namespace kv {
 namespace {
 
 const char* const maindescription =
-    "Korvane map Randomizer without its window: lists the map types and generates,\n"
-    "saves and draws maps exactly as the window does, in the current directory\n"
-    "(maps/randomizer/*.nfo for the map types, temp as the workspace).";
+    "Korvane map Randomizer without its window: lists and checks the map types and\n"
+    "generates, saves and draws maps exactly as the window does, in the current\n"
+    "directory (maps/randomizer/*.nfo for the map types, temp as the workspace).";
 
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
     "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
-    "Run 'kvrand types --help' or 'kvrand generate --help' for each command.";
+    "Run 'kvrand types --help', 'kvrand generate --help' or 'kvrand check --help'\n"
+    "for each command.";
 
 const char* const typesfooter =
     "Output: one line per map type, in the order the window lists them, nine\n"
@@ -51,6 +52,20 @@ std::string startvalues() {
   }
   return s + "\n";
 }
+
+const char* const checkfooter =
+    "Reads every file of each map type and explains every problem: the file, the\n"
+    "line or key, what was found and what to do. TYPE is a list number (as in\n"
+    "'kvrand types'), a name or a description file; every type when none is\n"
+    "given. Each type is checked on its own, so a broken one hides no other.\n"
+    "Output: a line per type, then one per problem:\n"
+    "  FILE[:LINE]: error|warning: [KEY: ]what was found\n"
+    "      -> what to do\n"
+    "--json writes the same as one JSON object. --sheet FILE.png draws every\n"
+    "neighbour mask m (column m mod 16, row m div 16) with the tile the rules\n"
+    "give it; frames: green a coast tile, red a fallback to water, orange rules\n"
+    "that disagree, grey made land, black mask 0.\n"
+    "Exit status: 0 no errors (warnings allowed), 1 errors.";
 
 const char* const generatefooter =
     "Output, tab-separated lines on standard output:\n"
@@ -104,6 +119,15 @@ parseresult parseargs(int argc, const char* const* argv) {
 
   CLI::App* types = app.add_subcommand("types", "List the map types, one line each");
   types->footer(typesfooter);
+
+  CLI::App* check = app.add_subcommand("check", "Check map types and explain every problem");
+  check->footer(checkfooter);
+  check->add_option("TYPE", opts.checktypes, "List number, name or description file")
+      ->type_name("TYPE");
+  check->add_flag("--json", opts.json, "Write the report as JSON");
+  std::string sheet;
+  check->add_option("--sheet", sheet, "Draw the coverage sheet of one type as PNG")
+      ->type_name("FILE.png");
 
   CLI::App* generate =
       app.add_subcommand("generate", "Generate a map; optionally save it and draw it");
@@ -161,6 +185,11 @@ parseresult parseargs(int argc, const char* const* argv) {
   if (app.count("-C") > 0) opts.dir = dir;
   if (types->parsed()) {
     opts.command = clicommand::types;
+    return {opts, std::nullopt};
+  }
+  if (check->parsed()) {
+    opts.command = clicommand::check;
+    if (check->count("--sheet") > 0) opts.sheet = sheet;
     return {opts, std::nullopt};
   }
   opts.command = clicommand::generate;

@@ -20,7 +20,7 @@ class usageerror : public std::runtime_error {
   explicit usageerror(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class clicommand { types, generate };
+enum class clicommand { types, generate, check };
 
 // The save modes of --save: the three packings of the native format, or classic.
 enum class savemode { compact, full, open, classic };
@@ -39,6 +39,12 @@ struct cliopts {
   bool yes = false;
   std::optional<std::string> render;  // host path, as given
   int32_t tilesize = 64;
+
+  // check: the types to check (list numbers, names or description files,
+  // UTF-8 as given; none for all), the report as JSON, the coverage sheet.
+  std::vector<std::string> checktypes;
+  bool json = false;
+  std::optional<std::string> sheet;  // host path, as given
 };
 
 // What the command line asks for: settings to run with, or an exit status when
