@@ -428,4 +428,71 @@ TEST(kvrand, HelpAndVersionSucceed) {
   EXPECT_NE(help.out.find("index  name  description-file"), std::string::npos);
 }
 
+// kvrand check on copies of the bundled types: it only reads, reports each
+// type, and its exit status says whether there are errors.
+void copybundled() {
+  fs::copy(fs::path(KV_SOURCE_DIR) / "data" / "maps", "maps", fs::copy_options::recursive);
+}
+
+void dropline(const fs::path& p, const std::string& line) {
+  std::string s = slurp(p);
+  const size_t at = s.find(line);
+  ASSERT_NE(at, std::string::npos);
+  s.erase(at, line.size());
+  kvtest::writefile(p, s);
+}
+
+TEST(kvrand, CheckReportsEachTypeAndOnlyReads) {
+  kvtest::workfolder wf;
+  copybundled();
+  kvtest::writefile("maps/randomizer/tmpminimap.bmp", std::string("x"));  // start-up would delete it
+  runresult clean = kvrand({"check"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out,
+            "maps/randomizer/temperate.nfo: type 0 \"Умеренный\": no problems\n"
+            "maps/randomizer/winter.nfo: type 1 \"Зимний\": no problems\n");
+  EXPECT_TRUE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+
+  // An LF-only rule file in one type: an error there, the other still checked.
+  std::string land = slurp("maps/randomizer/winter.land");
+  land.erase(std::remove(land.begin(), land.end(), '\r'), land.end());
+  kvtest::writefile("maps/randomizer/winter.land", land);
+  runresult broken = kvrand({"check"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.out.find("temperate.nfo: type 0 \"Умеренный\": no problems\n"), std::string::npos);
+  EXPECT_NE(broken.out.find("maps/randomizer/winter.land:1: error: Землеправ: 161 of 161 lines end "
+                            "with LF alone"),
+            std::string::npos)
+      << broken.out;
+  EXPECT_NE(broken.out.find("\n    -> save the file with Windows line ends"), std::string::npos);
+  EXPECT_EQ(kvrand({"check", "Умеренный"}).status, 0);
+
+  runresult json = kvrand({"check", "--json", "1"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out.rfind("{\"types\":[{\"index\":1,", 0), 0u) << json.out;
+
+  runresult unknown = kvrand({"check", "9"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("«9»"), std::string::npos);
+}
+
+TEST(kvrand, CheckSheetMarksEveryMask) {
+  kvtest::workfolder wf;
+  copybundled();
+  dropline("maps/randomizer/temperate.shore", "3-2:1;12\r\n");
+  runresult r = kvrand({"check", "0", "--sheet", "cover.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote\tcover.png\n"), std::string::npos);
+  QImage sheet("cover.png");
+  ASSERT_EQ(sheet.width(), 16 * 84);
+  // The frame of mask m starts at column m mod 16, row m div 16 of 84-pixel cells.
+  auto frame = [&](int m) { return sheet.pixel((m % 16) * 84 + 3, (m / 16) * 84 + 3); };
+  EXPECT_EQ(frame(0), qRgb(0, 0, 0));
+  EXPECT_EQ(frame(1), qRgb(0xe0, 0x20, 0x20));  // its rule dropped: water
+  EXPECT_EQ(frame(2), qRgb(0x2e, 0x9d, 0x32));  // a coast tile
+  EXPECT_EQ(frame(24), qRgb(0x90, 0x90, 0x90)); // made land
+  EXPECT_EQ(kvrand({"check", "--sheet", "both.png"}).status, 1);
+  EXPECT_FALSE(fs::exists("both.png"));
+}
+
 }  // namespace
