@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "coast.h"
+#include "authoring/coastmodel.h"
 
 namespace kv {
 
