@@ -7,6 +7,7 @@
 
 #include "checkcmd.h"
 #include "generatecmd.h"
+#include "maketypecmd.h"
 #include "app/startup.h"
 #include "options.h"
 #include "platform/errors.h"
@@ -36,6 +37,12 @@ int run(int argc, char** argv) {
     const int status = kv::checkcommand(g.mapsdir, opts, std::cout);
     std::cout << std::flush;
     return status;
+  }
+  if (opts.command == kv::clicommand::maketype) {
+    kv::setdefaults(g);
+    kv::maketypecommand(g.mapsdir, opts, std::cout);
+    std::cout << std::flush;
+    return 0;
   }
   kv::startup(g);
   if (opts.command == kv::clicommand::types) {

@@ -67,6 +67,23 @@ const char* const checkfooter =
     "that disagree, grey made land, black mask 0.\n"
     "Exit status: 0 no errors (warnings allowed), 1 errors.";
 
+const char* const maketypefooter =
+    "Makes a map type from a painted tile set: TILES.png is the tile sheet itself,\n"
+    "640 pixels wide, tiles of 64 x 64 ten to a row (tile n at column n mod 10 of\n"
+    "row n div 10); DESCRIPTION is UTF-8 text, one 'key = value' a line:\n"
+    "  name = NAME           the name in the map-type list (no spaces)\n"
+    "  files = STEM          file names: maps/randomizer/STEM.nfo, ... maps/STEM/\n"
+    "  water = FIRST-LAST    the plain water tiles\n"
+    "  land = FIRST-LAST     the plain land tiles\n"
+    "  coast = FIRST         the 14 coast tiles, by their land corners\n"
+    "  obstacle = TILE WxH   an obstacle painted as W x H tiles from TILE\n"
+    "  passable = N A-B ...  passable tiles (default: land and the three bays)\n"
+    "  minimap = #RRGGBB x8  water, water, land, land, shore, shore, obstacle x2\n"
+    "Writes the description file, palette, land and shore rules, obstacle file,\n"
+    "tile sheet and passability table into maps/, replacing a type of the same\n"
+    "files, and prints 'wrote PATH' for each. --template FILE.png writes the empty\n"
+    "template (and FILE.txt, its description) to paint on.";
+
 const char* const generatefooter =
     "Output, tab-separated lines on standard output:\n"
     "  seed   N      the seed used (again with --seed N to rebuild the map)\n"
@@ -129,6 +146,17 @@ parseresult parseargs(int argc, const char* const* argv) {
   check->add_option("--sheet", sheet, "Draw the coverage sheet of one type as PNG")
       ->type_name("FILE.png");
 
+  CLI::App* maketype =
+      app.add_subcommand("make-type", "Make a map type from a painted tile set (PNG)");
+  maketype->footer(maketypefooter);
+  maketype->add_option("DESCRIPTION", opts.description, "The type's description (UTF-8 text)")
+      ->type_name("DESCRIPTION");
+  maketype->add_option("TILES", opts.tilespng, "The painted tile set")->type_name("TILES.png");
+  std::string templatepng;
+  CLI::Option* templateoption =
+      maketype->add_option("--template", templatepng, "Write the empty template to paint on")
+          ->type_name("FILE.png");
+
   CLI::App* generate =
       app.add_subcommand("generate", "Generate a map; optionally save it and draw it");
   generate->footer("Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" +
@@ -185,6 +213,16 @@ parseresult parseargs(int argc, const char* const* argv) {
   if (app.count("-C") > 0) opts.dir = dir;
   if (types->parsed()) {
     opts.command = clicommand::types;
+    return {opts, std::nullopt};
+  }
+  if (maketype->parsed()) {
+    opts.command = clicommand::maketype;
+    if (templateoption->count() > 0) {
+      if (!opts.description.empty()) throw usageerror("--template takes no DESCRIPTION or TILES");
+      opts.templatepng = templatepng;
+    } else if (opts.tilespng.empty()) {
+      throw usageerror("make-type needs DESCRIPTION and TILES.png, or --template FILE.png");
+    }
     return {opts, std::nullopt};
   }
   if (check->parsed()) {

@@ -20,7 +20,7 @@ class usageerror : public std::runtime_error {
   explicit usageerror(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class clicommand { types, generate, check };
+enum class clicommand { types, generate, check, maketype };
 
 // The save modes of --save: the three packings of the native format, or classic.
 enum class savemode { compact, full, open, classic };
@@ -45,6 +45,10 @@ struct cliopts {
   std::vector<std::string> checktypes;
   bool json = false;
   std::optional<std::string> sheet;  // host path, as given
+
+  // make-type: the description and the painted tile set, or the template to write.
+  std::string description, tilespng;
+  std::optional<std::string> templatepng;
 };
 
 // What the command line asks for: settings to run with, or an exit status when
