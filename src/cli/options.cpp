@@ -21,8 +21,8 @@ const char* const maindescription =
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
     "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
-    "Run 'kvrand types --help', 'kvrand generate --help' or 'kvrand check --help'\n"
-    "for each command.";
+    "Run 'kvrand COMMAND --help' for each command (types, check, make-type,\n"
+    "generate).";
 
 const char* const typesfooter =
     "Output: one line per map type, in the order the window lists them, nine\n"
