@@ -495,4 +495,31 @@ TEST(kvrand, CheckSheetMarksEveryMask) {
   EXPECT_FALSE(fs::exists("both.png"));
 }
 
+TEST(kvrand, MakeTypeFromTheTemplateLoadsAndGenerates) {
+  kvtest::workfolder wf;
+  fs::create_directories("maps/randomizer");
+  fs::create_directories("temp");
+  runresult tpl = kvrand({"make-type", "--template", "mine.png"});
+  ASSERT_EQ(tpl.status, 0) << tpl.err;
+  EXPECT_EQ(tpl.out, "wrote\tmine.png\nwrote\tmine.txt\n");
+  QImage image("mine.png");
+  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.height(), 384);
+
+  runresult made = kvrand({"make-type", "mine.txt", "mine.png"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("wrote\tmaps/randomizer/mytype.nfo\n"), std::string::npos) << made.out;
+  EXPECT_EQ(kvrand({"check"}).status, 0);
+  runresult types = kvrand({"types"});
+  EXPECT_EQ(types.out, "0\tМой_тип\tmytype.nfo\t10+10\t0+10\t161\t94\t3\t60\n");
+  runresult gen = kvrand({"generate", "--seed", "3", "--save", "compact"});
+  EXPECT_EQ(gen.status, 0) << gen.err;
+
+  EXPECT_EQ(kvrand({"make-type"}).status, 2);
+  EXPECT_EQ(kvrand({"make-type", "mine.txt"}).status, 2);
+  runresult notpng = kvrand({"make-type", "mine.txt", "mine.txt"});
+  EXPECT_EQ(notpng.status, 1);
+  EXPECT_NE(notpng.err.find("PNG"), std::string::npos) << notpng.err;
+}
+
 }  // namespace
