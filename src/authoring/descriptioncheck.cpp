@@ -151,6 +151,13 @@ description checkdescription(const checkctx& c, const text& nfoname) {
                       : "use one of the keys of the README's map-type guide, or start the line with //");
       continue;
     }
+    // A value pasted from a UTF-8 editor into a Windows-1251 file: Cyrillic
+    // in Windows-1251 is never valid UTF-8, so such a value is easy to tell.
+    if (!utf8 && looksutf8(std::vector<uint8_t>(entry->value.begin(), entry->value.end())))
+      c.error(nfo, line, toutf8(entry->key),
+              "the value " + quotedtext(tocp1251lossy(entry->value)) +
+                  " is written in UTF-8 and shows garbled",
+              "write it in Windows-1251 like the rest of the file");
     describedkey& k = *known->second;
     if (k.given)
       c.warning(nfo, line, toutf8(entry->key),

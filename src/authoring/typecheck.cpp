@@ -58,6 +58,19 @@ std::optional<text> namedfile(const checkctx& c, const std::string& nfo, const d
   return path;
 }
 
+// Runs one file's check; a file that cannot be read at all (no access, too
+// large) is a finding, never the end of the whole check.
+template <typename Check>
+bool guarded(const checkctx& c, const text& path, const std::string& key, Check check) {
+  try {
+    return check();
+  } catch (const kverror& e) {
+    c.error(shownpath(path), 0, key, "the file cannot be read: " + e.usertext(),
+            "check that it is a regular file you may read, of a sensible size");
+    return false;
+  }
+}
+
 }  // namespace
 
 int typereport::count(severity s) const {
@@ -125,23 +138,23 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
              t.tilecount);
 
   const auto palette = namedfile(c, nfo, d.palette, k(keys.palette), randomizer, 1, true);
-  if (palette) checkpalette(c, *palette, k(keys.palette));
+  if (palette) guarded(c, *palette, k(keys.palette), [&] { checkpalette(c, *palette, k(keys.palette)); return true; });
   const auto land = namedfile(c, nfo, d.landrules, k(keys.landrules), randomizer, 1, false);
   const auto shore = namedfile(c, nfo, d.shorerules, k(keys.shorerules), randomizer, 1, true);
   bool landread = !d.landrules.given;  // no land rules: an empty table
   bool shoreread = false;
-  if (land) landread = checklandrules(c, *land, k(keys.landrules));
-  if (shore) shoreread = checkshorerules(c, *shore, k(keys.shorerules));
+  if (land) landread = guarded(c, *land, k(keys.landrules), [&] { return checklandrules(c, *land, k(keys.landrules)); });
+  if (shore) shoreread = guarded(c, *shore, k(keys.shorerules), [&] { return checkshorerules(c, *shore, k(keys.shorerules)); });
   r.rulesread = landread && shoreread;
   if (r.rulesread) checkrulemeaning(c, land.value_or(""), *shore);
   const auto obstacles = namedfile(c, nfo, d.obstacles, k(keys.obstacles), randomizer, 1, false);
-  if (obstacles) checkobstacles(c, *obstacles, k(keys.obstacles));
+  if (obstacles) guarded(c, *obstacles, k(keys.obstacles), [&] { checkobstacles(c, *obstacles, k(keys.obstacles)); return true; });
   const auto blocks = namedfile(c, nfo, d.blocks, k(keys.blocks), mapsdir, 0, true);
   if (d.blocks.given) t.blocksfile = d.blocks.value;
-  if (blocks) checksheet(c, *blocks, k(keys.blocks), palette.has_value());
+  if (blocks) guarded(c, *blocks, k(keys.blocks), [&] { checksheet(c, *blocks, k(keys.blocks), palette.has_value()); return true; });
   const auto pass = namedfile(c, nfo, d.pass, k(keys.pass), mapsdir, 0, true);
   if (d.pass.given) t.passfile = d.pass.value;
-  if (pass) checkpassability(c, *pass, k(keys.pass));
+  if (pass) guarded(c, *pass, k(keys.pass), [&] { checkpassability(c, *pass, k(keys.pass)); return true; });
   t.listname = d.name.given ? d.name.value : nfoname.substr(0, nfoname.size() - 4);
   return r;
 }

@@ -89,12 +89,23 @@ const std::vector<mistake>& mistakes() {
       {"last rule without its line end",
        [] { append(typesdir / "temperate.shore", "3-2:1;12"); }, severity::error,
        "temperate.shore", 95, "", "has no CR LF and is not read"},
+      {"rule file too large to read",
+       [] { writefile(typesdir / "temperate.land", std::string(17 * 1024 * 1024, '1')); },
+       severity::error, "temperate.land", 0, "Землеправ", "cannot be read"},
       {"description saved in UTF-8",
        [] {
          const std::string s = slurp(typesdir / "temperate.nfo");
          writefile(typesdir / "temperate.nfo", toutf8(s));
        },
        severity::error, "temperate.nfo", 0, "", "UTF-8"},
+      {"only the name in UTF-8",
+       [] {
+         std::string s = slurp(typesdir / "temperate.nfo");
+         const std::string name = cp("Имя=Умеренный");
+         s.replace(s.find(name), name.size(), cp("Имя=") + "Умеренный");
+         writefile(typesdir / "temperate.nfo", s);
+       },
+       severity::error, "temperate.nfo", 3, "Имя", "UTF-8"},
       {"misspelt key",
        [] { replacein(typesdir / "temperate.nfo", "Палитра=", "Палитр="); }, severity::error,
        "temperate.nfo", 4, "Палитр", "unknown"},
