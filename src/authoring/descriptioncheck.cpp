@@ -73,7 +73,12 @@ std::string shownpath(const text& path) {
   return s;
 }
 
-std::string quotedtext(const text& value) { return "\"" + toutf8(value) + "\""; }
+std::string quotedtext(const text& value) {
+  std::string s = "\"";
+  s += toutf8(value);
+  s += '"';
+  return s;
+}
 
 int editdistance(const text& a, const text& b) {
   std::vector<int> row(b.size() + 1);

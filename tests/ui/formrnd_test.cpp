@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/tileset.h"
 #include "catalogue/typefiles.h"
 #include "output/presets.h"
 #include "output/commands.h"
@@ -196,6 +197,7 @@ class formrndtest : public QObject {
   void sizesandseedunclamped();
   void formatandpacking();
   void maptypechoice();
+  void madetypeloadsandgenerates();
   void namesareWindows1251();
   void redothendo();
   void nomaptypesnopresets();
@@ -556,6 +558,22 @@ void formrndtest::maptypechoice() {
   QCOMPARE(int(s.g().maptype), 1);
   QTest::keyClick(typebox, Qt::Key_Up);
   QCOMPARE(int(s.g().maptype), 0);
+}
+
+// A type made as kvrand make-type makes it, from the template as it stands.
+void formrndtest::madetypeloadsandgenerates() {
+  session s(false);
+  const std::string description = kv::templatedescription();
+  const kv::tilesetdesc d =
+      kv::readtilesetdesc(std::vector<uint8_t>(description.begin(), description.end()), "mine.txt");
+  kv::writeplannedfiles("maps\\", kv::plantileset(d, kv::templatergba(), kv::templatewidth, kv::templateheight));
+  s.open();
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QCOMPARE(typebox->count(), 1);
+  QCOMPARE(typebox->currentText(), u("Мой_тип"));
+  s.click("dobtn");
+  QVERIFY(s.dialogs.errors.empty());
+  QVERIFY(previewexists());
 }
 
 void formrndtest::namesareWindows1251() {
