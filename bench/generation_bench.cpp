@@ -8,10 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 
 #include "catalogue/maptypes.h"
+#include "app/seedsearch.h"
 #include "generation/buildmap.h"
 #include "generation/genmap.h"
 #include "generation/genstate.h"
@@ -68,5 +70,28 @@ BENCHMARK(largemap)
     ->Arg(1024)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond);
+
+// Seed search at the start-up settings: land conditions build only the shapes
+// and the land rules. Reports seeds a second for one and two jobs.
+void seedsearch(benchmark::State& state) {
+  kv::genstate g;
+  kv::setdefaults(g);
+  loadtemperate(g);
+  kv::searchsettings s;
+  s.where = kv::parseconditions("land>=30 islands>=8 largest<=40 lakes>=2");
+  s.jobs = static_cast<int>(state.range(0));
+  const std::atomic<bool> nostop{false};
+  int64_t first = 0, seeds = 0;
+  for (auto _ : state) {
+    s.seeds.first = first;
+    s.seeds.count = 4000;
+    first += 4000;
+    const kv::searchresult r = kv::runsearch(g, s, nullptr, nostop);
+    seeds += r.searched;
+    benchmark::DoNotOptimize(r.hits.data());
+  }
+  state.counters["seeds_per_s"] = benchmark::Counter(static_cast<double>(seeds), benchmark::Counter::kIsRate);
+}
+BENCHMARK(seedsearch)->Name("search/land_conditions_112x112_jobs")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,7 @@
 kv_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libimagequant-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev
   xvfb xauth xdotool x11-utils imagemagick
 )
 

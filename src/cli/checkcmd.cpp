@@ -1,7 +1,10 @@
 #include "checkcmd.h"
 
+#include <filesystem>
+
 #include "authoring/typecheck.h"
-#include "coveragesheet.h"
+#include "authoring/coveragesheet.h"
+#include "authoring/pngimage.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -38,7 +41,7 @@ int checkcommand(const text& mapsdir, const cliopts& opts, std::ostream& out) {
     if (reports.size() != 1)
       throw refusal("Для --sheet укажите ровно один тип карты (сейчас выбрано " +
                     std::to_string(reports.size()) + ").");
-    drawcoveragesheet(reports.front(), mapsdir, *opts.sheet);
+    writepng(std::filesystem::path(*opts.sheet), coveragesheet(reports.front(), mapsdir));
   }
   if (opts.json) {
     out << reportjson(reports);

@@ -9,7 +9,8 @@
 #include "app/mapcommands.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "render.h"
+#include "packcommands.h"
+#include "output/render.h"
 
 namespace kv {
 
@@ -42,15 +43,7 @@ class cliuserchoices : public userchoices {
 }  // namespace
 
 void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
-  if (opts.maptype) {
-    // The window keeps its list position in one byte; a number that does not
-    // fit names no map type, and must not wrap onto one that exists.
-    if (*opts.maptype < 0 || *opts.maptype > 255)
-      throw refusal("Тип карты " + std::to_string(*opts.maptype) + " не загружен.");
-    g.maptype = static_cast<uint8_t>(*opts.maptype);
-  }
-  for (const auto& [member, value] : opts.settings) g.*member = value;
-  if (opts.name) g.mapname = *opts.name;
+  applymapoptions(g, opts);
 
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
 

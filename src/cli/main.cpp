@@ -1,6 +1,9 @@
 // kvrand: the map randomizer without its window, for scripts and servers.
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+
 #include <cerrno>
 #include <exception>
 #include <iostream>
@@ -8,12 +11,27 @@
 #include "checkcmd.h"
 #include "generatecmd.h"
 #include "maketypecmd.h"
+#include "packcommands.h"
 #include "app/startup.h"
 #include "options.h"
 #include "platform/errors.h"
 #include "typescmd.h"
 
 namespace {
+
+// Ctrl-C (or a polite kill) during a batch or a search: the maps under way are
+// finished, nothing is left half written, and the run ends early.
+std::atomic<bool> interrupted{false};
+
+void oninterrupt(int) { interrupted = true; }
+
+void catchinterrupts() {
+  struct sigaction action {};
+  action.sa_handler = oninterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 void changedirectory(const std::string& dir) {
   if (chdir(dir.c_str()) == 0) return;
@@ -45,13 +63,31 @@ int run(int argc, char** argv) {
     return 0;
   }
   kv::startup(g);
-  if (opts.command == kv::clicommand::types) {
-    kv::listtypes(g, std::cout);
-  } else {
-    kv::generatecommand(g, opts, std::cout);
+  int status = 0;
+  switch (opts.command) {
+    case kv::clicommand::types:
+      kv::listtypes(g, std::cout);
+      break;
+    case kv::clicommand::generate:
+      kv::generatecommand(g, opts, std::cout);
+      break;
+    case kv::clicommand::stats:
+      status = kv::statscommand(g, opts, std::cout);
+      break;
+    case kv::clicommand::batch:
+      catchinterrupts();
+      status = kv::batchcommand(g, opts, std::cout, interrupted);
+      break;
+    case kv::clicommand::search:
+      catchinterrupts();
+      status = kv::searchcommand(g, opts, std::cout, interrupted);
+      break;
+    case kv::clicommand::check:
+    case kv::clicommand::maketype:
+      break;  // run above, without the start-up
   }
   std::cout << std::flush;
-  return 0;
+  return status;
 }
 
 }  // namespace

@@ -21,14 +21,13 @@ const char* const maindescription =
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
     "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
-    "Run 'kvrand COMMAND --help' for each command (types, check, make-type,\n"
-    "generate).";
+    "Run 'kvrand COMMAND --help' for each command.";
 
 const char* const typesfooter =
     "Output: one line per map type, in the order the window lists them, nine\n"
     "fields separated by tabs:\n"
     "  index  name  description-file  land  water  land-rules  shore-rules  obstacles  TileN\n"
-    "index is the number for 'generate --type'; land and water are the plain tile\n"
+    "index (or the name) is what --type takes; land and water are the plain tile\n"
     "numbers as first+count (\"16+4\"); names are shown in UTF-8, a tab in a\n"
     "name or file name as a space. No map types: no lines, exit status 0.";
 
@@ -108,6 +107,95 @@ CLI::Validator int32validator() {
 
 int32_t number(const std::string& s) { return *decimalint32(s); }
 
+CLI::Validator atleast(int32_t low) {
+  return CLI::Validator(
+      [low](std::string& s) -> std::string {
+        auto v = decimalint32(s);
+        if (v && *v >= low) return {};
+        return "'" + s + "' is not a whole number of at least " + std::to_string(low);
+      },
+      "", "atleast");
+}
+
+const char* const statsfooter =
+    "Builds the map exactly as 'generate' does (same options) and prints what it is\n"
+    "like, one 'name<TAB>value' line each (--json: one object):\n"
+    "  seed, width, height, cells\n"
+    "  land, water   shares of the cells in percent (land: land and obstacle cells)\n"
+    "  islands       groups of land cells joined through any of their 8 neighbours\n"
+    "  lakes         groups of water cells joined through their 4 side neighbours\n"
+    "                that touch no edge of the map\n"
+    "  largest       the largest island, in percent of all land\n"
+    "  coast         shore cells (water beside land, with coast tiles)\n"
+    "  fallbacks     shore cells no shore rule covered (drawn as plain water)\n"
+    "  obstacles     obstacles placed\n"
+    "  passable      cells whose tile is passable, in percent (-1: no table)";
+
+const char* const batchfooter =
+    "Makes the map of every seed of --seeds (A-B, or A+N for N seeds from A), with\n"
+    "the other settings as 'generate' takes them; --name is a pattern in which\n"
+    "{seed} stands for the seed (default \"Random-{seed}\"). With --save each map is\n"
+    "written byte for byte as 'kvrand generate --seed S --name NAME --save MODE'\n"
+    "writes it; maps whose files exist are kept (and reported) unless --force.\n"
+    "--shard I/N takes every N-th seed from the I-th on, so N runs (on one machine\n"
+    "or many) make the pack together. --jobs N maps at once (default: every core).\n"
+    "Output lines: 'seed<TAB>S<TAB>wrote|kept|made<TAB>FILES' per map, in seed\n"
+    "order; --manifest FILE.csv or FILE.json adds the statistics of 'kvrand stats'.\n"
+    "A progress bar goes to standard error on a terminal. Ctrl-C stops after the\n"
+    "maps under way: no file is left half written.";
+
+const char* const searchfooter =
+    "Measures the map of every seed of --seeds (A-B or A+N) with the other settings\n"
+    "as 'generate' takes them and keeps those meeting every --where condition:\n"
+    "  --where \"land>=30 islands>=8 largest<=40 lakes>=2\"\n"
+    "names as in 'kvrand stats --help', comparisons >=, <=, >, <, = and !=.\n"
+    "Only the phases the conditions need are built: land, water, islands, lakes\n"
+    "and largest need the shapes and land rules only (no tiles, no colours),\n"
+    "coast the shore marking too; fallbacks, obstacles and passable the whole map.\n"
+    "Prints the best --top K (default 10): by --by STAT, highest first (--by -STAT:\n"
+    "lowest first), else by the first condition's statistic towards its bound\n"
+    "(>= highest first, <= lowest first), ties by seed. --first K instead stops\n"
+    "once the first K matching seeds are known and prints them in seed order.\n"
+    "One line per seed: the seed and every statistic (--json: one object).";
+
+// The options every command that builds a map takes.
+struct mapoptions {
+  std::map<std::string, std::string> numbers;
+  std::string type, name;
+
+  void add(CLI::App* app, bool withseed, const char* namehelp) {
+    app->add_option("--type", type, "Map type: list number or name (see 'kvrand types')")
+        ->type_name("TYPE");
+    for (const settingrow& r : numericsettings()) {
+      if (!withseed && r.member == &genstate::seed) continue;
+      app->add_option(r.option, numbers[r.option], r.help)->type_name("INT32")->check(int32validator());
+    }
+    app->add_option("--name", name, namehelp)
+        ->check(CLI::Validator(
+            [](std::string& s) -> std::string {
+              if (tocp1251(s)) return {};
+              return "'" + s + "' holds a character that Windows-1251 cannot hold";
+            },
+            "", "cp1251"));
+  }
+
+  void read(const CLI::App* app, cliopts& opts) {
+    if (app->count("--type") > 0) opts.maptype = type;
+    for (const settingrow& r : numericsettings())
+      if (app->get_option_no_throw(r.option) && app->count(r.option) > 0)
+        opts.settings.emplace_back(r.member, number(numbers[r.option]));
+    if (app->count("--name") > 0) opts.name = *tocp1251(name);
+  }
+};
+
+std::optional<savemode> savemodeof(const std::string& save) {
+  static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
+                                                        {"full", savemode::full},
+                                                        {"open", savemode::open},
+                                                        {"classic", savemode::classic}};
+  return modes.at(save);
+}
+
 }  // namespace
 
 std::optional<int32_t> decimalint32(const std::string& s) {
@@ -157,29 +245,17 @@ parseresult parseargs(int argc, const char* const* argv) {
       maketype->add_option("--template", templatepng, "Write the empty template to paint on")
           ->type_name("FILE.png");
 
+  const std::string numbersnote =
+      "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" + startvalues();
+
   CLI::App* generate =
       app.add_subcommand("generate", "Generate a map; optionally save it and draw it");
-  generate->footer("Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" +
-                   startvalues() + generatefooter);
-
-  std::map<std::string, std::string> numbers;
-  auto addnumber = [&](const char* name, const char* help) {
-    generate->add_option(name, numbers[name], help)->type_name("INT32")->check(int32validator());
-  };
-  addnumber("--type", "Map type index (see 'kvrand types')");
-  for (const settingrow& r : numericsettings()) addnumber(r.option, r.help);
+  generate->footer(numbersnote + generatefooter);
+  mapoptions generateoptions;
+  generateoptions.add(generate, true, "Map name, UTF-8 (file names of the saved map)");
   CLI::Option* randomseed = generate->add_flag(
       "--random-seed", opts.randomseed, "Seed from the clock, as \"Переделать\" does");
   generate->get_option("--seed")->excludes(randomseed);
-
-  std::string name;
-  generate->add_option("--name", name, "Map name, UTF-8 (file names of the saved map)")
-      ->check(CLI::Validator(
-          [](std::string& s) -> std::string {
-            if (tocp1251(s)) return {};
-            return "'" + s + "' holds a character that Windows-1251 cannot hold";
-          },
-          "", "cp1251"));
 
   std::string save;
   generate->add_option("--save", save, "Save the map in this format")
@@ -200,6 +276,55 @@ parseresult parseargs(int argc, const char* const* argv) {
           },
           "", "tilesize"))
       ->type_name("N");
+
+  CLI::App* stats = app.add_subcommand("stats", "Generate a map and tell what it is like");
+  stats->footer(numbersnote + statsfooter);
+  mapoptions statsoptions;
+  statsoptions.add(stats, true, "Map name, UTF-8 (not used: nothing is saved)");
+  stats->add_flag("--json", opts.json, "One JSON object instead of lines");
+
+  std::string jobs, shard;
+  auto addrange = [&](CLI::App* sub) {
+    sub->add_option("--seeds", opts.seeds, "Seeds A-B, or A+N for N seeds from A")
+        ->type_name("RANGE")
+        ->required();
+    sub->add_option("--shard", shard, "Take part I of N of the seeds")->type_name("I/N");
+    sub->add_option("--jobs", jobs, "Maps at once (default: every core)")
+        ->type_name("N")
+        ->check(atleast(1));
+  };
+
+  CLI::App* batch = app.add_subcommand("batch", "Make a map pack: one map per seed");
+  batch->footer(numbersnote + batchfooter);
+  mapoptions batchoptions;
+  batchoptions.add(batch, false, "Map name pattern, UTF-8, {seed} for the seed");
+  addrange(batch);
+  std::string batchsave;
+  batch->add_option("--save", batchsave, "Save every map in this format")
+      ->check(CLI::IsMember({"compact", "full", "open", "classic"}))
+      ->type_name("MODE");
+  batch->add_flag("--yes", opts.yes, "Answer Yes to the classic size question");
+  batch->add_flag("--force", opts.force, "Replace maps that exist already");
+  std::string manifest;
+  batch->add_option("--manifest", manifest, "Write seeds, files and statistics (CSV or JSON)")
+      ->type_name("FILE");
+
+  CLI::App* search = app.add_subcommand("search", "Find seeds whose maps meet conditions");
+  search->footer(numbersnote + searchfooter);
+  mapoptions searchoptions;
+  searchoptions.add(search, false, "Map name, UTF-8 (not used: nothing is saved)");
+  addrange(search);
+  search->add_option("--where", opts.where, "Conditions, e.g. \"land>=30 islands>=8\"")
+      ->type_name("CONDITIONS");
+  std::string top, first, by;
+  search->add_option("--top", top, "How many of the best to print (default 10)")
+      ->type_name("K")
+      ->check(atleast(0));
+  search->add_option("--first", first, "Stop at the first K matching seeds")
+      ->type_name("K")
+      ->check(atleast(1));
+  search->add_option("--by", by, "Rank by this statistic (-STAT: lowest first)")->type_name("STAT");
+  search->add_flag("--json", opts.json, "One JSON object instead of lines");
 
   try {
     app.parse(argc, argv);
@@ -230,24 +355,30 @@ parseresult parseargs(int argc, const char* const* argv) {
     if (check->count("--sheet") > 0) opts.sheet = sheet;
     return {opts, std::nullopt};
   }
-  opts.command = clicommand::generate;
-  auto given = [&](const char* opt) -> std::optional<int32_t> {
-    if (generate->count(opt) == 0) return std::nullopt;
-    return number(numbers[opt]);
-  };
-  opts.maptype = given("--type");
-  for (const settingrow& r : numericsettings())
-    if (auto v = given(r.option)) opts.settings.emplace_back(r.member, *v);
-  if (generate->count("--name") > 0) opts.name = *tocp1251(name);
-  if (generate->count("--save") > 0) {
-    static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
-                                                          {"full", savemode::full},
-                                                          {"open", savemode::open},
-                                                          {"classic", savemode::classic}};
-    opts.save = modes.at(save);
+  if (generate->parsed()) {
+    opts.command = clicommand::generate;
+    generateoptions.read(generate, opts);
+    if (generate->count("--save") > 0) opts.save = savemodeof(save);
+    if (generate->count("--render") > 0) opts.render = render;
+    if (generate->count("--tile-size") > 0) opts.tilesize = number(tilesize);
+    return {opts, std::nullopt};
   }
-  if (generate->count("--render") > 0) opts.render = render;
-  if (generate->count("--tile-size") > 0) opts.tilesize = number(tilesize);
+  CLI::App* sub = stats->parsed() ? stats : batch->parsed() ? batch : search;
+  opts.command = stats->parsed() ? clicommand::stats : batch->parsed() ? clicommand::batch : clicommand::search;
+  (sub == stats ? statsoptions : sub == batch ? batchoptions : searchoptions).read(sub, opts);
+  if (sub != stats) {
+    if (sub->count("--shard") > 0) opts.shard = shard;
+    if (sub->count("--jobs") > 0) opts.jobs = number(jobs);
+  }
+  if (sub == batch) {
+    if (batch->count("--save") > 0) opts.save = savemodeof(batchsave);
+    if (batch->count("--manifest") > 0) opts.manifest = manifest;
+  }
+  if (sub == search) {
+    if (search->count("--top") > 0) opts.top = number(top);
+    if (search->count("--first") > 0) opts.first = number(first);
+    if (search->count("--by") > 0) opts.by = by;
+  }
   return {opts, std::nullopt};
 }
 

@@ -20,7 +20,7 @@ class usageerror : public std::runtime_error {
   explicit usageerror(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class clicommand { types, generate, check, maketype };
+enum class clicommand { types, generate, stats, batch, search, check, maketype };
 
 // The save modes of --save: the three packings of the native format, or classic.
 enum class savemode { compact, full, open, classic };
@@ -29,21 +29,34 @@ struct cliopts {
   std::optional<std::string> dir;  // -C
   clicommand command = clicommand::types;
 
-  // generate: every option that is given replaces one start-up setting.
-  std::optional<int32_t> maptype;
+  // generate, stats, batch, search: every option that is given replaces one
+  // start-up setting.
+  std::optional<std::string> maptype;  // a list number or a name, UTF-8
   // The numeric settings given, one per row of generation/settings.h.
   std::vector<std::pair<int32_t genstate::*, int32_t>> settings;
   bool randomseed = false;
-  std::optional<text> name;  // already Windows-1251
+  std::optional<text> name;  // already Windows-1251; batch: the name template
   std::optional<savemode> save;
   bool yes = false;
   std::optional<std::string> render;  // host path, as given
   int32_t tilesize = 64;
 
-  // check: the types to check (list numbers, names or description files,
-  // UTF-8 as given; none for all), the report as JSON, the coverage sheet.
-  std::vector<std::string> checktypes;
+  // stats, search: JSON instead of lines.
   bool json = false;
+  // batch, search.
+  std::string seeds;                    // "A-B" or "A+N"
+  std::optional<std::string> shard;     // "I/N"
+  std::optional<int32_t> jobs;          // default: every core
+  bool force = false;                   // batch
+  std::optional<std::string> manifest;  // batch: host path, .csv or .json
+  std::string where;                    // search
+  int32_t top = 10;                     // search
+  int32_t first = 0;                    // search
+  std::optional<std::string> by;        // search: a statistic, "-" before it for lowest first
+
+  // check: the types to check (list numbers, names or description files,
+  // UTF-8 as given; none for all), the coverage sheet (--json as above).
+  std::vector<std::string> checktypes;
   std::optional<std::string> sheet;  // host path, as given
 
   // make-type: the description and the painted tile set, or the template to write.

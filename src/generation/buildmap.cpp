@@ -1,12 +1,12 @@
 #include "generation/buildmap.h"
 
+#include <algorithm>
 #include <string>
 
 #include "generation/pipeline.h"
 #include "platform/errors.h"
 
 namespace kv {
-namespace {
 
 // The phases index the grids and the chosen map type without further checks,
 // so a run that would reach past them is refused before anything changes.
@@ -20,8 +20,6 @@ void checkready(const genstate& g) {
     throw refusal("Тип карты " + std::to_string(g.maptype) + " не загружен.");
 }
 
-}  // namespace
-
 void checkmapsize(int32_t width, int32_t height) {
   if (width >= 1 && height >= 1 && int64_t{width} * height <= maxmapcells) return;
   throw refusal("Недопустимый размер карты: " + std::to_string(width) + " × " +
@@ -30,7 +28,7 @@ void checkmapsize(int32_t width, int32_t height) {
                 std::to_string(maxmapcells) + " (16384 × 16384).");
 }
 
-void buildmap(genstate& g) {
+void buildphases(genstate& g, statlevel level, mapstats* stats) {
   checkready(g);
   // generatemap leaves drawmap 1 in every map cell: the first shape has to
   // clear all of it.
@@ -38,11 +36,25 @@ void buildmap(genstate& g) {
   islandphase(g, box);
   lakephase(g, box);
   applylandrules(g);
+  if (level == statlevel::land) return;
   markshore(g);
+  if (stats) stats->coast = std::count(g.classmap.begin(), g.classmap.end() - 1, shore);
+  if (level == statlevel::coast) return;
   basetiles(g);
   shoretiles(g);
+  // The fallback gives its water tile to the shore cells no rule covered.
+  if (stats) {
+    stats->fallbacks = 0;
+    for (size_t i = 0; i + 1 < g.classmap.size(); ++i)
+      stats->fallbacks += g.classmap[i] == shore && g.tilemap[i] == 0;
+  }
   shorefallback(g);
-  placeobstacles(g);
+  const int32_t placed = placeobstacles(g);
+  if (stats) stats->obstacles = placed;
+}
+
+void buildmap(genstate& g) {
+  buildphases(g, statlevel::full, nullptr);
   colourpass(g);
 }
 

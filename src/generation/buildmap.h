@@ -30,7 +30,8 @@ void markshore(genstate& g);
 void basetiles(genstate& g);
 void shoretiles(genstate& g);
 void shorefallback(genstate& g);
-void placeobstacles(genstate& g);
+// Returns how many obstacles it placed.
+int32_t placeobstacles(genstate& g);
 void colourpass(genstate& g);
 
 }  // namespace kv

@@ -20,8 +20,9 @@ bool fitsonland(const genstate& g, int64_t x, int64_t y, int64_t w, int64_t h) {
 
 }  // namespace
 
-void placeobstacles(genstate& g) {
+int32_t placeobstacles(genstate& g) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
+  int32_t placed = 0;
   for (int32_t attempt = 0; attempt < g.objectcount; ++attempt) {
     int32_t x = randint(g, g.mapwidth);
     int32_t y = randint(g, g.mapheight);
@@ -45,7 +46,9 @@ void placeobstacles(genstate& g) {
         const auto t = static_cast<size_t>(j * ob.width + i);
         g.tilemap[(y + j) * width + x + i] = t < ob.tiles.size() ? ob.tiles[t] : 0;
       }
+    ++placed;
   }
+  return placed;
 }
 
 }  // namespace kv

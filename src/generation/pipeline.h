@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "generation/genstate.h"
+#include "generation/mapstats.h"
 
 namespace kv {
 
@@ -45,6 +46,14 @@ void commitshape(genstate& g, uint8_t v, gridbox& box);
 // The island and lake phases. box covers what drawmap may hold when they start.
 void islandphase(genstate& g, gridbox& box);
 void lakephase(genstate& g, gridbox& box);
+
+// Refuses (refusal) a run whose grids are not sized for the settings or whose
+// map type is not loaded: the phases index both without further checks.
+void checkready(const genstate& g);
+
+// The phases of buildmap before the colour pass, as far as level needs them,
+// counting coast, fallbacks and obstacles into stats when it is given.
+void buildphases(genstate& g, statlevel level, mapstats* stats);
 
 // applylandrules, returning how many passes it made.
 int32_t landrulepasses(genstate& g);

@@ -20,21 +20,21 @@ std::vector<text> savenative(const genstate& g, const genmap& m) {
   writeminibmp(m, g.workdir + "\\minimap.bmp");
   writemapcfg(m, g.packmode, g.mapname, g.workdir + "\\map.cfg");
 
-  const text stem = g.mapsdir + g.mapname;
+  const std::vector<text> targets = savetargets(g);
   staging out;
   switch (g.packmode) {
     case packing::compact:
-      packfolder(g.workdir, out.stage(stem + ".kvmap"));
+      packfolder(g.workdir, out.stage(targets[0]));
       break;
     case packing::full:
       copyfile(g.mapsdir + m.type.blocksfile, g.workdir + "\\blocks.bmp");
       copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\pass.dat");
-      packfolder(g.workdir, out.stage(stem + ".kvmap"));
+      packfolder(g.workdir, out.stage(targets[0]));
       break;
     case packing::open:
-      copyfile(g.workdir + "\\map.cfg", out.stage(stem + ".cfg"));
-      copyfile(g.workdir + "\\map.dat", out.stage(stem + ".dat"));
-      copyfile(g.workdir + "\\minimap.bmp", out.stage(stem + "-minimap.bmp"));
+      copyfile(g.workdir + "\\map.cfg", out.stage(targets[0]));
+      copyfile(g.workdir + "\\map.dat", out.stage(targets[1]));
+      copyfile(g.workdir + "\\minimap.bmp", out.stage(targets[2]));
       break;
   }
   std::vector<text> saved = out.commit();
@@ -56,7 +56,7 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   cuttiles(g.mapsdir + m.type.blocksfile, g.workdir);
 
   staging out;
-  buildwrl(g.workdir, out.stage(g.mapsdir + g.mapname + ".wrl"));
+  buildwrl(g.workdir, out.stage(savetargets(g)[0]));
   std::vector<text> saved = out.commit();
   clearworkdir(g);
   return saved;
@@ -72,15 +72,23 @@ text classicsizequestion() {
 
 text previewpath(const genstate& g) { return g.mapsdir + "randomizer\\tmpminimap.bmp"; }
 
-void generatemap(genstate& g) {
+void buildgenmap(genstate& g, mapstats* stats) {
   checkmapsize(g.mapwidth, g.mapheight);
   if (g.maptype >= g.maptypes.size())
     throw refusal("Тип карты не загружен: выберите тип карты из списка.");
 
   preparegrids(g);
-  buildmap(g);
+  if (stats) {
+    *stats = buildmeasured(g, statlevel::full);
+    colourpass(g);
+  } else {
+    buildmap(g);
+  }
   g.map = takemap(g);
+}
 
+void generatemap(genstate& g) {
+  buildgenmap(g);
   writeminibmp(*g.map, previewpath(g));
   clearworkdir(g);
 }
@@ -98,6 +106,13 @@ std::vector<text> savemap(const genstate& g, userchoices& ask) {
       return savenative(g, *g.map);
   }
   throw refusal("Неизвестный формат карты: " + std::to_string(static_cast<int>(g.outformat)) + ".");
+}
+
+std::vector<text> savetargets(const genstate& g) {
+  const text stem = g.mapsdir + g.mapname;
+  if (g.outformat == mapformat::classic) return {stem + ".wrl"};
+  if (g.packmode == packing::open) return {stem + ".cfg", stem + ".dat", stem + "-minimap.bmp"};
+  return {stem + ".kvmap"};
 }
 
 void clearworkdir(const genstate& g) {

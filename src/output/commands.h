@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generation/genstate.h"
+#include "generation/mapstats.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -31,6 +32,10 @@ text previewpath(const genstate& g);
 // the start of the build until it has finished.
 void generatemap(genstate& g);
 
+// generatemap without the preview bitmap and the workspace: the checks, the
+// build and g.map. With stats, the map is measured on the way (statlevel::full).
+void buildgenmap(genstate& g, mapstats* stats = nullptr);
+
 // Writes g.map into the maps folder in the chosen format and packing mode
 // under mapname. Returns the program paths of the files it finished there
 // (none when the user declined). Refuses, writing nothing, when there is no
@@ -39,6 +44,10 @@ void generatemap(genstate& g);
 // same name only once it is complete; after a failure the older map is left
 // as it was.
 std::vector<text> savemap(const genstate& g, userchoices& ask);
+
+// The program paths savemap writes for the current name, format and packing:
+// NAME.kvmap; NAME.cfg, NAME.dat and NAME-minimap.bmp in open packing; NAME.wrl.
+std::vector<text> savetargets(const genstate& g);
 
 // Deletes every file directly inside the workspace; never reports a failure.
 void clearworkdir(const genstate& g);

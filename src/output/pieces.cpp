@@ -6,18 +6,35 @@
 
 namespace kv {
 
+// Grids are written a row at a time, as they are stored: never a second copy
+// of the whole grid.
 void writeminibmp(const genmap& m, const text& path) {
-  const std::vector<uint8_t> file = bmpfile(static_cast<uint32_t>(m.width),
-                                            static_cast<uint32_t>(m.height), m.type.palette,
-                                            m.classmap.data());
-  writewholefile(path, file.data(), file.size());
+  const auto width = static_cast<uint32_t>(m.width), height = static_cast<uint32_t>(m.height);
+  outfile out(path);
+  out.write(bmpheaders(width, height, m.type.palette));
+  // Bitmaps store the bottom row first; rows are padded to whole words.
+  const std::vector<uint8_t> padding(static_cast<size_t>(bmprowbytes(width) - width), 0);
+  for (size_t y = height; y-- > 0;) {
+    out.write(m.classmap.data() + y * width, width);
+    out.write(padding);
+  }
+  out.close();
 }
 
 void writemapdat(const genmap& m, const text& path) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(2 * m.cells());
-  for (uint16_t tile : m.tilemap) putu16(bytes, tile);
-  writewholefile(path, bytes.data(), bytes.size());
+  outfile out(path);
+  std::vector<uint8_t> chunk(size_t{1} << 16);
+  size_t used = 0;
+  for (uint16_t tile : m.tilemap) {
+    setu16(chunk.data() + used, tile);
+    used += 2;
+    if (used == chunk.size()) {
+      out.write(chunk.data(), used);
+      used = 0;
+    }
+  }
+  out.write(chunk.data(), used);
+  out.close();
 }
 
 void writeminidat(const genmap& m, const text& path) {

@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cerrno>
@@ -306,9 +309,35 @@ void checkplainname(const text& name, const text& shownpath) {
     throw ioerror("Invalid filename", toutf8(shownpath));
 }
 
-void renamefile(const text& from, const text& to) {
-  fs::path a = hostpath(from), b = hostpath(to);
-  if (std::rename(a.c_str(), b.c_str()) != 0) throwioerror(errno, b.string());
+text makeprivatefolder(const char* prefix) {
+  std::string templ = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!mkdtemp(templ.data())) throwioerror(errno, templ);
+  return tocp1251lossy(templ);
+}
+
+void removefolder(const text& path) noexcept {
+  std::error_code ec;
+  fs::remove_all(hostpath(path), ec);
+}
+
+void writehostfile(const fs::path& host, const void* data, size_t n) {
+  fs::path temporary = host;
+  temporary += ".kvtmp";
+  try {
+    outfile out(temporary);
+    out.write(data, n);
+    out.close();
+    renamefile(temporary, host);
+  } catch (...) {
+    deletefile(temporary);
+    throw;
+  }
+}
+
+void renamefile(const text& from, const text& to) { renamefile(hostpath(from), hostpath(to)); }
+
+void renamefile(const fs::path& from, const fs::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) throwioerror(errno, to.string());
 }
 
 }  // namespace kv

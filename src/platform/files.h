@@ -117,7 +117,16 @@ void deletefile(const std::filesystem::path& host) noexcept;
 // a "\\" or "/", a NUL byte, or the whole name "." or ".." throws ioerror
 // "Invalid filename" with shownpath, the program path it would have made.
 void checkplainname(const text& name, const text& shownpath);
+// A new empty folder of the process's own under the system's folder for
+// temporary files, as a program path; removefolder deletes it with everything
+// inside and never reports a failure.
+text makeprivatefolder(const char* prefix);
+void removefolder(const text& path) noexcept;
+// Writes a whole file at a host path given by the user (not a program path):
+// under a temporary name beside it, renamed over it once complete.
+void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
 // Renames a file over another in the same file system, replacing it.
 void renamefile(const text& from, const text& to);
+void renamefile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace kv

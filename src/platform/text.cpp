@@ -65,12 +65,13 @@ class converter {
 };
 
 converter& utf8tocp() {
-  static converter c("CP1251", "UTF-8", true);
+  // An iconv handle keeps state: one per thread.
+  thread_local converter c("CP1251", "UTF-8", true);
   return c;
 }
 
 converter& cptoutf8() {
-  static converter c("UTF-8", "CP1251", false);
+  thread_local converter c("UTF-8", "CP1251", false);
   return c;
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -484,9 +487,9 @@ TEST(kvrand, CheckSheetMarksEveryMask) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("wrote\tcover.png\n"), std::string::npos);
   QImage sheet("cover.png");
-  ASSERT_EQ(sheet.width(), 16 * 84);
-  // The frame of mask m starts at column m mod 16, row m div 16 of 84-pixel cells.
-  auto frame = [&](int m) { return sheet.pixel((m % 16) * 84 + 3, (m / 16) * 84 + 3); };
+  ASSERT_EQ(sheet.width(), 16 * 108);
+  // The frame of mask m starts at column m mod 16, row m div 16 of 108-pixel cells.
+  auto frame = [&](int m) { return sheet.pixel((m % 16) * 108 + 3, (m / 16) * 108 + 3); };
   EXPECT_EQ(frame(0), qRgb(0, 0, 0));
   EXPECT_EQ(frame(1), qRgb(0xe0, 0x20, 0x20));  // its rule dropped: water
   EXPECT_EQ(frame(2), qRgb(0x2e, 0x9d, 0x32));  // a coast tile
@@ -520,6 +523,113 @@ TEST(kvrand, MakeTypeFromTheTemplateLoadsAndGenerates) {
   runresult notpng = kvrand({"make-type", "mine.txt", "mine.txt"});
   EXPECT_EQ(notpng.status, 1);
   EXPECT_NE(notpng.err.find("PNG"), std::string::npos) << notpng.err;
+}
+
+TEST(kvrand, TypeByNumberNameOrFileName) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  const std::string byname = kvrand({"stats", "--type", "Зима"}).out;
+  EXPECT_NE(byname.find("seed\t0\n"), std::string::npos);
+  EXPECT_EQ(kvrand({"stats", "--type", "1"}).out, byname);
+  EXPECT_EQ(kvrand({"stats", "--type", "WINTER.nfo"}).out, byname);
+  EXPECT_NE(kvrand({"stats", "--type", "0"}).out, byname);
+
+  runresult unknown = kvrand({"generate", "--type", "Осень"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err,
+            "kvrand: Тип карты «Осень» не загружен. Загружены:\n  0  Лето  (summer.nfo)\n"
+            "  1  Зима  (winter.nfo)\n");
+  EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+}
+
+TEST(kvrand, StatsTellWhatTheMapIsLike) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  runresult r = kvrand({"stats", "--width", "30", "--height", "20", "--seed", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (size_t at = 0; at < r.out.size(); at = r.out.find('\n', at) + 1)
+    names.push_back(r.out.substr(at, r.out.find('\t', at) - at));
+  EXPECT_EQ(names, (std::vector<std::string>{"seed", "width", "height", "cells", "land", "water",
+                                             "islands", "lakes", "largest", "coast", "fallbacks",
+                                             "obstacles", "passable"}));
+  EXPECT_NE(r.out.find("cells\t600\n"), std::string::npos);
+  runresult json = kvrand({"stats", "--width", "30", "--height", "20", "--seed", "4", "--json"});
+  EXPECT_EQ(json.out.rfind("{\"seed\":4,\"width\":30,\"height\":20,\"cells\":600,", 0), 0u) << json.out;
+  // Nothing is written: no preview, no map.
+  EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+  EXPECT_TRUE(workspaceempty());
+}
+
+TEST(kvrand, BatchEqualsSingleRunsAndWritesItsManifest) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  runresult r = kvrand({"batch", "--seeds", "7+4", "--jobs", "2", "--width", "24", "--height",
+                        "16", "--name", "Карта-{seed}", "--save", "open", "--manifest", "pack.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+            "seed\t7\twrote\tmaps/Карта-7.cfg\tmaps/Карта-7.dat\tmaps/Карта-7-minimap.bmp");
+  EXPECT_NE(r.out.find("wrote\tpack.csv\n"), std::string::npos);
+  const std::string manifest = slurp("pack.csv");
+  EXPECT_EQ(manifest.substr(0, manifest.find('\n')),
+            "seed,name,status,files,width,height,cells,land,water,islands,lakes,largest,coast,"
+            "fallbacks,obstacles,passable");
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 5);
+  EXPECT_NE(manifest.find("\n10,Карта-10,wrote,maps/Карта-10.cfg;maps/Карта-10.dat;"), std::string::npos);
+
+  std::vector<std::string> batch;
+  for (int seed = 7; seed < 11; ++seed) batch.push_back(slurp("maps/Карта-" + std::to_string(seed) + ".dat"));
+  for (int seed = 7; seed < 11; ++seed) {
+    runresult one = kvrand({"generate", "--seed", std::to_string(seed), "--width", "24", "--height",
+                            "16", "--name", "Один", "--save", "open"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(slurp("maps/Один.dat"), batch[static_cast<size_t>(seed - 7)]) << seed;
+  }
+
+  // Again: the maps are there and kept.
+  runresult again = kvrand({"batch", "--seeds", "7-8", "--width", "24", "--height", "16", "--name",
+                            "Карта-{seed}", "--save", "open"});
+  EXPECT_EQ(again.out.substr(0, 11), "seed\t7\tkept");
+}
+
+TEST(kvrand, AStoppedBatchLeavesNoHalfWrittenFile) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const std::string exe = KV_BIN_DIR "/kvrand";
+  std::vector<std::string> args = {exe, "batch", "--seeds", "0+100000", "--jobs", "2", "--save",
+                                   "compact", "--manifest", "pack.json"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "kvrand.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "kvrand.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Stopped once a few maps are there, in the middle of writing others.
+  for (int i = 0; i < 600 && filesunder("maps").size() < 10; ++i) usleep(50'000);
+  kill(pid, SIGTERM);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
+
+  size_t maps = 0;
+  for (const auto& e : fs::directory_iterator("maps")) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(e.path().extension(), ".kvmap") << name;  // no temporary left behind
+    EXPECT_EQ(slurp(e.path()).substr(15, 10), "KorvaneDir") << name;
+    ++maps;
+  }
+  EXPECT_GE(maps, 1u);
+  EXPECT_LT(maps, 100000u);
+  // The manifest lists exactly the maps made.
+  const std::string manifest = slurp("pack.json");
+  EXPECT_EQ(static_cast<size_t>(std::count(manifest.begin(), manifest.end(), '{')), maps);
+  EXPECT_NE(slurp("kvrand.err").find("stopped after"), std::string::npos);
 }
 
 }  // namespace

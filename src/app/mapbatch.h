@@ -1,0 +1,54 @@
+// Map packs: many maps in one run, on every core, each saved exactly as one
+// "Сделать!" and "Сохранить" with its seed would save it, and measured.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/seedrange.h"
+#include "generation/genstate.h"
+#include "generation/mapstats.h"
+#include "platform/text.h"
+
+namespace kv {
+
+struct batchsettings {
+  seedrange seeds;
+  text nametemplate;  // the map name, "{seed}" replaced by each seed
+  bool save = false;  // in the format and packing of the base state
+  bool force = false; // replace maps that exist already (else they are kept)
+  bool yes = false;   // the answer to the classic size question
+  int jobs = 1;
+};
+
+struct batchitem {
+  int32_t seed = 0;
+  text name;
+  std::vector<text> files;  // program paths: written, or kept
+  bool kept = false;        // its files existed and were left as they were
+  mapstats stats;
+};
+
+// The map name for a seed: every "{seed}" in nametemplate replaced.
+text batchname(const text& nametemplate, int32_t seed);
+
+// Makes the maps of the batch from the settings, map type, format and packing
+// of base (started up; its workspace is not used: each job works in a private
+// folder of its own). report is called after each map, one call at a time,
+// with the maps done so far and in all. stop ends the run after the maps
+// under way; finished maps stay, no file is left half written. Refuses before
+// anything is made: a template without "{seed}" for more than one saved map,
+// and a classic map of another size than 112 x 112 without yes. Returns the
+// maps made, in seed order. Errors end the run and are thrown.
+std::vector<batchitem> runbatch(
+    const genstate& base, const batchsettings& settings,
+    const std::function<void(const batchitem&, int64_t done, int64_t total)>& report,
+    const std::atomic<bool>& stop);
+
+// The passability table of g's map type for the passable statistic; empty
+// when it cannot be read.
+std::vector<uint8_t> passtable(const genstate& g);
+
+}  // namespace kv

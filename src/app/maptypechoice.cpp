@@ -1,0 +1,53 @@
+#include "app/maptypechoice.h"
+
+#include <charconv>
+
+#include "platform/errors.h"
+
+namespace kv {
+namespace {
+
+std::string loadedlist(const genstate& g) {
+  if (g.maptypes.empty()) return "Типы карт не загружены.";
+  std::string list = "Загружены:";
+  for (size_t k = 0; k < g.maptypes.size(); ++k)
+    list += "\n  " + std::to_string(k) + "  " + toutf8(g.maptypes[k].listname) + "  (" +
+            toutf8(g.maptypes[k].sourcefile) + ")";
+  return list;
+}
+
+text stem(const text& file) {
+  const text upper = asciiupper(file);
+  return upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".NFO") == 0
+             ? upper.substr(0, upper.size() - 4)
+             : upper;
+}
+
+}  // namespace
+
+uint8_t choosemaptype(const genstate& g, const std::string& utf8) {
+  int64_t number = -1;
+  const char* begin = utf8.data() + (utf8.size() > 1 && utf8[0] == '+' ? 1 : 0);
+  const char* end = utf8.data() + utf8.size();
+  auto [stop, ec] = std::from_chars(begin, end, number);
+  const bool numeric = begin != end && ec == std::errc() && stop == end;
+  if (numeric) {
+    // The window keeps its list position in one byte; a number that does not
+    // fit names no map type, and must not wrap onto one that exists. Whether
+    // the position holds a type is for the generation to say.
+    if (number < 0 || number > 255)
+      throw refusal("Тип карты " + utf8 + " не загружен.");
+    return static_cast<uint8_t>(number);
+  }
+  {
+    if (const std::optional<text> name = tocp1251(utf8)) {
+      for (size_t k = 0; k < g.maptypes.size(); ++k)
+        if (g.maptypes[k].listname == *name) return static_cast<uint8_t>(k);
+      for (size_t k = 0; k < g.maptypes.size(); ++k)
+        if (stem(g.maptypes[k].sourcefile) == stem(*name)) return static_cast<uint8_t>(k);
+    }
+  }
+  throw refusal("Тип карты «" + utf8 + "» не загружен. " + loadedlist(g));
+}
+
+}  // namespace kv

@@ -1,0 +1,60 @@
+#include "app/seedrange.h"
+
+#include <charconv>
+
+#include "platform/errors.h"
+
+namespace kv {
+namespace {
+
+bool wholenumber(const std::string& s, int64_t& out) {
+  const char* first = s.data() + (s.size() > 1 && s[0] == '+' ? 1 : 0);
+  const char* last = s.data() + s.size();
+  auto [end, ec] = std::from_chars(first, last, out);
+  return first != last && ec == std::errc() && end == last;
+}
+
+}  // namespace
+
+int64_t seedrange::size() const {
+  if (count <= 0 || shards < 1 || shard < 1 || shard > shards || shard > count) return 0;
+  return (count - shard) / shards + 1;
+}
+
+int32_t seedrange::seed(int64_t k) const {
+  const int64_t value = first + (shard - 1) + k * shards;
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+seedrange parseseedrange(const std::string& s) {
+  seedrange r;
+  const size_t dash = s.find('-', 1);
+  const size_t plus = s.find('+', 1);
+  int64_t a = 0, b = 0;
+  const auto in32 = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  if (dash != std::string::npos && wholenumber(s.substr(0, dash), a) &&
+      wholenumber(s.substr(dash + 1), b) && in32(a) && in32(b) && a <= b) {
+    r.first = a;
+    r.count = b - a + 1;
+    return r;
+  }
+  if (plus != std::string::npos && wholenumber(s.substr(0, plus), a) &&
+      wholenumber(s.substr(plus + 1), b) && in32(a) && b >= 1 && b <= (int64_t{1} << 32)) {
+    r.first = a;
+    r.count = b;
+    return r;
+  }
+  throw refusal("Диапазон зёрен «" + s + "» не понят: нужно A-B (A не больше B) или A+N.");
+}
+
+void parseshard(const std::string& s, seedrange& r) {
+  const size_t slash = s.find('/');
+  int64_t i = 0, n = 0;
+  if (slash == std::string::npos || !wholenumber(s.substr(0, slash), i) ||
+      !wholenumber(s.substr(slash + 1), n) || n < 1 || n > 1'000'000 || i < 1 || i > n)
+    throw refusal("Доля «" + s + "» не понята: нужно I/N, где 1 ≤ I ≤ N.");
+  r.shard = static_cast<int32_t>(i);
+  r.shards = static_cast<int32_t>(n);
+}
+
+}  // namespace kv

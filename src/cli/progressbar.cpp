@@ -1,0 +1,31 @@
+#include "progressbar.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kv {
+
+progressbar::progressbar(std::string what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+progressbar::~progressbar() {
+  if (drawn_) std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+}
+
+void progressbar::show(int64_t done, int64_t total) {
+  if (!terminal_ || total <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (drawn_ && done < total && now - last_ < std::chrono::milliseconds(100)) return;
+  last_ = now;
+  drawn_ = true;
+  constexpr int width = 30;
+  const int filled = static_cast<int>(width * done / total);
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(width, '.');
+  std::fprintf(stderr, "\r%s [%s] %lld/%lld", what_.c_str(), bar.c_str(),
+               static_cast<long long>(done), static_cast<long long>(total));
+  std::fflush(stderr);
+}
+
+}  // namespace kv

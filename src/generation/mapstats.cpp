@@ -1,0 +1,108 @@
+#include "generation/mapstats.h"
+
+#include <algorithm>
+
+#include "generation/pipeline.h"
+
+namespace kv {
+namespace {
+
+bool island(uint8_t c) { return c == land || c == obstacle; }
+
+// The groups of cells that inside() accepts, joined through the four side
+// neighbours and, with diagonal, the four corner ones: runs of such cells
+// along each row, joined with the runs of the row above that touch them.
+// visit(size, touchesedge) is called once per group.
+template <class Inside, class Visit>
+void groups(const std::vector<uint8_t>& classes, int32_t width, int32_t height, bool diagonal,
+            Inside inside, Visit visit) {
+  struct run {
+    int32_t x0, x1;  // inclusive
+  };
+  std::vector<int64_t> parent, size;
+  std::vector<char> edge;
+  auto find = [&](int64_t i) {
+    while (parent[static_cast<size_t>(i)] != i) {
+      parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+      i = parent[static_cast<size_t>(i)];
+    }
+    return i;
+  };
+  auto join = [&](int64_t a, int64_t b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) return;
+    if (size[static_cast<size_t>(a)] < size[static_cast<size_t>(b)]) std::swap(a, b);
+    parent[static_cast<size_t>(b)] = a;
+    size[static_cast<size_t>(a)] += size[static_cast<size_t>(b)];
+    edge[static_cast<size_t>(a)] |= edge[static_cast<size_t>(b)];
+  };
+  std::vector<run> above, here;
+  int64_t abovefirst = 0;  // the number of the first run of the row above
+  const int32_t reach = diagonal ? 1 : 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = classes.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    here.clear();
+    const auto herefirst = static_cast<int64_t>(parent.size());
+    size_t j = 0;  // the first run above that may still touch
+    for (int32_t x = 0; x < width;) {
+      if (!inside(row[x])) {
+        ++x;
+        continue;
+      }
+      const int32_t x0 = x;
+      while (x < width && inside(row[x])) ++x;
+      const run r{x0, x - 1};
+      const auto id = static_cast<int64_t>(parent.size());
+      parent.push_back(id);
+      size.push_back(r.x1 - r.x0 + 1);
+      edge.push_back(y == 0 || y == height - 1 || r.x0 == 0 || r.x1 == width - 1);
+      while (j < above.size() && above[j].x1 < r.x0 - reach) ++j;
+      for (size_t k = j; k < above.size() && above[k].x0 <= r.x1 + reach; ++k)
+        join(id, abovefirst + static_cast<int64_t>(k));
+      here.push_back(r);
+    }
+    std::swap(above, here);
+    abovefirst = herefirst;
+  }
+  for (int64_t i = 0; i < static_cast<int64_t>(parent.size()); ++i)
+    if (parent[static_cast<size_t>(i)] == i) visit(size[static_cast<size_t>(i)], edge[static_cast<size_t>(i)] != 0);
+}
+
+}  // namespace
+
+double mapstats::landshare() const { return cells() ? 100.0 * static_cast<double>(land) / static_cast<double>(cells()) : 0; }
+double mapstats::watershare() const { return cells() ? 100.0 * static_cast<double>(water) / static_cast<double>(cells()) : 0; }
+double mapstats::largestshare() const {
+  return land ? 100.0 * static_cast<double>(largestisland) / static_cast<double>(land) : 0;
+}
+
+void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
+  s.width = width;
+  s.height = height;
+  s.land = s.islands = s.lakes = s.largestisland = 0;
+  groups(classes, width, height, true, island, [&](int64_t size, bool) {
+    ++s.islands;
+    s.land += size;
+    s.largestisland = std::max(s.largestisland, size);
+  });
+  s.water = s.cells() - s.land;
+  groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
+         [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
+}
+
+mapstats buildmeasured(genstate& g, statlevel level) {
+  mapstats s;
+  buildphases(g, level, &s);
+  measureland(s, g.classmap, g.mapwidth, g.mapheight);
+  return s;
+}
+
+double passableshare(const std::vector<uint16_t>& tiles, const std::vector<uint8_t>& table) {
+  if (tiles.empty()) return 0;
+  int64_t passable = 0;
+  for (uint16_t t : tiles) passable += t < table.size() && table[t] != 0;
+  return 100.0 * static_cast<double>(passable) / static_cast<double>(tiles.size());
+}
+
+}  // namespace kv

@@ -1,0 +1,156 @@
+#include "output/render.h"
+
+#include <png.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "output/tilesheet.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace kv {
+namespace {
+
+constexpr uint8_t neutral = 0x80;  // grey, for tiles the sheet does not hold
+
+// A tile as tilesize x tilesize RGB pixels, top row first.
+using rgbtile = std::vector<uint8_t>;
+
+// The sheet's tile n at 64 x 64, as RGB.
+rgbtile fulltile(const tilesheet& sheet, int64_t n) {
+  rgbtile t(size_t{tileside} * tileside * 3, neutral);
+  if (!sheet.hastile(n)) return t;
+  for (int y = 0; y < tileside; ++y) {
+    const uint8_t* row = sheet.tilerow(n, y);
+    for (int x = 0; x < tileside; ++x) {
+      const uint8_t* bgr = sheet.palette.data() + 4 * row[x];
+      uint8_t* out = t.data() + (static_cast<size_t>(y) * tileside + static_cast<size_t>(x)) * 3;
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+    }
+  }
+  return t;
+}
+
+// t at size pixels a side: area averaging down, nearest pixel up.
+rgbtile scaled(const rgbtile& t, int32_t size) {
+  if (size == tileside) return t;
+  rgbtile out(static_cast<size_t>(size) * static_cast<size_t>(size) * 3);
+  if (size > tileside) {
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) {
+        // The source pixel under the output pixel's centre.
+        const int64_t sx = (int64_t{2 * x + 1} * tileside) / (2 * int64_t{size});
+        const int64_t sy = (int64_t{2 * y + 1} * tileside) / (2 * int64_t{size});
+        std::memcpy(out.data() + (static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 3,
+                    t.data() + static_cast<size_t>(sy * tileside + sx) * 3, 3);
+      }
+    return out;
+  }
+  // Each output pixel covers 64 / size source pixels a side, in parts at its
+  // borders: weights in units of 1 / size of a source pixel.
+  for (int32_t y = 0; y < size; ++y) {
+    for (int32_t x = 0; x < size; ++x) {
+      uint64_t sum[3] = {0, 0, 0};
+      for (int sy = 0; sy < tileside; ++sy) {
+        const int64_t wy = std::max<int64_t>(0, std::min<int64_t>((sy + 1) * size, int64_t{y + 1} * tileside) -
+                                                    std::max<int64_t>(sy * size, int64_t{y} * tileside));
+        if (wy == 0) continue;
+        for (int sx = 0; sx < tileside; ++sx) {
+          const int64_t wx = std::max<int64_t>(0, std::min<int64_t>((sx + 1) * size, int64_t{x + 1} * tileside) -
+                                                      std::max<int64_t>(sx * size, int64_t{x} * tileside));
+          if (wx == 0) continue;
+          const uint8_t* p = t.data() + (static_cast<size_t>(sy) * tileside + static_cast<size_t>(sx)) * 3;
+          for (int c = 0; c < 3; ++c) sum[c] += static_cast<uint64_t>(wx * wy) * p[c];
+        }
+      }
+      const uint64_t total = uint64_t{tileside} * tileside;
+      uint8_t* o = out.data() + (static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 3;
+      for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>((sum[c] + total / 2) / total);
+    }
+  }
+  return out;
+}
+
+// libpng writes through the platform's output file.
+void writepng(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<outfile*>(png_get_io_ptr(png))->write(data, n);
+}
+void flushpng(png_structp) {}
+
+[[noreturn]] void pngfailed(png_structp, png_const_charp message) {
+  throw refusal(std::string("Рисунок не удалось закодировать в PNG: ") + message + ".");
+}
+void pngwarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+void checkrendersize(int32_t width, int32_t height, int32_t tilesize) {
+  const int64_t pxwidth = int64_t{width} * tilesize;
+  const int64_t pxheight = int64_t{height} * tilesize;
+  if (tilesize < 1 || pxwidth > INT32_MAX || pxheight > INT32_MAX ||
+      pxwidth * pxheight > maxrenderpixels)
+    throw refusal("Рисунок " + std::to_string(pxwidth) + "×" + std::to_string(pxheight) +
+                  " точек больше предела в " + std::to_string(maxrenderpixels) +
+                  " точек: уменьшите --tile-size.");
+}
+
+void renderpng(const genmap& m, const text& mapsdir, const std::filesystem::path& path,
+               int32_t tilesize) {
+  checkrendersize(m.width, m.height, tilesize);
+  const tilesheet sheet = readtilesheet(mapsdir + m.type.blocksfile);
+  const auto size = static_cast<size_t>(tilesize);
+  const size_t width = static_cast<size_t>(m.width);
+
+  // Each tile number is drawn and scaled once, however often the map uses it.
+  std::unordered_map<uint16_t, rgbtile> tiles;
+  auto tile = [&](uint16_t n) -> const rgbtile& {
+    auto it = tiles.find(n);
+    if (it != tiles.end()) return it->second;
+    return tiles.emplace(n, scaled(fulltile(sheet, n), tilesize)).first->second;
+  };
+
+  std::filesystem::path temporary = path;
+  temporary += ".kvtmp";
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  try {
+    outfile out(temporary);
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfailed, pngwarning);
+    if (!png) throw refusal("Рисунок не удалось закодировать в PNG.");
+    info = png_create_info_struct(png);
+    if (!info) throw refusal("Рисунок не удалось закодировать в PNG.");
+    png_set_write_fn(png, &out, writepng, flushpng);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width * size),
+                 static_cast<png_uint_32>(static_cast<size_t>(m.height) * size), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+
+    // One band of tiles, a map row high, at a time.
+    const size_t rowbytes = width * size * 3;
+    std::vector<uint8_t> band(rowbytes * size);
+    for (int32_t y = 0; y < m.height; ++y) {
+      for (size_t x = 0; x < width; ++x) {
+        const rgbtile& t = tile(m.tilemap[static_cast<size_t>(y) * width + x]);
+        for (size_t i = 0; i < size; ++i)
+          std::memcpy(band.data() + i * rowbytes + x * size * 3, t.data() + i * size * 3, size * 3);
+      }
+      for (size_t i = 0; i < size; ++i) png_write_row(png, band.data() + i * rowbytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    out.close();
+    renamefile(temporary, path);
+  } catch (...) {
+    if (png) png_destroy_write_struct(&png, &info);
+    deletefile(temporary);
+    throw;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "../maptypes/bundled.h"
+#include "app/mapbatch.h"
+#include "app/seedsearch.h"
+#include "app/seedrange.h"
+#include "generation/buildmap.h"
+#include "platform/errors.h"
+
+using namespace kv;
+
+namespace {
+
+const std::atomic<bool> nostop{false};
+
+// Every statistic of one seed by the plain way: a whole map, measured.
+mapstats bruteforce(genstate g, int32_t seed) { return measureseed(g, seed, passtable(g)); }
+
+}  // namespace
+
+TEST(Search, MatchesABruteForceCheckOverTheRange) {
+  kvtest::bundledtypes b;
+  genstate& g = b.g;
+  g.maptype = 1;
+  g.mapwidth = 60;
+  g.mapheight = 50;
+  g.islandcount = 10;
+  searchsettings s;
+  s.seeds = parseseedrange("-20+200");
+  s.where = parseconditions("land>=25, islands>=3 lakes>=1 largest<=80");
+  s.top = 1000;
+  s.jobs = 2;
+  const searchresult r = runsearch(g, s, nullptr, nostop);
+
+  std::vector<searchhit> expected;
+  for (int64_t k = 0; k < s.seeds.size(); ++k) {
+    const int32_t seed = s.seeds.seed(k);
+    const mapstats m = bruteforce(g, seed);
+    if (m.landshare() >= 25 && m.islands >= 3 && m.lakes >= 1 && m.largestshare() <= 80)
+      expected.push_back({seed, m});
+  }
+  ASSERT_GT(expected.size(), 5u);
+  ASSERT_LT(expected.size(), 190u);
+  // Ranked by the first condition's statistic, highest first, ties by seed.
+  std::stable_sort(expected.begin(), expected.end(), [](const searchhit& a, const searchhit& c) {
+    return a.stats.landshare() > c.stats.landshare();
+  });
+  EXPECT_EQ(r.searched, 200);
+  EXPECT_EQ(r.matched, static_cast<int64_t>(expected.size()));
+  ASSERT_EQ(r.hits.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.hits[i].seed, expected[i].seed);
+    EXPECT_EQ(r.hits[i].stats.islands, expected[i].stats.islands);
+    EXPECT_EQ(r.hits[i].stats.coast, expected[i].stats.coast);
+    EXPECT_EQ(r.hits[i].stats.obstacles, expected[i].stats.obstacles);
+  }
+
+  // The first three matches in seed order, whatever the jobs, and top with --by.
+  s.first = 3;
+  for (int jobs : {1, 2}) {
+    s.jobs = jobs;
+    const searchresult f = runsearch(g, s, nullptr, nostop);
+    std::vector<int32_t> seeds;
+    for (const searchhit& h : f.hits) seeds.push_back(h.seed);
+    std::vector<int32_t> want;
+    for (int64_t k = 0; k < s.seeds.size() && want.size() < 3; ++k)
+      if (std::any_of(expected.begin(), expected.end(), [&](const searchhit& h) { return h.seed == s.seeds.seed(k); }))
+        want.push_back(s.seeds.seed(k));
+    EXPECT_EQ(seeds, want) << jobs;
+  }
+  s.first = 0;
+  s.top = 2;
+  s.by = statkey::lakes;
+  s.ascending = true;
+  const searchresult t = runsearch(g, s, nullptr, nostop);
+  ASSERT_EQ(t.hits.size(), 2u);
+  const int64_t fewest = std::min_element(expected.begin(), expected.end(), [](const searchhit& a, const searchhit& c) {
+                           return a.stats.lakes < c.stats.lakes;
+                         })->stats.lakes;
+  EXPECT_EQ(t.hits[0].stats.lakes, fewest);
+}
+
+TEST(Search, MeasuringOnlyTheLandGivesTheWholeMapsLandStatistics) {
+  kvtest::bundledtypes b;
+  genstate& g = b.g;
+  g.maptype = 0;
+  for (int32_t seed : {0, 7, -3}) {
+    genstate h = g;
+    h.randseed = static_cast<uint32_t>(seed);
+    preparegrids(h);
+    const mapstats land = buildmeasured(h, statlevel::land);
+    const mapstats whole = bruteforce(g, seed);
+    EXPECT_EQ(land.land, whole.land);
+    EXPECT_EQ(land.islands, whole.islands);
+    EXPECT_EQ(land.lakes, whole.lakes);
+    EXPECT_EQ(land.largestisland, whole.largestisland);
+    EXPECT_EQ(land.coast, -1);  // not measured at this level
+  }
+}
+
+TEST(Search, ConditionsAndRanges) {
+  const std::vector<condition> c = parseconditions("land>=30 islands>8,largest<=40  lakes=2 coast!=0 obstacles<3");
+  ASSERT_EQ(c.size(), 6u);
+  EXPECT_EQ(c[1].key, statkey::islands);
+  EXPECT_EQ(c[1].op, condition::gt);
+  EXPECT_EQ(c[3].op, condition::eq);
+  EXPECT_DOUBLE_EQ(c[0].value, 30);
+  for (const char* bad : {"land", "land>=", "sea>=3", ">=3", "land>=3x", "land=>3"})
+    EXPECT_THROW(parseconditions(bad), refusal) << bad;
+
+  seedrange r = parseseedrange("-5-4");
+  EXPECT_EQ(r.first, -5);
+  EXPECT_EQ(r.size(), 10);
+  parseshard("2/3", r);
+  EXPECT_EQ(r.size(), 3);  // -4, -1, 2
+  EXPECT_EQ(r.seed(0), -4);
+  EXPECT_EQ(r.seed(2), 2);
+  r = parseseedrange("2147483647+2");
+  EXPECT_EQ(r.seed(1), INT32_MIN);  // seeds are 32-bit: the range wraps
+  for (const char* bad : {"5-4", "1-", "x", "1+0", "3000000000-3000000001"})
+    EXPECT_THROW(parseseedrange(bad), refusal) << bad;
+  for (const char* bad : {"0/3", "4/3", "1/0", "1"}) EXPECT_THROW(parseshard(bad, r), refusal) << bad;
+}
