@@ -5,6 +5,7 @@ kv_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libimagequant-dev
   qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev
   xvfb xauth xdotool x11-utils imagemagick
+  tiled appstream desktop-file-utils
 )
 
 kv_ensure_deps() {

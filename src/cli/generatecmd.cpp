@@ -46,6 +46,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   applymapoptions(g, opts);
 
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
+  if (opts.tmx) checktmxname(*opts.tmx);
 
   if (opts.randomseed) freshseed(g);
   out << "seed\t" << g.seed << '\n' << std::flush;
@@ -69,6 +70,11 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   if (opts.render) {
     renderpng(*g.map, g.mapsdir, *opts.render, opts.tilesize);
     out << "wrote\t" << *opts.render << '\n' << std::flush;
+  }
+
+  if (opts.tmx) {
+    exportgenerated(*g.map, g.mapsdir, *opts.tmx, out);
+    out << std::flush;
   }
 
   if (fileexists(previewpath(g))) out << "wrote\t" << hostpath(previewpath(g)).string() << '\n';

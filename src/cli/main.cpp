@@ -46,6 +46,11 @@ int run(int argc, char** argv) {
   if (parsed.exitnow) return *parsed.exitnow;
   const kv::cliopts& opts = parsed.opts;
   if (opts.dir) changedirectory(*opts.dir);
+  // Commands on saved maps leave the workspace and the preview bitmap alone.
+  if (opts.saved) {
+    kv::runsavedcommand(*opts.saved, std::cout);
+    return 0;
+  }
 
   kv::genstate g;
   if (opts.command == kv::clicommand::check) {

@@ -253,6 +253,9 @@ parseresult parseargs(int argc, const char* const* argv) {
   generate->footer(numbersnote + generatefooter);
   mapoptions generateoptions;
   generateoptions.add(generate, true, "Map name, UTF-8 (file names of the saved map)");
+
+  savedopts saved;
+  const savedcommands savedcmds = addsavedcommands(app, saved);
   CLI::Option* randomseed = generate->add_flag(
       "--random-seed", opts.randomseed, "Seed from the clock, as \"Переделать\" does");
   generate->get_option("--seed")->excludes(randomseed);
@@ -266,6 +269,9 @@ parseresult parseargs(int argc, const char* const* argv) {
   std::string render;
   generate->add_option("--render", render, "Also draw the whole map with its tile sheet as PNG")
       ->type_name("FILE.png");
+  std::string tmx;
+  generate->add_option("--tmx", tmx, "Also write the map for Tiled (OUT.tsx and OUT.png beside it)")
+      ->type_name("OUT.tmx");
   std::string tilesize;
   generate->add_option("--tile-size", tilesize, "Pixels per tile in the picture (default 64)")
       ->check(CLI::Validator(
@@ -336,6 +342,11 @@ parseresult parseargs(int argc, const char* const* argv) {
   }
 
   if (app.count("-C") > 0) opts.dir = dir;
+  if (auto command = chosensavedcommand(savedcmds)) {
+    saved.command = *command;
+    opts.saved = saved;
+    return {opts, std::nullopt};
+  }
   if (types->parsed()) {
     opts.command = clicommand::types;
     return {opts, std::nullopt};
@@ -360,6 +371,7 @@ parseresult parseargs(int argc, const char* const* argv) {
     generateoptions.read(generate, opts);
     if (generate->count("--save") > 0) opts.save = savemodeof(save);
     if (generate->count("--render") > 0) opts.render = render;
+    if (generate->count("--tmx") > 0) opts.tmx = tmx;
     if (generate->count("--tile-size") > 0) opts.tilesize = number(tilesize);
     return {opts, std::nullopt};
   }

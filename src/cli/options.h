@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generation/genstate.h"
+#include "interchange.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -40,6 +41,7 @@ struct cliopts {
   bool yes = false;
   std::optional<std::string> render;  // host path, as given
   int32_t tilesize = 64;
+  std::optional<std::string> tmx;  // generate: host path, as given
 
   // stats, search: JSON instead of lines.
   bool json = false;
@@ -53,6 +55,9 @@ struct cliopts {
   int32_t top = 10;                     // search
   int32_t first = 0;                    // search
   std::optional<std::string> by;        // search: a statistic, "-" before it for lowest first
+
+  // inspect, extract, render, export: a command on a saved map.
+  std::optional<savedopts> saved;
 
   // check: the types to check (list numbers, names or description files,
   // UTF-8 as given; none for all), the coverage sheet (--json as above).

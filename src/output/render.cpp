@@ -103,7 +103,12 @@ void checkrendersize(int32_t width, int32_t height, int32_t tilesize) {
 void renderpng(const genmap& m, const text& mapsdir, const std::filesystem::path& path,
                int32_t tilesize) {
   checkrendersize(m.width, m.height, tilesize);
-  const tilesheet sheet = readtilesheet(mapsdir + m.type.blocksfile);
+  renderpng(m, readtilesheet(mapsdir + m.type.blocksfile), path, tilesize);
+}
+
+void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::path& path,
+               int32_t tilesize) {
+  checkrendersize(m.width, m.height, tilesize);
   const auto size = static_cast<size_t>(tilesize);
   const size_t width = static_cast<size_t>(m.width);
 

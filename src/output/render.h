@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "generation/genmap.h"
+#include "output/tilesheet.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -24,6 +25,10 @@ void checkrendersize(int32_t width, int32_t height, int32_t tilesize);
 // so it never needs to fit in memory. Throws ioerror (sheet or output file)
 // or refusal.
 void renderpng(const genmap& m, const text& mapsdir, const std::filesystem::path& path,
+               int32_t tilesize);
+
+// The same with a sheet already read (one a saved map carries, say).
+void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::path& path,
                int32_t tilesize);
 
 }  // namespace kv

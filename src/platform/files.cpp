@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 #include "platform/bytes.h"
@@ -64,6 +66,15 @@ std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
   }
   if (!best) return std::nullopt;
   return bestpath;
+}
+
+std::string temporarysuffix() {
+  static std::random_device device;
+  static std::mt19937_64 engine(device());
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out = ".";
+  for (int i = 0; i < 10; ++i) out += digits[engine() % 36];
+  return out + ".kvtmp";
 }
 
 }  // namespace
@@ -320,18 +331,37 @@ void removefolder(const text& path) noexcept {
   fs::remove_all(hostpath(path), ec);
 }
 
-void writehostfile(const fs::path& host, const void* data, size_t n) {
-  fs::path temporary = host;
-  temporary += ".kvtmp";
-  try {
-    outfile out(temporary);
-    out.write(data, n);
-    out.close();
-    renamefile(temporary, host);
-  } catch (...) {
-    deletefile(temporary);
-    throw;
+// The temporary is created exclusively and never through a symbolic link, so
+// that nothing that stands beside the target is written through.
+void writehostfile(const fs::path& path, const void* data, size_t n) {
+  const std::string host = path.string();
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = host + temporarysuffix();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throwioerror(errno, host);
   }
+  if (fd < 0) throwioerror(EEXIST, host);
+  auto fail = [&](int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    throwioerror(err, host);
+  };
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd, bytes + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) fail(put < 0 ? errno : EIO);
+    done += static_cast<size_t>(put);
+  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail(errno);
+  if (std::rename(temporary.c_str(), host.c_str()) != 0) fail(errno);
 }
 
 void renamefile(const text& from, const text& to) { renamefile(hostpath(from), hostpath(to)); }

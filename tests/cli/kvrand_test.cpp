@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -630,6 +633,228 @@ TEST(kvrand, AStoppedBatchLeavesNoHalfWrittenFile) {
   const std::string manifest = slurp("pack.json");
   EXPECT_EQ(static_cast<size_t>(std::count(manifest.begin(), manifest.end(), '{')), maps);
   EXPECT_NE(slurp("kvrand.err").find("stopped after"), std::string::npos);
+}
+
+// ---- Saved maps: inspect, extract, render, export ----
+
+QImage loadpng(const fs::path& path) {
+  QImage image;
+  const std::string png = slurp(path);
+  image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The saved map of each mode, from one generated map.
+const std::vector<std::pair<std::string, std::string>> savedfiles = {
+    {"compact", "maps/Random.kvmap"},
+    {"full", "maps/Random.kvmap"},
+    {"open", "maps/Random.cfg"},
+    {"classic", "maps/Random.wrl"},
+};
+
+TEST(kvrand, InspectShowsWhatASavedMapHolds) {
+  for (const auto& [mode, file] : savedfiles) {
+    SCOPED_TRACE(mode);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    ASSERT_EQ(kvrand({"generate", "--width", "30", "--height", "20", "--save", mode,
+                      "--yes"}).status, 0);
+    runresult r = kvrand({"inspect", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string format = mode == "compact" ? "kvmap-compact"
+                               : mode == "full"  ? "kvmap-full"
+                               : mode == "open"  ? "open"
+                                                 : "wrl";
+    EXPECT_NE(r.out.find("file\t" + file + "\nformat\t" + format + "\nsize\t30\t20\nmaptype\t0\tЛето\n"
+                         "tilecount\t20\n"),
+              std::string::npos)
+        << r.out;
+    const bool container = mode == "compact" || mode == "full";
+    EXPECT_EQ(r.out.find("entry\tmap.dat\t1200\tfile\n") != std::string::npos, container) << r.out;
+    EXPECT_EQ(r.out.find("sheet\tin-file\n") != std::string::npos, mode == "full" || mode == "classic");
+    if (mode == "compact") {
+      EXPECT_NE(r.out.find("sheet\ttiles\\sheet.bmp\n"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find("description\tБлоки\t") != std::string::npos, mode != "classic");
+
+    runresult j = kvrand({"inspect", "--json", file});
+    ASSERT_EQ(j.status, 0) << j.err;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(j.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << j.out;
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o["width"].toInt(), 30);
+    EXPECT_EQ(o["height"].toInt(), 20);
+    EXPECT_EQ(o["format"].toString().toStdString(), format);
+    EXPECT_EQ(o["maptype"].toObject()["name"].toString().toStdString(), "Лето");
+    EXPECT_EQ(o["entries"].toArray().size(), container ? (mode == "full" ? 5 : 3) : 0);
+    // Inspecting leaves the workspace and every file as they were.
+    EXPECT_TRUE(workspaceempty());
+    // Two map types with the same sheet and palette: the map's type is not told.
+    writetype(winter);
+    EXPECT_NE(kvrand({"inspect", file}).out.find("maptype\t-\t-\n"), std::string::npos);
+  }
+}
+
+TEST(kvrand, RenderOfEverySavedFormDrawsTheGeneratedMap) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  for (const auto& [mode, file] : savedfiles) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(kvrand({"generate", "--width", "20", "--height", "12", "--islands", "4", "--save",
+                      mode, "--yes", "--render", "generated.png", "--tile-size", "16"}).status, 0);
+    runresult r = kvrand({"render", file, "-o", "saved.png", "--tile-size", "16"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote\tsaved.png\n");
+    const QImage want = loadpng("generated.png");
+    ASSERT_EQ(want.size(), QSize(320, 192));
+    EXPECT_TRUE(loadpng("saved.png") == want);
+  }
+  // A compact map drawn where its map type's sheet is missing: the sheet's error.
+  ASSERT_EQ(kvrand({"generate", "--save", "compact"}).status, 0);
+  fs::remove("maps/tiles/sheet.bmp");
+  runresult r = kvrand({"render", "maps/Random.kvmap", "-o", "x.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kvrand: File not found.\nmaps/tiles/sheet.bmp\n");
+  EXPECT_FALSE(fs::exists("x.png"));
+}
+
+TEST(kvrand, ExtractWritesTheContainerIntoTheFolderOnly) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "16", "--height", "8", "--save", "full"}).status, 0);
+  runresult r = kvrand({"extract", "maps/Random.kvmap", "out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote\tout/blocks.bmp\nwrote\tout/map.cfg\nwrote\tout/map.dat\n"
+                   "wrote\tout/minimap.bmp\nwrote\tout/pass.dat\n");
+  EXPECT_EQ(slurp("out/blocks.bmp"), slurp("maps/tiles/sheet.bmp"));
+  EXPECT_EQ(fs::file_size("out/map.dat"), 2u * 16 * 8);
+
+  // A name that climbs out of the folder: refused before anything is written.
+  std::string evil = slurp("maps/Random.kvmap");
+  const size_t at = evil.find("map.cfg");
+  ASSERT_NE(at, std::string::npos);
+  evil.replace(at, 7, "../evil");
+  kvtest::writefile("evil.kvmap", evil);
+  runresult bad = kvrand({"extract", "evil.kvmap", "dest/inner"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("«evil.kvmap»"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("не простое имя"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists("dest"));
+  EXPECT_FALSE(fs::exists("evil"));
+  EXPECT_EQ(kvrand({"inspect", "evil.kvmap"}).status, 1);
+  // A world file is no container.
+  ASSERT_EQ(kvrand({"generate", "--save", "classic"}).status, 0);
+  EXPECT_EQ(kvrand({"extract", "maps/Random.wrl", "w"}).status, 1);
+  EXPECT_FALSE(fs::exists("w"));
+  // Usage errors.
+  EXPECT_EQ(kvrand({"extract", "maps/Random.kvmap"}).status, 2);
+  EXPECT_EQ(kvrand({"render", "maps/Random.wrl"}).status, 2);
+  EXPECT_EQ(kvrand({"render", "maps/Random.wrl", "-o", "a.png", "--tile-size", "0"}).status, 2);
+}
+
+// Runs a program found on PATH with standard output and error discarded.
+int runprogram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+bool onpath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+TEST(kvrand, ExportedTiledMapHoldsTheTileGrid) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "9", "--height", "5", "--save", "open"}).status, 0);
+  fs::create_directories("tiled");
+  runresult r = kvrand({"export", "maps/Random.cfg", "--tmx", "tiled/карта.tmx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote\ttiled/карта.png\nwrote\ttiled/карта.tsx\nwrote\ttiled/карта.tmx\n");
+  const std::string tmx = slurp("tiled/карта.tmx");
+  EXPECT_NE(tmx.find("orientation=\"orthogonal\""), std::string::npos);
+  EXPECT_NE(tmx.find("width=\"9\" height=\"5\" tilewidth=\"64\" tileheight=\"64\""), std::string::npos);
+  EXPECT_NE(tmx.find("<tileset firstgid=\"1\" source=\"карта.tsx\"/>"), std::string::npos);
+  // The CSV cells are the tile numbers plus one, row by row.
+  const size_t from = tmx.find("<data encoding=\"csv\">\n") + 22;
+  std::string csv = tmx.substr(from, tmx.find("</data>") - from);
+  csv.erase(std::remove(csv.begin(), csv.end(), '\n'), csv.end());
+  const std::vector<uint8_t> dat = kvtest::readfile("maps/Random.dat");
+  size_t pos = 0;
+  for (size_t i = 0; i < 45; ++i) {
+    const size_t comma = csv.find(',', pos);
+    EXPECT_EQ(std::stoi(csv.substr(pos, comma - pos)), (dat[2 * i] | dat[2 * i + 1] << 8) + 1) << i;
+    pos = comma + 1;
+  }
+  const std::string tsx = slurp("tiled/карта.tsx");
+  EXPECT_NE(tsx.find("name=\"Лето\""), std::string::npos) << tsx;
+  EXPECT_NE(tsx.find("<image source=\"карта.png\" width=\"640\""), std::string::npos) << tsx;
+  // Not a .tmx name: refused, nothing written.
+  EXPECT_EQ(kvrand({"export", "maps/Random.cfg", "--tmx", "tiled/a.png"}).status, 1);
+  EXPECT_FALSE(fs::exists("tiled/a.tsx"));
+}
+
+TEST(kvrand, GenerateWritesTheSameTiledMapAsExportOfTheSavedMap) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  runresult r = kvrand({"generate", "--width", "12", "--height", "9", "--seed", "3", "--save",
+                        "compact", "--tmx", "made.tmx"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "seed\t3\nwrote\tmaps/Random.kvmap\nwrote\tmade.png\nwrote\tmade.tsx\n"
+                   "wrote\tmade.tmx\n");
+  ASSERT_EQ(kvrand({"export", "maps/Random.kvmap", "--tmx", "made2.tmx"}).status, 0);
+  EXPECT_EQ(slurp("made.png"), slurp("made2.png"));
+  std::string tmx = slurp("made2.tmx");
+  tmx.replace(tmx.find("made2.tsx"), 9, "made.tsx");
+  EXPECT_EQ(slurp("made.tmx"), tmx);
+  // A name that is not .tmx is refused before anything is generated.
+  runresult bad = kvrand({"generate", "--save", "open", "--tmx", "x.xml"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_FALSE(fs::exists("maps/Random.cfg"));
+}
+
+// Tiled's own renderer draws the exported map to the pixels kvrand draws.
+TEST(kvrand, TmxrasterizerDrawsTheExportAsKvrandRenders) {
+  if (!onpath("tmxrasterizer")) GTEST_SKIP() << "tmxrasterizer (Debian package tiled) is not installed";
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  for (const auto& [mode, file] : savedfiles) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(kvrand({"generate", "--type", mode == "open" ? "1" : "0", "--width", "24",
+                      "--height", "16", "--islands", "5", "--seed", "7", "--save", mode, "--yes"})
+                  .status, 0);
+    ASSERT_EQ(kvrand({"export", file, "--tmx", "m.tmx"}).status, 0);
+    ASSERT_EQ(kvrand({"render", file, "-o", "kvrand.png"}).status, 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_EQ(runprogram({"tmxrasterizer", "--tilesize", "64", "m.tmx", "tiled.png"}), 0);
+    const QImage tiled = loadpng("tiled.png"), ours = loadpng("kvrand.png");
+    ASSERT_EQ(tiled.size(), QSize(24 * 64, 16 * 64));
+    ASSERT_EQ(ours.size(), tiled.size());
+    EXPECT_TRUE(tiled == ours);
+  }
 }
 
 }  // namespace

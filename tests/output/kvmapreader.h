@@ -1,12 +1,16 @@
-// A reader of ".kvmap" containers written from the container format alone,
-// to check what the writer produced.
+// The ".kvmap" containers the writer produced, as a tree for the container
+// tests: the core's reader (which checks the container whole) with the bytes
+// it has no use for, the reserved fields of each entry, the parent links and
+// the end of the root directory, read from the entries' places.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "output/container.h"
+#include "output/readkvmap.h"
+#include "testsupport.h"
 
 namespace outtest {
 
@@ -28,46 +32,32 @@ struct kvcontainer {
 
 namespace detail {
 
-inline uint32_t le(const std::vector<uint8_t>& b, uint64_t at, int n) {
-  if (at + n > b.size()) throw std::runtime_error("container ends inside a field");
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + i];
-  return v;
+// The entry whose namelen byte stands at offset.
+inline kvnode rawentry(const std::vector<uint8_t>& b, uint64_t offset) {
+  kvnode e;
+  const uint8_t n = b.at(offset);
+  e.name.assign(b.begin() + static_cast<long>(offset + 1), b.begin() + static_cast<long>(offset + 1 + n));
+  e.flags = kvtest::u16at(b, offset + 1 + n);
+  e.startblock = kvtest::u32at(b, offset + 3 + n);
+  e.fsize = kvtest::u32at(b, offset + 7 + n);
+  e.tail.assign(b.begin() + static_cast<long>(offset + 11 + n), b.begin() + static_cast<long>(offset + 19 + n));
+  return e;
 }
 
-// The entries of the directory beginning at block `block`. A directory ends at
-// a zero name length, or at the block boundary where its first content begins.
-inline std::vector<kvnode> readdir(const std::vector<uint8_t>& b, uint32_t block, uint64_t* end,
-                                   int depth) {
-  if (depth > 64) throw std::runtime_error("folders nested too deep");
+// The entries at depth under the folder whose entries begin at index i.
+inline std::vector<kvnode> level(const kv::kvmapfile& c, size_t& i, int depth) {
   std::vector<kvnode> out;
-  uint64_t pos = uint64_t{block} * 512;
-  uint64_t firstcontent = UINT64_MAX;
-  while (pos < b.size()) {
-    if (pos % 512 == 0 && pos / 512 == firstcontent) break;
-    const uint8_t n = b[pos];
-    if (n == 0) break;
-    kvnode e;
-    if (pos + 1 + n > b.size()) throw std::runtime_error("name beyond the end");
-    e.name.assign(b.begin() + static_cast<long>(pos + 1), b.begin() + static_cast<long>(pos + 1 + n));
-    e.flags = static_cast<uint16_t>(le(b, pos + 1 + n, 2));
-    e.startblock = le(b, pos + 3 + n, 4);
-    e.fsize = le(b, pos + 7 + n, 4);
-    for (int i = 0; i < 8; ++i) e.tail.push_back(static_cast<uint8_t>(le(b, pos + 11 + n + i, 1)));
-    pos += n + 19;
-    if (!(e.flags & 0x0800)) firstcontent = std::min<uint64_t>(firstcontent, e.startblock);
-    out.push_back(std::move(e));
-  }
-  if (end) *end = pos;
-  for (kvnode& e : out) {
-    if (e.flags & 0x0800) continue;
-    if (e.flags & 0x1000) {
-      e.children = readdir(b, e.startblock, nullptr, depth + 1);
+  while (i < c.entries.size() && c.entries[i].depth == depth) {
+    const kv::kvmapentry& e = c.entries[i++];
+    kvnode node = rawentry(c.bytes, e.offset);
+    if (e.folder) {
+      // The parent link opens the folder's directory (the core checked it).
+      node.children.push_back(rawentry(c.bytes, uint64_t{e.startblock} * kv::blocksize));
+      for (kvnode& child : level(c, i, depth + 1)) node.children.push_back(std::move(child));
     } else {
-      const uint64_t at = uint64_t{e.startblock} * 512;
-      if (at + e.fsize > b.size()) throw std::runtime_error("file data beyond the end");
-      e.data.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + e.fsize));
+      node.data = kv::entrydata(c, e);
     }
+    out.push_back(std::move(node));
   }
   return out;
 }
@@ -75,11 +65,15 @@ inline std::vector<kvnode> readdir(const std::vector<uint8_t>& b, uint32_t block
 }  // namespace detail
 
 inline kvcontainer readkvmap(const std::vector<uint8_t>& b) {
-  if (b.size() < 1024 || b.size() % 512 != 0) throw std::runtime_error("not whole blocks");
-  kvcontainer c;
-  c.header.assign(b.begin(), b.begin() + 512);
-  c.root = detail::readdir(b, detail::le(b, 3, 4), &c.rootend, 0);
-  return c;
+  const kv::kvmapfile c = kv::parsekvmap(b, "test.kvmap");
+  kvcontainer out;
+  out.header.assign(b.begin(), b.begin() + kv::blocksize);
+  out.rootend = uint64_t{kvtest::u32at(b, 3)} * kv::blocksize;
+  for (const kv::kvmapentry& e : c.entries)
+    if (e.depth == 0) out.rootend = e.offset + e.name.size() + 19;
+  size_t i = 0;
+  out.root = detail::level(c, i, 0);
+  return out;
 }
 
 inline const kvnode* find(const std::vector<kvnode>& entries, const std::string& name) {

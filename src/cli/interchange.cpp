@@ -1,0 +1,314 @@
+#include "interchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "catalogue/maptypes.h"
+#include "generation/genstate.h"
+#include "output/render.h"
+#include "output/savedmap.h"
+#include "output/tileset.h"
+#include "output/tmx.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/hostfiles.h"
+
+namespace kv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tile sheets larger than this are no tile sheet.
+constexpr uint64_t maxsheetbytes = uint64_t{256} << 20;
+
+const char* const inspectfooter =
+    "Output: tab-separated lines (UTF-8):\n"
+    "  file PATH | format kvmap-compact, kvmap-full, open or wrl | size W H |\n"
+    "  maptype INDEX NAME (- when no loaded map type matches) | tilecount N (-) |\n"
+    "  tilesused N | sheet and passability: in-file or the file under maps/ |\n"
+    "  description KEY VALUE, one per line of map.cfg | entry PATH SIZE file|folder,\n"
+    "  one per entry of a container. --json gives the same as one JSON object.";
+
+const char* const savedfooter =
+    "FILE is a saved map: NAME.kvmap, NAME.cfg (the open mode, with the files it\n"
+    "names beside it) or NAME.wrl. A map that does not carry its tile sheet is\n"
+    "drawn with the sheet its description names under maps/ in the current\n"
+    "directory (or -C DIR). Output: 'wrote PATH' for each file written.";
+
+// The map types under maps/, for naming a saved map's type; a broken
+// description file leaves the types read before it.
+genstate catalogue() {
+  genstate g;
+  setdefaults(g);
+  try {
+    loadmaptypes(g.mapsdir, g.maptypes);
+  } catch (const kverror&) {
+  }
+  return g;
+}
+
+struct typeinfo {
+  std::optional<size_t> index;
+  text name;
+  std::optional<int32_t> tilecount;
+};
+
+typeinfo typeof(const savedmap& m, const genstate& g) {
+  typeinfo t;
+  t.index = findmaptype(m, g.maptypes);
+  if (t.index) {
+    t.name = g.maptypes[*t.index].listname;
+    t.tilecount = g.maptypes[*t.index].tilecount;
+  }
+  if (m.tilecount) t.tilecount = m.tilecount;
+  return t;
+}
+
+drawtiles tilesfor(const savedmap& m, const genstate& g) {
+  if (m.kind == savedkind::world) return {worldsheet(m), *m.tilecount};
+  if (m.sheet) return {sheetfrombytes(*m.sheet, m.source.string() + ": " + toutf8(m.blocksfile))};
+  // The description names the sheet relative to the maps folder, and never
+  // outside it.
+  checkmapsrelative(m.blocksfile);
+  const fs::path path = hostpath(g.mapsdir + m.blocksfile);
+  return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
+}
+
+// A map of width x height drawn with the tiles as a PNG picture.
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
+             const drawtiles& tiles, const fs::path& path, int32_t tilesize) {
+  // The renderer draws tiles only; the colour grid is no part of the picture.
+  const genmap m = makegenmap(width, height, 0, mapsdbtyp{}, std::vector<uint8_t>(tilemap.size(), 0),
+                              tiles.drawable(tilemap));
+  renderpng(m, tiles.sheet, path, tilesize);
+}
+
+std::string formatname(const savedmap& m) {
+  switch (m.kind) {
+    case savedkind::container: return m.sheet ? "kvmap-full" : "kvmap-compact";
+    case savedkind::loose: return "open";
+    default: return "wrl";
+  }
+}
+
+size_t tilesused(const savedmap& m) {
+  std::vector<bool> seen(65536, false);
+  size_t n = 0;
+  for (uint16_t t : m.tilemap)
+    if (!seen[t]) {
+      seen[t] = true;
+      ++n;
+    }
+  return n;
+}
+
+// A tab or line break inside a name would break the line format.
+std::string field(const text& s) {
+  std::string out = toutf8(s);
+  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return out;
+}
+
+std::string json(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string where(bool carried, const text& name) {
+  return carried ? std::string("in-file") : toutf8(name);
+}
+
+void inspect(const savedopts& opts, std::ostream& out) {
+  const savedmap m = readsavedmap(opts.file);
+  const genstate g = catalogue();
+  const typeinfo t = typeof(m, g);
+  const bool world = m.kind == savedkind::world;
+  const std::string sheet = where(world || m.sheet.has_value(), m.blocksfile);
+  const std::string pass = where(m.pass.has_value(), m.passfile);
+  if (!opts.json) {
+    out << "file\t" << opts.file << "\nformat\t" << formatname(m) << "\nsize\t" << m.width << '\t'
+        << m.height << "\nmaptype\t";
+    if (t.index) {
+      out << *t.index << '\t' << field(t.name);
+    } else {
+      out << "-\t-";
+    }
+    out << "\ntilecount\t";
+    if (t.tilecount) {
+      out << *t.tilecount;
+    } else {
+      out << '-';
+    }
+    out << "\ntilesused\t" << tilesused(m) << "\nsheet\t" << field(tocp1251lossy(sheet))
+        << "\npassability\t" << field(tocp1251lossy(pass)) << '\n';
+    for (const auto& [k, v] : m.description) out << "description\t" << field(k) << '\t' << field(v) << '\n';
+    for (const kvmapentry& e : m.entries)
+      out << "entry\t" << field(e.path) << '\t' << e.size << '\t' << (e.folder ? "folder" : "file") << '\n';
+    return;
+  }
+  out << "{\"file\":" << json(opts.file) << ",\"format\":" << json(formatname(m))
+      << ",\"width\":" << m.width << ",\"height\":" << m.height << ",\"maptype\":";
+  if (t.index) {
+    out << "{\"index\":" << *t.index << ",\"name\":" << json(toutf8(t.name)) << '}';
+  } else {
+    out << "null";
+  }
+  out << ",\"tilecount\":" << (t.tilecount ? std::to_string(*t.tilecount) : "null")
+      << ",\"tilesused\":" << tilesused(m) << ",\"sheet\":" << json(sheet)
+      << ",\"passability\":" << json(pass) << ",\"description\":[";
+  for (size_t i = 0; i < m.description.size(); ++i)
+    out << (i ? "," : "") << "{\"key\":" << json(toutf8(m.description[i].first))
+        << ",\"value\":" << json(toutf8(m.description[i].second)) << '}';
+  out << "],\"entries\":[";
+  for (size_t i = 0; i < m.entries.size(); ++i) {
+    const kvmapentry& e = m.entries[i];
+    out << (i ? "," : "") << "{\"path\":" << json(toutf8(e.path)) << ",\"size\":" << e.size
+        << ",\"folder\":" << (e.folder ? "true" : "false") << '}';
+  }
+  out << "]}\n";
+}
+
+void extract(const savedopts& opts, std::ostream& out) {
+  const kvmapfile c = readkvmap(opts.file);
+  for (const fs::path& p : extractkvmap(c, opts.folder))
+    if (!fs::is_directory(p)) out << "wrote\t" << p.string() << '\n';
+}
+
+void render(const savedopts& opts, std::ostream& out) {
+  const savedmap m = readsavedmap(opts.file);
+  checkrendersize(m.width, m.height, opts.tilesize);
+  const genstate g = catalogue();
+  drawpng(m.width, m.height, m.tilemap, tilesfor(m, g), opts.output, opts.tilesize);
+  out << "wrote\t" << opts.output << '\n';
+}
+
+// The Tiled map, its tileset and the tileset's image. Every tile number of
+// the map gets a tile in the set, grey where the sheet lacks it, so that the
+// numbers stay as they are.
+void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
+                const drawtiles& tiles, const std::string& name, const fs::path& tmx,
+                std::ostream& out) {
+  checktmxname(tmx);
+  const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
+  const int count = static_cast<int>(std::max<int64_t>(
+      {std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
+  fs::path tsx = tmx, png = tmx;
+  tsx.replace_extension(".tsx");
+  png.replace_extension(".png");
+  // The tileset image is the map of tiles 0 to count - 1 in rows of ten.
+  const int rows = (count + sheetcolumns - 1) / sheetcolumns;
+  std::vector<uint16_t> all(static_cast<size_t>(rows) * sheetcolumns);
+  for (size_t n = 0; n < all.size(); ++n)
+    all[n] = static_cast<uint16_t>(std::min<size_t>(n < static_cast<size_t>(count) ? n : 65535, 65535));
+  drawpng(sheetcolumns, rows, all, tiles, png, tileside);
+  out << "wrote\t" << png.string() << '\n';
+  const std::string tsxtext = tsxdocument(name, png.filename().string(), count);
+  writehostfile(tsx, tsxtext.data(), tsxtext.size());
+  out << "wrote\t" << tsx.string() << '\n';
+  const std::string tmxtext = tmxdocument(width, height, tilemap, tsx.filename().string());
+  writehostfile(tmx, tmxtext.data(), tmxtext.size());
+  out << "wrote\t" << tmx.string() << '\n';
+}
+
+void exporttmx(const savedopts& opts, std::ostream& out) {
+  checktmxname(opts.output);
+  const savedmap m = readsavedmap(opts.file);
+  const genstate g = catalogue();
+  const drawtiles tiles = tilesfor(m, g);
+  const typeinfo t = typeof(m, g);
+  const fs::path tmx = opts.output;
+  writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(),
+             tmx, out);
+}
+
+CLI::Validator tilesizecheck() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        try {
+          size_t used = 0;
+          const long v = std::stol(s, &used, 10);
+          if (used == s.size() && v >= 1 && v <= 4096) return {};
+        } catch (const std::exception&) {
+        }
+        return "'" + s + "' is not a whole number from 1 to 4096";
+      },
+      "", "N");
+}
+
+}  // namespace
+
+void checktmxname(const fs::path& tmx) {
+  if (tmx.extension() != ".tmx" || tmx.stem().empty())
+    throw refusal("Имя карты Tiled «" + tmx.string() + "» должно оканчиваться на .tmx.");
+}
+
+void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, std::ostream& out) {
+  checkmapsrelative(m.type.blocksfile);
+  const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
+  const drawtiles tiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())};
+  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, out);
+}
+
+savedcommands addsavedcommands(CLI::App& app, savedopts& opts) {
+  savedcommands c;
+  c.inspect = app.add_subcommand("inspect", "Show what a saved map holds");
+  c.inspect->add_option("FILE", opts.file, "The saved map (.kvmap, .cfg or .wrl)")->required();
+  c.inspect->add_flag("--json", opts.json, "One JSON object instead of lines");
+  c.inspect->footer(inspectfooter);
+
+  c.extract = app.add_subcommand("extract", "Write the files of a .kvmap container into a folder");
+  c.extract->add_option("FILE", opts.file, "The container")->required();
+  c.extract->add_option("DIR", opts.folder, "The folder (made if missing; nothing is written outside it)")
+      ->required();
+
+  c.render = app.add_subcommand("render", "Draw a saved map with its tile sheet as PNG");
+  c.render->add_option("FILE", opts.file, "The saved map")->required();
+  c.render->add_option("-o,--output", opts.output, "The picture")->required()->type_name("FILE.png");
+  c.render->add_option("--tile-size", opts.tilesize, "Pixels per tile (default 64)")
+      ->check(tilesizecheck());
+  c.render->footer(savedfooter);
+
+  c.exporttmx = app.add_subcommand(
+      "export", "Write a saved map as a Tiled map (.tmx) with its tileset (.tsx and .png)");
+  c.exporttmx->add_option("FILE", opts.file, "The saved map")->required();
+  c.exporttmx->add_option("--tmx", opts.output, "The Tiled map; OUT.tsx and OUT.png go beside it")
+      ->required()
+      ->type_name("OUT.tmx");
+  c.exporttmx->footer(savedfooter);
+  return c;
+}
+
+std::optional<savedcommand> chosensavedcommand(const savedcommands& c) {
+  if (c.inspect && c.inspect->parsed()) return savedcommand::inspect;
+  if (c.extract && c.extract->parsed()) return savedcommand::extract;
+  if (c.render && c.render->parsed()) return savedcommand::render;
+  if (c.exporttmx && c.exporttmx->parsed()) return savedcommand::exporttmx;
+  return std::nullopt;
+}
+
+void runsavedcommand(const savedopts& opts, std::ostream& out) {
+  switch (opts.command) {
+    case savedcommand::inspect: inspect(opts, out); break;
+    case savedcommand::extract: extract(opts, out); break;
+    case savedcommand::render: render(opts, out); break;
+    case savedcommand::exporttmx: exporttmx(opts, out); break;
+  }
+  out << std::flush;
+}
+
+}  // namespace kv

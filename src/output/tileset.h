@@ -1,0 +1,32 @@
+// The tiles a saved map is drawn with, as the tile sheet the renderer takes:
+// the sheet a full container carries (read as the classic writer and the
+// renderer read a sheet file), or one made of a world file's tile images.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "output/savedmap.h"
+#include "output/tilesheet.h"
+
+namespace kv {
+
+// A sheet held in memory; source names it in errors (UTF-8).
+tilesheet sheetfrombytes(const std::vector<uint8_t>& bmp, const std::string& source);
+
+// The world file's TileN tile images, ten a row, with its palette.
+tilesheet worldsheet(const savedmap& m);
+
+// The tiles a saved map is drawn with: a sheet, and the tile count beyond
+// which tiles draw grey (a world file holds only its TileN tiles).
+struct drawtiles {
+  tilesheet sheet;
+  int64_t limit = std::numeric_limits<int64_t>::max();
+
+  // tilemap with the numbers from limit on turned into one the sheet lacks.
+  std::vector<uint16_t> drawable(const std::vector<uint16_t>& tilemap) const;
+};
+
+}  // namespace kv

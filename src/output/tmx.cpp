@@ -1,0 +1,64 @@
+#include "output/tmx.h"
+
+namespace kv {
+
+namespace {
+constexpr int side = 64;
+constexpr int columns = 10;
+const char* const header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The oldest Tiled that reads these files.
+const char* const versions = "version=\"1.8\" tiledversion=\"1.8.2\"";
+}  // namespace
+
+std::string xmlescape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string tmxdocument(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
+                        const std::string& tsxfile) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  std::string out = header;
+  out += "<map " + std::string(versions) +
+         " orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" + w +
+         "\" height=\"" + h + "\" tilewidth=\"64\" tileheight=\"64\" infinite=\"0\""
+         " nextlayerid=\"2\" nextobjectid=\"1\">\n";
+  out += " <tileset firstgid=\"1\" source=\"" + xmlescape(tsxfile) + "\"/>\n";
+  out += " <layer id=\"1\" name=\"tiles\" width=\"" + w + "\" height=\"" + h + "\">\n";
+  out += "  <data encoding=\"csv\">\n";
+  out.reserve(out.size() + tilemap.size() * 5);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      out += std::to_string(uint32_t{tilemap[i]} + 1);
+      if (x + 1 < width || y + 1 < height) out += ',';
+    }
+    out += '\n';
+  }
+  out += "</data>\n </layer>\n</map>\n";
+  return out;
+}
+
+std::string tsxdocument(const std::string& name, const std::string& imagefile, int count) {
+  const int rows = (count + columns - 1) / columns;
+  std::string out = header;
+  out += "<tileset " + std::string(versions) + " name=\"" + xmlescape(name) +
+         "\" tilewidth=\"64\" tileheight=\"64\" tilecount=\"" + std::to_string(count) +
+         "\" columns=\"10\">\n";
+  out += " <image source=\"" + xmlescape(imagefile) + "\" width=\"" + std::to_string(columns * side) +
+         "\" height=\"" + std::to_string(rows * side) + "\"/>\n";
+  out += "</tileset>\n";
+  return out;
+}
+
+}  // namespace kv

@@ -1,0 +1,67 @@
+#include "platform/hostfiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace kv {
+
+namespace {
+
+// Closes a descriptor on every way out.
+struct fdguard {
+  int fd = -1;
+  ~fdguard() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes) {
+  const std::string host = path.string();
+  fdguard f;
+  f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (f.fd < 0) throwioerror(errno, host);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) throwioerror(errno, host);
+  if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, host);
+  if (!S_ISREG(st.st_mode)) throw ioerror("File access denied", host);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size > maxbytes)
+    throw refusal("Файл «" + host + "» длиной " + std::to_string(size) +
+                  " байт больше предела в " + std::to_string(maxbytes) + " байт.");
+  std::vector<uint8_t> out(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t got = ::read(f.fd, out.data() + done, out.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throwioerror(errno, host);
+    if (got == 0) throw ioerror("Read beyond end of file", host);
+    done += static_cast<size_t>(got);
+  }
+  return out;
+}
+
+bool hostfileexists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.string().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void makehostfolder(const std::filesystem::path& path) {
+  const std::string host = path.string();
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    throw ioerror("File access denied", host);
+  }
+  if (::mkdir(host.c_str(), 0777) != 0) throwioerror(errno, host);
+}
+
+}  // namespace kv

@@ -1,0 +1,323 @@
+// Saved maps read back: every save mode gives back the grids, the size, the
+// names and what travels with the map; damaged and hostile files are refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "output/commands.h"
+#include "output/container.h"
+#include "output/readkvmap.h"
+#include "output/savedmap.h"
+#include "output/tileset.h"
+#include "outputfixture.h"
+#include "platform/errors.h"
+#include "testsupport.h"
+
+using namespace kv;
+using namespace outtest;
+using kvtest::cp;
+using kvtest::readfile;
+using kvtest::writefile;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct yes : userchoices {
+  bool confirmclassicsize(const text&) override { return true; }
+};
+
+
+// Saves g in one mode and returns the host path of the saved map.
+fs::path save(genstate& g, int mode) {
+  if (mode == 3) {
+    g.outformat = mapformat::classic;
+  } else {
+    g.outformat = mapformat::native;
+    g.packmode = static_cast<packing>(mode);
+  }
+  yes ask;
+  const std::vector<text> saved = savemap(g, ask);
+  return hostpath(mode == 2 ? g.mapsdir + g.mapname + ".cfg" : saved.at(0));
+}
+
+std::string refusaltext(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const refusal& e) {
+    return e.what();
+  }
+  return "(nothing refused)";
+}
+
+}  // namespace
+
+TEST(ReadBack, EverySaveModeGivesBackTheMap) {
+  for (auto [w, h] : {std::pair{112, 112}, std::pair{13, 7}, std::pair{1, 300}}) {
+    for (int mode = 0; mode < 4; ++mode) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " mode " + std::to_string(mode));
+      kvtest::workfolder wf;
+      makefolders();
+      genstate g = mapstate(w, h);
+      g.mapname = cp("Остров");
+      const fs::path file = save(g, mode);
+      const savedmap m = readsavedmap(file);
+      EXPECT_EQ(m.width, w);
+      EXPECT_EQ(m.height, h);
+      EXPECT_EQ(m.tilemap, g.map->tilemap);
+      EXPECT_EQ(m.classmap, g.map->classmap);
+      EXPECT_EQ(m.palette, g.maptypes[0].palette);
+      EXPECT_EQ(findmaptype(m, g.maptypes), std::optional<size_t>(0));
+      // Back to the value the writers take: the same map.
+      const genmap back = togenmap(m, 0, g.maptypes[0]);
+      EXPECT_EQ(back.width, g.map->width);
+      EXPECT_EQ(back.tilemap, g.map->tilemap);
+      EXPECT_EQ(back.classmap, g.map->classmap);
+      switch (mode) {
+        case 0:
+          EXPECT_EQ(m.kind, savedkind::container);
+          EXPECT_EQ(m.blocksfile, g.maptypes[0].blocksfile);
+          EXPECT_EQ(m.passfile, g.maptypes[0].passfile);
+          EXPECT_EQ(m.mapfile, "map.dat");
+          EXPECT_FALSE(m.sheet);
+          EXPECT_FALSE(m.pass);
+          ASSERT_EQ(m.entries.size(), 3u);
+          EXPECT_EQ(m.entries[0].path, "map.cfg");
+          EXPECT_EQ(m.entries[1].size, 2u * w * h);
+          EXPECT_EQ(m.rootcount, 3u);
+          break;
+        case 1:
+          EXPECT_EQ(m.blocksfile, "blocks.bmp");
+          ASSERT_TRUE(m.sheet);
+          EXPECT_EQ(*m.sheet, readfile("maps/лес/Тайлы.bmp"));
+          ASSERT_TRUE(m.pass);
+          EXPECT_EQ(*m.pass, readfile("maps/лес/тайлы.pas"));
+          EXPECT_EQ(m.entries.size(), 5u);
+          break;
+        case 2:
+          EXPECT_EQ(m.kind, savedkind::loose);
+          EXPECT_EQ(m.mapfile, cp("Остров.dat"));
+          EXPECT_EQ(m.minimapfile, cp("Остров-minimap.bmp"));
+          EXPECT_EQ(m.blocksfile, g.maptypes[0].blocksfile);
+          break;
+        case 3: {
+          EXPECT_EQ(m.kind, savedkind::world);
+          ASSERT_EQ(m.tilecount, std::optional<int32_t>(20));
+          const auto pass = readfile("maps/лес/тайлы.pas");
+          EXPECT_EQ(*m.pass, std::vector<uint8_t>(pass.begin(), pass.begin() + 20));
+          // The world's tile images are the sheet's tiles.
+          const tilesheet fromsheet = sheetfrombytes(readfile("maps/лес/Тайлы.bmp"), "sheet");
+          const tilesheet fromworld = worldsheet(m);
+          ASSERT_EQ(fromworld.tilecount(), 20);
+          for (int n = 0; n < 20; ++n)
+            for (int i = 0; i < 64; ++i)
+              ASSERT_TRUE(std::equal(fromworld.tilerow(n, i), fromworld.tilerow(n, i) + 64,
+                                     fromsheet.tilerow(n, i)))
+                  << n << " row " << i;
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadBack, SheetsInMemoryAreReadAsSheetFiles) {
+  // 100 pixel rows: one row of ten tiles, cut from the bottom 64 rows.
+  const tilesheet t = sheetfrombytes(bytes(sheet(100)), "s");
+  ASSERT_EQ(t.tilecount(), 10);
+  // Tile 3's top-left pixel is sheet column 192, picture row 36.
+  EXPECT_EQ(t.tilerow(3, 0)[0], sheetpixel(192, 36));
+  EXPECT_EQ(t.tilerow(3, 63)[63], sheetpixel(255, 99));
+  // A sheet whose pixels end early lacks its top tiles.
+  auto cut = bytes(sheet(128));
+  cut.resize(1078 + 640 * 100);
+  const tilesheet c = sheetfrombytes(cut, "s");
+  EXPECT_TRUE(c.hastile(10));
+  EXPECT_FALSE(c.hastile(0));
+  EXPECT_FALSE(c.hastile(20));
+  EXPECT_THROW(sheetfrombytes(std::vector<uint8_t>(1077, 0), "short"), refusal);
+  // Tiles a world file lacks draw grey: their numbers go beyond the sheet.
+  drawtiles world{sheetfrombytes(bytes(sheet(128)), "s"), 13};
+  EXPECT_EQ(world.drawable({0, 12, 13, 19, 400}), (std::vector<uint16_t>{0, 12, 65535, 65535, 65535}));
+  EXPECT_EQ(drawtiles{}.drawable({13, 400}), (std::vector<uint16_t>{13, 400}));
+}
+
+TEST(ReadBack, ExtractWritesTheContainersFiles) {
+  kvtest::workfolder wf;
+  writefile("w/map.cfg", "cfg");
+  writefile("w/Sub/x.dat", std::string(600, 'x'));
+  writefile("w/empty", "");
+  packfolder("w", "out.kvmap");
+  const kvmapfile c = readkvmap("out.kvmap");
+  ASSERT_EQ(c.entries.size(), 4u);
+  EXPECT_EQ(c.entries[2].path, "sub");
+  EXPECT_EQ(c.entries[3].path, "sub\\x.dat");
+  EXPECT_EQ(c.entries[3].depth, 1);
+  EXPECT_EQ(c.rootcount, 3u);
+  const auto written = extractkvmap(c, "dest");
+  EXPECT_EQ(written.size(), 4u);
+  EXPECT_EQ(readfile("dest/map.cfg"), bytes("cfg"));
+  EXPECT_EQ(readfile("dest/sub/x.dat"), bytes(std::string(600, 'x')));
+  EXPECT_TRUE(fs::is_regular_file("dest/empty"));
+  EXPECT_EQ(filesin("dest"), (std::vector<std::string>{"empty", "map.cfg"}));  // no temporaries
+  // Extracting again replaces the files.
+  extractkvmap(c, "dest");
+  EXPECT_EQ(readfile("dest/sub/x.dat").size(), 600u);
+}
+
+TEST(ReadBack, ExtractRefusesAFolderThatIsASymbolicLink) {
+  kvtest::workfolder wf;
+  writefile("w/sub/x.dat", "x");
+  packfolder("w", "out.kvmap");
+  fs::create_directories("dest");
+  fs::create_directories("outside");
+  fs::create_directory_symlink("../outside", "dest/sub");
+  EXPECT_THROW(extractkvmap(readkvmap("out.kvmap"), "dest"), ioerror);
+  EXPECT_TRUE(fs::is_empty("outside"));
+}
+
+// A container of a root with the files "ab" (600 bytes) and "cd" (10 bytes)
+// and the folder "sub" holding "x" (5 bytes), with the offsets to damage it.
+struct sample {
+  std::vector<uint8_t> b;
+  size_t ab = 512, cd = 512 + 21, sub = 512 + 42;  // root entries (ab, cd, sub: 21, 21, 22 bytes)
+  size_t link = 0, x = 0;                          // entries of sub's directory
+};
+
+sample makesample() {
+  kvtest::workfolder wf;
+  writefile("w/ab", std::string(600, 'a'));
+  writefile("w/cd", std::string(10, 'c'));
+  writefile("w/sub/x", "xxxxx");
+  packfolder("w", "out.kvmap");
+  sample s;
+  s.b = readfile("out.kvmap");
+  const uint32_t subblock = u32at(s.b, s.sub + 1 + 3 + 2);
+  s.link = size_t{subblock} * 512;
+  s.x = s.link + 21;
+  return s;
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST(ReadBack, DamagedContainersAreRefused) {
+  const sample s = makesample();
+  ASSERT_EQ(s.b[s.ab], 2);
+  ASSERT_EQ(s.b[s.sub], 3);
+  ASSERT_EQ(s.b[s.link + 1], '.');
+  ASSERT_NO_THROW(parsekvmap(s.b, "ok.kvmap"));
+
+  struct damage {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    const char* says;
+  };
+  const std::vector<damage> table = {
+      {"truncated inside a file", [](auto& b) { b.erase(b.end() - 600, b.end()); }, "за пределы файла"},
+      {"truncated inside the header", [](auto& b) { b.erase(b.begin() + 700, b.end()); }, "короче заголовка"},
+      {"not a container", [](auto& b) { b[15] = 'X'; }, "нет заголовка"},
+      {"root directory beyond the end", [](auto& b) { put32(b, 3, 4000); }, "за пределы"},
+      {"file beyond the end", [&](auto& b) { put32(b, s.cd + 3 + 2, 4000); }, "за пределы"},
+      {"size beyond the end", [&](auto& b) { put32(b, s.cd + 3 + 6, 1u << 30); }, "за конец"},
+      {"file in the header", [&](auto& b) { put32(b, s.cd + 3 + 2, 0); }, "за пределы"},
+      {"folder looping to the root", [&](auto& b) { put32(b, s.sub + 4 + 2, 1); }, "петля"},
+      {"parent link pointing elsewhere", [&](auto& b) { put32(b, s.link + 3 + 2, 7); }, "родительскую"},
+      {"name \"..\"", [&](auto& b) { b[s.ab + 1] = '.'; b[s.ab + 2] = '.'; }, "не простое имя"},
+      {"name with a slash", [&](auto& b) { b[s.ab + 2] = '/'; }, "не простое имя"},
+      {"name with a backslash", [&](auto& b) { b[s.x + 1] = '\\'; }, "не простое имя"},
+      {"name twice", [&](auto& b) { b[s.cd + 1] = 'a'; b[s.cd + 2] = 'b'; }, "дважды"},
+      {"files overlapping", [&](auto& b) { put32(b, s.cd + 3 + 2, u32at(b, s.ab + 3 + 2)); }, "перекрываются"},
+  };
+  for (const damage& d : table) {
+    SCOPED_TRACE(d.what);
+    std::vector<uint8_t> b = s.b;
+    d.apply(b);
+    const std::string why = refusaltext([&] { parsekvmap(b, "bad.kvmap"); });
+    EXPECT_NE(why.find("«bad.kvmap»"), std::string::npos) << why;
+    EXPECT_NE(why.find(d.says), std::string::npos) << why;
+  }
+}
+
+TEST(ReadBack, HostileContainerWritesNothing) {
+  const sample s = makesample();
+  kvtest::workfolder wf;
+  std::vector<uint8_t> b = s.b;
+  b[s.x + 1] = '.';  // the file "x" in sub becomes "."
+  writefile("evil.kvmap", b);
+  EXPECT_THROW(readsavedmap("evil.kvmap"), refusal);
+  EXPECT_THROW(extractkvmap(readkvmap("evil.kvmap"), "dest"), refusal);
+  EXPECT_FALSE(fs::exists("dest"));
+  EXPECT_EQ(filesin("."), (std::vector<std::string>{"evil.kvmap"}));
+}
+
+TEST(ReadBack, DamagedWorldFilesAreRefused) {
+  kvtest::workfolder wf;
+  makefolders();
+  genstate g = mapstate(6, 5);
+  const fs::path file = save(g, 3);
+  const std::vector<uint8_t> good = readfile(file);
+  ASSERT_EQ(good.size(), 779u + 3 * 30 + 4097 * 20);
+  struct damage {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    const char* says;
+  };
+  const std::vector<damage> table = {
+      {"truncated in the grids", [](auto& b) { b.erase(b.begin() + 50, b.end()); }, "обрывается"},
+      {"truncated in the tiles", [](auto& b) { b.pop_back(); }, "вместо"},
+      {"a byte too many", [](auto& b) { b.push_back(0); }, "вместо"},
+      {"TileN too large", [](auto& b) { b[9 + 90] = 21; }, "вместо"},
+      {"width 0", [](auto& b) { b[5] = 0; }, "нулевой"},
+      {"header only", [](auto& b) { b.erase(b.begin() + 7, b.end()); }, "короче"},
+  };
+  for (const damage& d : table) {
+    SCOPED_TRACE(d.what);
+    std::vector<uint8_t> b = good;
+    d.apply(b);
+    writefile("bad.wrl", b);
+    const std::string why = refusaltext([&] { readsavedmap("bad.wrl"); });
+    EXPECT_NE(why.find("bad.wrl"), std::string::npos) << why;
+    EXPECT_NE(why.find(d.says), std::string::npos) << why;
+  }
+}
+
+TEST(ReadBack, DamagedNativePiecesAreRefused) {
+  kvtest::workfolder wf;
+  makefolders();
+  genstate g = mapstate(8, 4);
+  const fs::path cfg = save(g, 2);
+  const auto goodcfg = readfile(cfg);
+  const auto gooddat = readfile("maps/Random.dat");
+  const auto goodbmp = readfile("maps/Random-minimap.bmp");
+  auto withcfg = [&](const std::string& text) { writefile(cfg, cp(text)); };
+
+  withcfg("Размерx=8\r\nРазмерy=4\r\nКарта=../Random.dat\r\nБлоки=a\r\nПроходимость=b\r\nМиникарта=Random-minimap.bmp\r\n");
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("не файл рядом"), std::string::npos);
+  withcfg("Размерx=8\r\nКарта=Random.dat\r\n");
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("Размерy"), std::string::npos);
+  withcfg("Размерx=0\r\nРазмерy=4\r\nКарта=Random.dat\r\nБлоки=a\r\nПроходимость=b\r\nМиникарта=Random-minimap.bmp\r\n");
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("размер"), std::string::npos);
+  writefile(cfg, goodcfg);
+
+  writefile("maps/Random.dat", std::vector<uint8_t>(gooddat.begin(), gooddat.end() - 1));
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("сетка тайлов"), std::string::npos);
+  writefile("maps/Random.dat", gooddat);
+
+  auto bmp = goodbmp;
+  bmp[18] = 9;  // width field
+  writefile("maps/Random-minimap.bmp", bmp);
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("не совпадает"), std::string::npos);
+  writefile("maps/Random-minimap.bmp", std::vector<uint8_t>(goodbmp.begin(), goodbmp.end() - 4));
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("обрывается"), std::string::npos);
+
+  fs::remove("maps/Random-minimap.bmp");
+  EXPECT_THROW(readsavedmap(cfg), ioerror);
+  writefile("maps/other.bin", "not a map");
+  EXPECT_NE(refusaltext([&] { readsavedmap("maps/other.bin"); }).find("не сохранённая"),
+            std::string::npos);
+  EXPECT_THROW(readsavedmap("maps"), ioerror);  // a folder
+}
