@@ -2,7 +2,7 @@
 # any is missing. Sourced by ./test and ./run; does nothing when all are there.
 kv_packages=(
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libimagequant-dev
   qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev
   xvfb xauth xdotool x11-utils imagemagick
   tiled appstream desktop-file-utils

@@ -8,7 +8,9 @@
 #include <exception>
 #include <iostream>
 
+#include "checkcmd.h"
 #include "generatecmd.h"
+#include "maketypecmd.h"
 #include "packcommands.h"
 #include "app/startup.h"
 #include "options.h"
@@ -56,6 +58,20 @@ int run(int argc, char** argv) {
   const bool sidebyside = opts.command == kv::clicommand::batch || opts.command == kv::clicommand::search;
   kv::workspacelock lock(kv::lockwait, sidebyside);
   kv::genstate g;
+  if (opts.command == kv::clicommand::check) {
+    // Reads the files only: no start-up, which would empty the workspace
+    // and stop at the first broken type.
+    kv::setdefaults(g);
+    const int status = kv::checkcommand(g.mapsdir, opts, std::cout);
+    std::cout << std::flush;
+    return status;
+  }
+  if (opts.command == kv::clicommand::maketype) {
+    kv::setdefaults(g);
+    kv::maketypecommand(g.mapsdir, opts, std::cout);
+    std::cout << std::flush;
+    return 0;
+  }
   kv::startup(g);
   int status = 0;
   switch (opts.command) {
@@ -76,6 +92,9 @@ int run(int argc, char** argv) {
       catchinterrupts();
       status = kv::searchcommand(g, opts, std::cout, interrupted);
       break;
+    case kv::clicommand::check:
+    case kv::clicommand::maketype:
+      break;  // run above, without the start-up
   }
   std::cout << std::flush;
   return status;

@@ -14,9 +14,9 @@ namespace kv {
 namespace {
 
 const char* const maindescription =
-    "Korvane map Randomizer without its window: lists the map types and generates,\n"
-    "saves and draws maps exactly as the window does, in the current directory\n"
-    "(maps/randomizer/*.nfo for the map types, temp as the workspace).";
+    "Korvane map Randomizer without its window: lists and checks the map types and\n"
+    "generates, saves and draws maps exactly as the window does, in the current\n"
+    "directory (maps/randomizer/*.nfo for the map types, temp as the workspace).";
 
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
@@ -51,6 +51,37 @@ std::string startvalues() {
   }
   return s + "\n";
 }
+
+const char* const checkfooter =
+    "Reads every file of each map type and explains every problem: the file, the\n"
+    "line or key, what was found and what to do. TYPE is a list number (as in\n"
+    "'kvrand types'), a name or a description file; every type when none is\n"
+    "given. Each type is checked on its own, so a broken one hides no other.\n"
+    "Output: a line per type, then one per problem:\n"
+    "  FILE[:LINE]: error|warning: [KEY: ]what was found\n"
+    "      -> what to do\n"
+    "--json writes the same as one JSON object. --sheet FILE.png draws every\n"
+    "neighbour mask m (column m mod 16, row m div 16) with the tile the rules\n"
+    "give it; frames: green a coast tile, red a fallback to water, orange rules\n"
+    "that disagree, grey made land, black mask 0.\n"
+    "Exit status: 0 no errors (warnings allowed), 1 errors.";
+
+const char* const maketypefooter =
+    "Makes a map type from a painted tile set: TILES.png is the tile sheet itself,\n"
+    "640 pixels wide, tiles of 64 x 64 ten to a row (tile n at column n mod 10 of\n"
+    "row n div 10); DESCRIPTION is UTF-8 text, one 'key = value' a line:\n"
+    "  name = NAME           the name in the map-type list (no spaces)\n"
+    "  files = STEM          file names: maps/randomizer/STEM.nfo, ... maps/STEM/\n"
+    "  water = FIRST-LAST    the plain water tiles\n"
+    "  land = FIRST-LAST     the plain land tiles\n"
+    "  coast = FIRST         the 14 coast tiles, by their land corners\n"
+    "  obstacle = TILE WxH   an obstacle painted as W x H tiles from TILE\n"
+    "  passable = N A-B ...  passable tiles (default: land and the three bays)\n"
+    "  minimap = #RRGGBB x8  water, water, land, land, shore, shore, obstacle x2\n"
+    "Writes the description file, palette, land and shore rules, obstacle file,\n"
+    "tile sheet and passability table into maps/, replacing a type of the same\n"
+    "files, and prints 'wrote PATH' for each. --template FILE.png writes the empty\n"
+    "template (and FILE.txt, its description) to paint on.";
 
 const char* const generatefooter =
     "Output, tab-separated lines on standard output:\n"
@@ -194,6 +225,26 @@ parseresult parseargs(int argc, const char* const* argv) {
   CLI::App* types = app.add_subcommand("types", "List the map types, one line each");
   types->footer(typesfooter);
 
+  CLI::App* check = app.add_subcommand("check", "Check map types and explain every problem");
+  check->footer(checkfooter);
+  check->add_option("TYPE", opts.checktypes, "List number, name or description file")
+      ->type_name("TYPE");
+  check->add_flag("--json", opts.json, "Write the report as JSON");
+  std::string sheet;
+  check->add_option("--sheet", sheet, "Draw the coverage sheet of one type as PNG")
+      ->type_name("FILE.png");
+
+  CLI::App* maketype =
+      app.add_subcommand("make-type", "Make a map type from a painted tile set (PNG)");
+  maketype->footer(maketypefooter);
+  maketype->add_option("DESCRIPTION", opts.description, "The type's description (UTF-8 text)")
+      ->type_name("DESCRIPTION");
+  maketype->add_option("TILES", opts.tilespng, "The painted tile set")->type_name("TILES.png");
+  std::string templatepng;
+  CLI::Option* templateoption =
+      maketype->add_option("--template", templatepng, "Write the empty template to paint on")
+          ->type_name("FILE.png");
+
   const std::string numbersnote =
       "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" + startvalues();
 
@@ -298,6 +349,21 @@ parseresult parseargs(int argc, const char* const* argv) {
   }
   if (types->parsed()) {
     opts.command = clicommand::types;
+    return {opts, std::nullopt};
+  }
+  if (maketype->parsed()) {
+    opts.command = clicommand::maketype;
+    if (templateoption->count() > 0) {
+      if (!opts.description.empty()) throw usageerror("--template takes no DESCRIPTION or TILES");
+      opts.templatepng = templatepng;
+    } else if (opts.tilespng.empty()) {
+      throw usageerror("make-type needs DESCRIPTION and TILES.png, or --template FILE.png");
+    }
+    return {opts, std::nullopt};
+  }
+  if (check->parsed()) {
+    opts.command = clicommand::check;
+    if (check->count("--sheet") > 0) opts.sheet = sheet;
     return {opts, std::nullopt};
   }
   if (generate->parsed()) {

@@ -21,7 +21,7 @@ class usageerror : public std::runtime_error {
   explicit usageerror(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class clicommand { types, generate, stats, batch, search };
+enum class clicommand { types, generate, stats, batch, search, check, maketype };
 
 // The save modes of --save: the three packings of the native format, or classic.
 enum class savemode { compact, full, open, classic };
@@ -58,6 +58,15 @@ struct cliopts {
 
   // inspect, extract, render, export: a command on a saved map.
   std::optional<savedopts> saved;
+
+  // check: the types to check (list numbers, names or description files,
+  // UTF-8 as given; none for all), the coverage sheet (--json as above).
+  std::vector<std::string> checktypes;
+  std::optional<std::string> sheet;  // host path, as given
+
+  // make-type: the description and the painted tile set, or the template to write.
+  std::string description, tilespng;
+  std::optional<std::string> templatepng;
 };
 
 // What the command line asks for: settings to run with, or an exit status when

@@ -570,6 +570,100 @@ TEST(kvrand, SpecialFilesNeverBlockAndADanglingLinkHidesNoType) {
   EXPECT_FALSE(fs::exists("maps/Random.kvmap"));
 }
 
+// kvrand check on copies of the bundled types: it only reads, reports each
+// type, and its exit status says whether there are errors.
+void copybundled() {
+  fs::copy(fs::path(KV_SOURCE_DIR) / "data" / "maps", "maps", fs::copy_options::recursive);
+}
+
+void dropline(const fs::path& p, const std::string& line) {
+  std::string s = slurp(p);
+  const size_t at = s.find(line);
+  ASSERT_NE(at, std::string::npos);
+  s.erase(at, line.size());
+  kvtest::writefile(p, s);
+}
+
+TEST(kvrand, CheckReportsEachTypeAndOnlyReads) {
+  kvtest::workfolder wf;
+  copybundled();
+  kvtest::writefile("maps/randomizer/tmpminimap.bmp", std::string("x"));  // start-up would delete it
+  runresult clean = kvrand({"check"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out,
+            "maps/randomizer/temperate.nfo: type 0 \"Умеренный\": no problems\n"
+            "maps/randomizer/winter.nfo: type 1 \"Зимний\": no problems\n");
+  EXPECT_TRUE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+
+  // An LF-only rule file in one type: an error there, the other still checked.
+  std::string land = slurp("maps/randomizer/winter.land");
+  land.erase(std::remove(land.begin(), land.end(), '\r'), land.end());
+  kvtest::writefile("maps/randomizer/winter.land", land);
+  runresult broken = kvrand({"check"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.out.find("temperate.nfo: type 0 \"Умеренный\": no problems\n"), std::string::npos);
+  EXPECT_NE(broken.out.find("maps/randomizer/winter.land:1: error: Землеправ: 161 of 161 lines end "
+                            "with LF alone"),
+            std::string::npos)
+      << broken.out;
+  EXPECT_NE(broken.out.find("\n    -> save the file with Windows line ends"), std::string::npos);
+  EXPECT_EQ(kvrand({"check", "Умеренный"}).status, 0);
+
+  runresult json = kvrand({"check", "--json", "1"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out.rfind("{\"types\":[{\"index\":1,", 0), 0u) << json.out;
+
+  runresult unknown = kvrand({"check", "9"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("«9»"), std::string::npos);
+}
+
+TEST(kvrand, CheckSheetMarksEveryMask) {
+  kvtest::workfolder wf;
+  copybundled();
+  dropline("maps/randomizer/temperate.shore", "3-2:1;12\r\n");
+  runresult r = kvrand({"check", "0", "--sheet", "cover.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("wrote\tcover.png\n"), std::string::npos);
+  QImage sheet("cover.png");
+  ASSERT_EQ(sheet.width(), 16 * 108);
+  // The frame of mask m starts at column m mod 16, row m div 16 of 108-pixel cells.
+  auto frame = [&](int m) { return sheet.pixel((m % 16) * 108 + 3, (m / 16) * 108 + 3); };
+  EXPECT_EQ(frame(0), qRgb(0, 0, 0));
+  EXPECT_EQ(frame(1), qRgb(0xe0, 0x20, 0x20));  // its rule dropped: water
+  EXPECT_EQ(frame(2), qRgb(0x2e, 0x9d, 0x32));  // a coast tile
+  EXPECT_EQ(frame(24), qRgb(0x90, 0x90, 0x90)); // made land
+  EXPECT_EQ(kvrand({"check", "--sheet", "both.png"}).status, 1);
+  EXPECT_FALSE(fs::exists("both.png"));
+}
+
+TEST(kvrand, MakeTypeFromTheTemplateLoadsAndGenerates) {
+  kvtest::workfolder wf;
+  fs::create_directories("maps/randomizer");
+  fs::create_directories("temp");
+  runresult tpl = kvrand({"make-type", "--template", "mine.png"});
+  ASSERT_EQ(tpl.status, 0) << tpl.err;
+  EXPECT_EQ(tpl.out, "wrote\tmine.png\nwrote\tmine.txt\n");
+  QImage image("mine.png");
+  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.height(), 384);
+
+  runresult made = kvrand({"make-type", "mine.txt", "mine.png"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.out.find("wrote\tmaps/randomizer/mytype.nfo\n"), std::string::npos) << made.out;
+  EXPECT_EQ(kvrand({"check"}).status, 0);
+  runresult types = kvrand({"types"});
+  EXPECT_EQ(types.out, "0\tМой_тип\tmytype.nfo\t10+10\t0+10\t161\t94\t3\t60\n");
+  runresult gen = kvrand({"generate", "--seed", "3", "--save", "compact"});
+  EXPECT_EQ(gen.status, 0) << gen.err;
+
+  EXPECT_EQ(kvrand({"make-type"}).status, 2);
+  EXPECT_EQ(kvrand({"make-type", "mine.txt"}).status, 2);
+  runresult notpng = kvrand({"make-type", "mine.txt", "mine.txt"});
+  EXPECT_EQ(notpng.status, 1);
+  EXPECT_NE(notpng.err.find("PNG"), std::string::npos) << notpng.err;
+}
+
 TEST(kvrand, TypeByNumberNameOrFileName) {
   kvtest::workfolder wf;
   makeworkspace({summer, winter});

@@ -45,3 +45,13 @@ TEST(BundledMapTypes, RegeneratedFilesEqualTheCommittedOnes) {
     EXPECT_TRUE(fresh.count(name)) << "in data/maps but no longer written: " << name;
   }
 }
+
+TEST(BundledMapTypes, AnOptionIsNeverTakenForTheOutputFolder) {
+  kvtest::workfolder wf;
+  const std::string command = std::string("\"") + KV_BIN_DIR + "/kvmaptypes\" --help >help.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_FALSE(fs::exists("--help"));
+  const std::string other = std::string("\"") + KV_BIN_DIR + "/kvmaptypes\" -x 2>/dev/null";
+  EXPECT_NE(std::system(other.c_str()), 0);
+  EXPECT_FALSE(fs::exists("-x"));
+}

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/tileset.h"
 #include "catalogue/typefiles.h"
 #include "output/bitmap.h"
 #include "output/presets.h"
@@ -201,6 +202,7 @@ class formrndtest : public QObject {
   void sizesandseedunclamped();
   void formatandpacking();
   void maptypechoice();
+  void madetypeloadsandgenerates();
   void namesareWindows1251();
   void redothendo();
   void nomaptypesnopresets();
@@ -569,6 +571,22 @@ void formrndtest::maptypechoice() {
   QCOMPARE(int(s.g().maptype), 1);
   QTest::keyClick(typebox, Qt::Key_Up);
   QCOMPARE(int(s.g().maptype), 0);
+}
+
+// A type made as kvrand make-type makes it, from the template as it stands.
+void formrndtest::madetypeloadsandgenerates() {
+  session s(false);
+  const std::string description = kv::templatedescription();
+  const kv::tilesetdesc d =
+      kv::readtilesetdesc(std::vector<uint8_t>(description.begin(), description.end()), "mine.txt");
+  kv::writeplannedfiles("maps\\", kv::plantileset(d, kv::templatergba(), kv::templatewidth, kv::templateheight));
+  s.open();
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QCOMPARE(typebox->count(), 1);
+  QCOMPARE(typebox->currentText(), u("Мой_тип"));
+  s.click("dobtn");
+  QVERIFY(s.dialogs.errors.empty());
+  QVERIFY(previewexists());
 }
 
 void formrndtest::namesareWindows1251() {

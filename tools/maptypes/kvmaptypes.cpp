@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "coast.h"
+#include "authoring/coastmodel.h"
+#include "authoring/maketype.h"
 #include "catalogue/typefiles.h"
 #include "generation/genstate.h"
 #include "output/tilesheet.h"
@@ -155,20 +156,8 @@ void writebytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   f.close();
 }
 
-// Text files of the maps folder: Windows-1251, CR LF after every line.
-void writelines(const fs::path& path, const std::vector<std::string>& utf8lines) {
-  std::vector<uint8_t> bytes;
-  for (const std::string& line : utf8lines) {
-    const text l = w1251(line);
-    bytes.insert(bytes.end(), l.begin(), l.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-  }
-  writebytes(path, bytes);
-}
-
-// The tile sheet, quantised to the type's palette.
-std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal, const mapsdbtyp& type) {
+// The tile sheet, quantised to the type's palette: rows of 640 indices from the top.
+std::vector<uint8_t> sheetpixels(const tileset& s, const palettelayout& pal) {
   const int rows = static_cast<int>(s.tiles.size()) / sheetcolumns;
   picture sheet(sheetrowbytes, rows * tilesize);
   for (size_t n = 0; n < s.tiles.size(); ++n) {
@@ -178,82 +167,50 @@ std::vector<uint8_t> sheetbitmap(const tileset& s, const palettelayout& pal, con
       for (int x = 0; x < tilesize; ++x) sheet.at(ox + x, oy + y) = s.tiles[n].at(x, y);
     }
   }
-  return tilesheetfile(quantize(sheet, pal), type.palette);
+  return quantize(sheet, pal);
 }
 
-// The map type the files describe: palette, minimap colours, rules and obstacles.
-mapsdbtyp typerecord(const maptypedesc& t, const tileset& s, const palettelayout& pal) {
+// The plan make-type writes from: the drawn sheet, where each kind of tile
+// stands in it, the palette and the obstacles.
+typeplan typeplanof(const maptypedesc& t, const tileset& s, const palettelayout& pal) {
   const sheetplan& plan = s.plan;
-  mapsdbtyp type;
-  for (int i = 0; i < 8; ++i) type.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(minimapentry + i);
+  if (plan.coastcorners != coastpatterns()) throw std::runtime_error(std::string(t.stem) + ": coast order");
+  typeplan p;
+  p.stem = t.stem;
+  p.name = w1251(t.name);
+  p.comments = {w1251(t.about), w1251("Сделано программой kvmaptypes: правьте её описание, а не этот файл.")};
+  p.waterfirst = plan.waterfirst;
+  p.watercount = plan.watercount;
+  p.landfirst = plan.landfirst;
+  p.landcount = plan.landcount;
+  p.coastfirst = plan.coastfirst;
+  for (int i = 0; i < 8; ++i) p.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(minimapentry + i);
   for (size_t i = 0; i < 256; ++i) {
-    type.palette[3 * i] = static_cast<uint8_t>(pal.colours[i].r);
-    type.palette[3 * i + 1] = static_cast<uint8_t>(pal.colours[i].g);
-    type.palette[3 * i + 2] = static_cast<uint8_t>(pal.colours[i].b);
-  }
-  // Land rules "mask:2" and shore rules "3-2:mask;tile" from the one coast table.
-  for (const maskrule& r : landrulemasks()) {
-    const auto k = static_cast<size_t>(type.landrulecount++);
-    type.landmask[k] = static_cast<uint8_t>(r.mask);
-    type.landresult[k] = land;
-  }
-  for (const maskrule& r : shorerulemasks()) {
-    int c = 0;
-    while (plan.coastcorners[static_cast<size_t>(c)] != r.corners) ++c;
-    const auto k = static_cast<size_t>(type.shorerulecount++);
-    type.shoreclass[k] = shore;
-    type.shorenear[k] = land;
-    type.shoremask[k] = static_cast<uint8_t>(r.mask);
-    type.shoretile[k] = static_cast<uint16_t>(plan.coastfirst + c);
+    p.palette[3 * i] = static_cast<uint8_t>(pal.colours[i].r);
+    p.palette[3 * i + 1] = static_cast<uint8_t>(pal.colours[i].g);
+    p.palette[3 * i + 2] = static_cast<uint8_t>(pal.colours[i].b);
   }
   for (size_t i = 0; i < t.obstacles.size(); ++i) {
     obstyp o;
     o.width = t.obstacles[i].width;
     o.height = t.obstacles[i].height;
     for (int tile : plan.obstacletiles[i]) o.tiles.push_back(static_cast<uint16_t>(tile));
-    type.obstacles.push_back(std::move(o));
+    p.obstacles.push_back(std::move(o));
   }
-  type.obstaclecount = static_cast<int32_t>(type.obstacles.size());
-  return type;
+  p.pixels = sheetpixels(s, pal);
+  p.passable = s.passable;
+  return p;
 }
 
 void writetype(const fs::path& outdir, const maptypedesc& t) {
   if (t.ramps.size() != rampcount) throw std::runtime_error(std::string(t.stem) + ": one ramp for each rampid");
   const palettelayout pal = makepalette(t.minimap, t.ramps);
   const tileset s = drawtiles(t);
-  const sheetplan& plan = s.plan;
-  const std::string stem = t.stem;
-  const fs::path typedir = outdir / "randomizer";
-  fs::create_directories(typedir);
-  fs::create_directories(outdir / stem);
-
-  const mapsdbtyp type = typerecord(t, s, pal);
-  writebytes(typedir / (stem + ".pal"), palettefile(type));
-  writelines(typedir / (stem + ".land"), landrulelines(type));
-  writelines(typedir / (stem + ".shore"), shorerulelines(type));
-  writebytes(typedir / (stem + ".obs"), obstaclefile(type));
-
-  writebytes(outdir / stem / "blocks.bmp", sheetbitmap(s, pal, type));
-  writebytes(outdir / stem / "pass.dat", s.passable);
-
-  const std::string n = std::to_string(plan.tilecount);
-  writelines(typedir / (stem + ".nfo"),
-             {
-                 "// " + std::string(t.about),
-                 "// Сделано программой kvmaptypes: правьте её описание, а не этот файл.",
-                 "Имя=" + std::string(t.name),
-                 "Палитра=" + stem + ".pal         {цвета миникарты и палитра}",
-                 "НЗБ=" + std::to_string(plan.landfirst) + "                  {первый блок суши}",
-                 "ДЗБ=" + std::to_string(plan.landcount) + "                  {блоков суши}",
-                 "НВБ=" + std::to_string(plan.waterfirst) + "                  {первый блок воды}",
-                 "ДВБ=" + std::to_string(plan.watercount) + "                  {блоков воды}",
-                 "TileN=" + n + "               {блоков в листе}",
-                 "Землеправ=" + stem + ".land",
-                 "Берег=" + stem + ".shore",
-                 "Блоки=" + stem + "\\blocks.bmp",
-                 "Проходимость=" + stem + "\\pass.dat",
-                 "Препятствия=" + stem + ".obs",
-             });
+  for (const typefile& f : plannedfiles(typeplanof(t, s, pal))) {
+    const fs::path path = outdir / f.path;
+    fs::create_directories(path.parent_path());
+    writebytes(path, f.bytes);
+  }
 }
 
 }  // namespace
@@ -261,9 +218,12 @@ void writetype(const fs::path& outdir, const maptypedesc& t) {
 }  // namespace kv
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kvmaptypes OUTDIR\n");
-    return 2;
+  // An option is never taken for the folder to write into.
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: kvmaptypes OUTDIR\n"
+                 "Writes every file of the bundled map types into OUTDIR, laid out as a maps folder.\n");
+    return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 2;
   }
   try {
     const fs::path outdir = argv[1];

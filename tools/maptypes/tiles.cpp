@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "coast.h"
+#include "authoring/coastmodel.h"
 
 namespace kv {
 
@@ -19,6 +19,7 @@ constexpr uint32_t saltcoast = 300;
 constexpr uint32_t saltbeach = 400;
 constexpr uint32_t saltvariant = 1000;
 constexpr uint32_t saltitem = 5000;
+constexpr uint32_t saltfine = 7000;
 
 // Features and obstacle items stay this many pixels clear of a picture's edge.
 constexpr int edgemargin = 3;
@@ -46,6 +47,19 @@ double waterlevel(const maptypedesc& t, double x, double y) {
   return w.base + w.broad * sgn(fbm(x, y, s)) +
          w.waves * (0.65 * sgn(vnoise(x, y, 16, 4, s + 10)) + 0.35 * sgn(vnoise(x, y, 8, 2, s + 20))) +
          w.grain * sgn(grain(x, y, s + 30));
+}
+
+// The fine part of the ground or water texture drawn with salt s: what repeats
+// at the same spots in every tile when all tiles share one salt.
+double finelevel(const maptypedesc& t, bool water, double x, double y, uint32_t s) {
+  if (water) {
+    const waterstyle& w = t.water;
+    return w.waves * (0.65 * sgn(vnoise(x, y, 16, 4, s + 10)) + 0.35 * sgn(vnoise(x, y, 8, 2, s + 20))) +
+           w.grain * sgn(grain(x, y, s + 30));
+  }
+  const groundstyle& g = t.ground;
+  return g.blades * sgn(vnoise(x, y, 2, 8, s + 10)) + g.drifts * sgn(vnoise(x, y, 16, 4, s + 20)) +
+         g.grain * sgn(grain(x, y, s + 30));
 }
 
 shade groundat(const maptypedesc& t, double x, double y) { return {rampground, groundlevel(t, x, y)}; }
@@ -256,6 +270,23 @@ picture drawplain(const maptypedesc& t, int variant, bool water) {
     }
   }
   const picture bare = p;
+  {
+    // The fine texture (grain, blades, drifts, wave streaks) of each variant is
+    // its own inside the tile and the common one only near the edges, so no
+    // speck stands at the same spot in every tile: a field of plain tiles shows
+    // no 64-pixel repeat, and every tile still meets every other at its edges.
+    const uint32_t common = t.salt + (water ? saltwater : saltground);
+    const uint32_t own = common + saltfine + static_cast<uint32_t>(variant) * 100U;
+    for (int y = 0; y < tilesize; ++y) {
+      for (int x = 0; x < tilesize; ++x) {
+        const int inside = std::min(std::min(x, y), std::min(tilesize - 1 - x, tilesize - 1 - y));
+        const double fade = smoothstep(edgemargin, 12, inside);
+        if (fade <= 0) continue;
+        const double px = x + 0.5, py = y + 0.5;
+        p.at(x, y).level += fade * (finelevel(t, water, px, py, own) - finelevel(t, water, px, py, common));
+      }
+    }
+  }
   if (variant > 0) {
     // Each variant has broad patches of its own inside, fading out before the
     // edges, so that a field of plain tiles does not show its repeat.

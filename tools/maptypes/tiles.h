@@ -17,7 +17,7 @@ picture drawland(const maptypedesc& t, int variant);
 // depends only on that edge's two corners.
 double coastdistance(int corners, double u, double v, double rounding);
 
-// The coast tile for a corner pattern (see coast.h).
+// The coast tile for a corner pattern (see authoring/coastmodel.h).
 picture drawcoast(const maptypedesc& t, int corners);
 // Whether a unit standing in the middle of that coast tile stands on land.
 bool coastcentreisland(const maptypedesc& t, int corners);

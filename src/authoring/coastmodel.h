@@ -1,5 +1,6 @@
-// The coast model shared by the land rules, the shore rules and the coast
-// tiles of every bundled map type, so that the three can never disagree.
+// The corner coast model shared by the land rules, the shore rules and the
+// coast tiles of every map type made by make-type (the bundled ones too), so
+// that the three can never disagree.
 //
 // A coast is drawn from the corners of a cell: a corner is land when any of
 // the cells that meet there is land. A water cell touching land therefore

@@ -1,4 +1,4 @@
-#include "coast.h"
+#include "authoring/coastmodel.h"
 
 namespace kv {
 

@@ -1,0 +1,24 @@
+// Pictures the authoring tools read and write as PNG (the painted tile set,
+// the template, the coverage sheet), through libpng: red, green, blue, alpha
+// bytes, rows from the top.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct rgbaimage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // width x height x 4
+};
+
+// Decodes a PNG file's bytes; shown names the file in a refusal.
+rgbaimage decodepng(const std::vector<uint8_t>& bytes, const std::string& shown);
+
+// Writes the picture as PNG at the host path, through a temporary beside it.
+void writepng(const std::filesystem::path& path, const rgbaimage& image);
+
+}  // namespace kv

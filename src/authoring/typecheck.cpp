@@ -1,0 +1,198 @@
+#include "authoring/typecheck.h"
+
+#include <algorithm>
+
+#include "authoring/checkparts.h"
+#include "catalogue/maptypes.h"
+#include "catalogue/typefiles.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace kv {
+namespace {
+
+// The plain tiles first .. first + count - 1 must be tiles of the sheet.
+void checkrange(const checkctx& c, const std::string& nfo, const describedkey& first,
+                const describedkey& count, const std::string& firstkey,
+                const std::string& countkey, const char* what, int32_t tilecount) {
+  if (!count.given) return;
+  if (count.number < 1) {
+    c.error(nfo, count.line, countkey,
+            std::string("the number of plain ") + what + " tiles is " + std::to_string(count.number),
+            "give at least 1: every " + std::string(what) + " cell takes one of these tiles");
+    return;
+  }
+  if (first.number < 0 || (tilecount > 0 && int64_t{first.number} + count.number > tilecount))
+    c.error(nfo, first.given ? first.line : count.line, firstkey,
+            std::string("the plain ") + what + " tiles " + std::to_string(first.number) + " to " +
+                std::to_string(int64_t{first.number} + count.number - 1) + " are not all tiles of the sheet",
+            "keep them within 0 to TileN - 1 (" + std::to_string(tilecount - 1) + ")");
+}
+
+// A file key: the name stays inside the maps folder and names a file.
+// Returns the program path when the file is there.
+std::optional<text> namedfile(const checkctx& c, const std::string& nfo, const describedkey& k,
+                              const std::string& key, const text& folder, int depth,
+                              bool required) {
+  if (!k.given) {
+    if (required)
+      c.error(nfo, 0, key, "the key " + key + " is missing",
+              "add a line " + key + "=FILE naming the file (see the README's map-type guide)");
+    else
+      c.warning(nfo, 0, key, "the key " + key + " is missing", "add a line " + key + "=FILE");
+    return std::nullopt;
+  }
+  try {
+    checkmapsrelative(k.value, depth);
+  } catch (const ioerror&) {
+    c.error(nfo, k.line, key, "the file name " + quotedtext(k.value) + " leads out of the maps folder",
+            "name a file inside maps/ (subfolders with a backslash, no \"..\" above it, no drive)");
+    return std::nullopt;
+  }
+  const text path = folder + k.value;
+  if (!fileexists(path)) {
+    c.error(nfo, k.line, key, "the file " + shownpath(path) + " named by " + key + " is not there",
+            "create it, or correct the name on line " + std::to_string(k.line) + " of " + nfo);
+    return std::nullopt;
+  }
+  return path;
+}
+
+// Runs one file's check; a file that cannot be read at all (no access, too
+// large) is a finding, never the end of the whole check.
+template <typename Check>
+bool guarded(const checkctx& c, const text& path, const std::string& key, Check check) {
+  try {
+    return check();
+  } catch (const kverror& e) {
+    c.error(shownpath(path), 0, key, "the file cannot be read: " + e.usertext(),
+            "check that it is a regular file you may read, of a sensible size");
+    return false;
+  }
+}
+
+}  // namespace
+
+int typereport::count(severity s) const {
+  return static_cast<int>(
+      std::count_if(findings.begin(), findings.end(), [&](const finding& f) { return f.level == s; }));
+}
+
+typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
+  typereport r;
+  r.index = index;
+  const text randomizer = mapsdir + "randomizer\\";
+  r.file = shownpath(randomizer + nfoname);
+  r.name = toutf8(nfoname.substr(0, nfoname.size() >= 4 ? nfoname.size() - 4 : 0));
+  const checkctx c{mapsdir, r};
+  description d;
+  try {
+    d = checkdescription(c, nfoname);
+  } catch (const kverror& e) {
+    c.error(r.file, 0, "", "the file cannot be read: " + e.usertext(), "check the file and its rights");
+    return r;
+  }
+  const typekeys& keys = descriptionkeys();
+  auto k = [](const text& key) { return toutf8(key); };
+  const std::string& nfo = r.file;
+
+  mapsdbtyp& t = r.type;
+  t.sourcefile = nfoname;
+  if (d.name.given) {
+    t.name = d.name.value;
+    r.name = toutf8(d.name.value);
+    if (d.name.value.empty())
+      c.warning(nfo, d.name.line, k(keys.name), "the name is empty",
+                "give the type a name: the list shows the file name instead");
+  } else {
+    c.warning(nfo, 0, k(keys.name), "the key " + k(keys.name) + " is missing",
+              "add a line " + k(keys.name) + "=NAME; the list shows the file name instead");
+  }
+  t.landfirst = d.landfirst.number;
+  t.landrange = d.landrange.number;
+  t.waterfirst = d.waterfirst.number;
+  t.waterrange = d.waterrange.number;
+  t.tilecount = d.tilecount.number;
+
+  // Keys with numbers: missing ones leave 0, which no type wants.
+  const std::pair<const describedkey*, const text*> numbers[] = {
+      {&d.landfirst, &keys.landfirst},   {&d.landrange, &keys.landrange},
+      {&d.waterfirst, &keys.waterfirst}, {&d.waterrange, &keys.waterrange},
+      {&d.tilecount, &keys.tilecount}};
+  for (const auto& [v, key] : numbers)
+    if (!v->given)
+      c.error(nfo, 0, k(*key), "the key " + k(*key) + " is missing",
+              "add a line " + k(*key) + "=NUMBER (see the README's map-type guide)");
+  if (d.tilecount.given && d.tilecount.number < 1)
+    c.error(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
+            "give the number of tiles in the sheet, ten to a tile row");
+  else if (d.tilecount.number > 65536)
+    c.error(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
+            "tile numbers are 16-bit: keep to 65536 tiles at most");
+  else if (d.tilecount.number > 1001)
+    c.warning(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
+              "the classic world file holds 1001 tiles at most: keep to that for classic saves");
+  checkrange(c, nfo, d.landfirst, d.landrange, k(keys.landfirst), k(keys.landrange), "land",
+             t.tilecount);
+  checkrange(c, nfo, d.waterfirst, d.waterrange, k(keys.waterfirst), k(keys.waterrange), "water",
+             t.tilecount);
+
+  const auto palette = namedfile(c, nfo, d.palette, k(keys.palette), randomizer, 1, true);
+  if (palette) guarded(c, *palette, k(keys.palette), [&] { checkpalette(c, *palette, k(keys.palette)); return true; });
+  const auto land = namedfile(c, nfo, d.landrules, k(keys.landrules), randomizer, 1, false);
+  const auto shore = namedfile(c, nfo, d.shorerules, k(keys.shorerules), randomizer, 1, true);
+  bool landread = !d.landrules.given;  // no land rules: an empty table
+  bool shoreread = false;
+  if (land) landread = guarded(c, *land, k(keys.landrules), [&] { return checklandrules(c, *land, k(keys.landrules)); });
+  if (shore) shoreread = guarded(c, *shore, k(keys.shorerules), [&] { return checkshorerules(c, *shore, k(keys.shorerules)); });
+  r.rulesread = landread && shoreread;
+  if (r.rulesread) checkrulemeaning(c, land.value_or(""), *shore);
+  const auto obstacles = namedfile(c, nfo, d.obstacles, k(keys.obstacles), randomizer, 1, false);
+  if (obstacles) guarded(c, *obstacles, k(keys.obstacles), [&] { checkobstacles(c, *obstacles, k(keys.obstacles)); return true; });
+  const auto blocks = namedfile(c, nfo, d.blocks, k(keys.blocks), mapsdir, 0, true);
+  if (d.blocks.given) t.blocksfile = d.blocks.value;
+  if (blocks) guarded(c, *blocks, k(keys.blocks), [&] { checksheet(c, *blocks, k(keys.blocks), palette.has_value()); return true; });
+  const auto pass = namedfile(c, nfo, d.pass, k(keys.pass), mapsdir, 0, true);
+  if (d.pass.given) t.passfile = d.pass.value;
+  if (pass) guarded(c, *pass, k(keys.pass), [&] { checkpassability(c, *pass, k(keys.pass)); return true; });
+  t.listname = d.name.given ? d.name.value : nfoname.substr(0, nfoname.size() - 4);
+  return r;
+}
+
+std::vector<typereport> checkmaptypes(const text& mapsdir,
+                                      const std::vector<std::string>& selectors) {
+  std::vector<text> names;
+  for (const direntry& d : listdir(mapsdir + "randomizer\\*.nfo")) {
+    if (d.folder) continue;
+    if (names.size() == static_cast<size_t>(maxmaptypes)) break;
+    names.push_back(d.name);
+  }
+  std::vector<typereport> all;
+  for (size_t i = 0; i < names.size(); ++i)
+    all.push_back(checkmaptype(mapsdir, names[i], static_cast<int>(i)));
+  if (selectors.empty()) return all;
+
+  std::vector<bool> chosen(all.size(), false);
+  for (const std::string& s : selectors) {
+    bool found = false;
+    const std::string base = s.substr(s.find_last_of("/\\") == std::string::npos ? 0 : s.find_last_of("/\\") + 1);
+    for (size_t i = 0; i < all.size(); ++i) {
+      const bool bynumber = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos &&
+                            s.size() < 4 && std::stoi(s) == static_cast<int>(i);
+      const bool byfile = asciilower(tocp1251lossy(base)) == asciilower(names[i]);
+      const bool byname = s == all[i].name;
+      if (bynumber || byfile || byname) {
+        chosen[i] = true;
+        found = true;
+      }
+    }
+    if (!found)
+      throw refusal("Тип карты «" + s + "» не найден: укажите номер, имя или файл описания (kvrand types).");
+  }
+  std::vector<typereport> picked;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (chosen[i]) picked.push_back(std::move(all[i]));
+  return picked;
+}
+
+}  // namespace kv

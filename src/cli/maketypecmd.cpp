@@ -1,0 +1,67 @@
+#include "maketypecmd.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "authoring/pngimage.h"
+#include "authoring/tileset.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace kv {
+namespace {
+
+constexpr uint64_t largestinput = 256 * 1024 * 1024;
+
+std::vector<uint8_t> readinput(const std::string& path) {
+  infile in{std::filesystem::path(path)};
+  if (in.size() > largestinput) throw refusal("Файл " + path + " слишком велик.");
+  return in.readrest();
+}
+
+void writeoutput(const std::string& path, const void* data, size_t n) {
+  const std::filesystem::path target(path);
+  std::filesystem::path temporary = target;
+  temporary += ".kvtmp";
+  {
+    outfile out{temporary};
+    out.write(data, n);
+    out.close();
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    throw ioerror("File access denied", path);
+  }
+}
+
+void writetemplate(const std::string& path, std::ostream& out) {
+  writepng(std::filesystem::path(path), rgbaimage{templatewidth, templateheight, templatergba()});
+  out << "wrote\t" << path << '\n';
+  std::filesystem::path description(path);
+  description.replace_extension(".txt");
+  const std::string text = templatedescription();
+  writeoutput(description.string(), text.data(), text.size());
+  out << "wrote\t" << description.string() << '\n';
+}
+
+}  // namespace
+
+void maketypecommand(const text& mapsdir, const cliopts& opts, std::ostream& out) {
+  if (opts.templatepng) {
+    writetemplate(*opts.templatepng, out);
+    return;
+  }
+  const tilesetdesc d = readtilesetdesc(readinput(opts.description), opts.description);
+  const rgbaimage tiles = decodepng(readinput(opts.tilespng), opts.tilespng);
+  const typeplan plan = plantileset(d, tiles.rgba, tiles.width, tiles.height);
+  for (const text& path : writeplannedfiles(mapsdir, plan)) {
+    std::string shown = toutf8(path);
+    for (char& c : shown)
+      if (c == '\\') c = '/';
+    out << "wrote\t" << shown << '\n';
+  }
+}
+
+}  // namespace kv
