@@ -43,11 +43,11 @@ class refusal : public kverror {
   std::string usertext() const override { return what(); }
 };
 
-// The platform text for an errno value, as the original system words it.
+// The platform text for an errno value, as Windows words it.
 std::string errnotext(int err);
 
 // Throws the ioerror for errno value err at host path path. A missing file
-// whose folder is missing too is "Invalid filename", as on the original system.
+// whose folder is missing too is "Invalid filename", as on Windows.
 [[noreturn]] void throwioerror(int err, const std::string& path);
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-// The file system as the original Windows program saw it. Paths are built by
+// The file system as a Windows program sees it. Paths are built by
 // the program with backslashes ("maps\randomizer\a.nfo", "temp\map.dat") and
 // in Windows-1251; this layer maps them onto the host: every backslash (and
 // slash) separates folders, names become UTF-8, and a component that does not
