@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
+#include "statsformat.h"
 
 namespace kv {
 
@@ -112,22 +113,6 @@ std::string field(const text& s) {
   return out;
 }
 
-std::string json(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string where(bool carried, const text& name) {
   return carried ? std::string("in-file") : toutf8(name);
@@ -161,23 +146,23 @@ void inspect(const savedopts& opts, std::ostream& out) {
       out << "entry\t" << field(e.path) << '\t' << e.size << '\t' << (e.folder ? "folder" : "file") << '\n';
     return;
   }
-  out << "{\"file\":" << json(opts.file) << ",\"format\":" << json(formatname(m))
+  out << "{\"file\":" << jsonstring(opts.file) << ",\"format\":" << jsonstring(formatname(m))
       << ",\"width\":" << m.width << ",\"height\":" << m.height << ",\"maptype\":";
   if (t.index) {
-    out << "{\"index\":" << *t.index << ",\"name\":" << json(toutf8(t.name)) << '}';
+    out << "{\"index\":" << *t.index << ",\"name\":" << jsonstring(toutf8(t.name)) << '}';
   } else {
     out << "null";
   }
   out << ",\"tilecount\":" << (t.tilecount ? std::to_string(*t.tilecount) : "null")
-      << ",\"tilesused\":" << tilesused(m) << ",\"sheet\":" << json(sheet)
-      << ",\"passability\":" << json(pass) << ",\"description\":[";
+      << ",\"tilesused\":" << tilesused(m) << ",\"sheet\":" << jsonstring(sheet)
+      << ",\"passability\":" << jsonstring(pass) << ",\"description\":[";
   for (size_t i = 0; i < m.description.size(); ++i)
-    out << (i ? "," : "") << "{\"key\":" << json(toutf8(m.description[i].first))
-        << ",\"value\":" << json(toutf8(m.description[i].second)) << '}';
+    out << (i ? "," : "") << "{\"key\":" << jsonstring(toutf8(m.description[i].first))
+        << ",\"value\":" << jsonstring(toutf8(m.description[i].second)) << '}';
   out << "],\"entries\":[";
   for (size_t i = 0; i < m.entries.size(); ++i) {
     const kvmapentry& e = m.entries[i];
-    out << (i ? "," : "") << "{\"path\":" << json(toutf8(e.path)) << ",\"size\":" << e.size
+    out << (i ? "," : "") << "{\"path\":" << jsonstring(toutf8(e.path)) << ",\"size\":" << e.size
         << ",\"folder\":" << (e.folder ? "true" : "false") << '}';
   }
   out << "]}\n";
