@@ -146,13 +146,21 @@ std::array<maskcover, 256> shorecoverage(const mapsdbtyp& t) {
   return cover;
 }
 
-bool checklandrules(const checkctx& c, const text& path, const std::string& key) {
-  const std::string file = shownpath(path);
-  const std::vector<ruleline> lines = splitrules(c, filebytes(path), file, key);
+// The rules of a rule file by lines, with an error when there are more than
+// the tables hold.
+static std::vector<ruleline> rulelines(const checkctx& c, const text& path, const std::string& file,
+                                       const std::string& key) {
+  std::vector<ruleline> lines = splitrules(c, filebytes(path), file, key);
   if (lines.size() > static_cast<size_t>(ruletablesize))
     c.error(file, ruletablesize + 1, key,
             "the file holds " + std::to_string(lines.size()) + " rules; those beyond 1025 are dropped",
             "keep to 1025 rules");
+  return lines;
+}
+
+bool checklandrules(const checkctx& c, const text& path, const std::string& key) {
+  const std::string file = shownpath(path);
+  const std::vector<ruleline> lines = rulelines(c, path, file, key);
   for (const ruleline& l : lines) {
     if (l.content.empty()) {
       c.warning(file, l.line, key, "an empty line, read as the rule 0:0",
@@ -177,11 +185,7 @@ bool checklandrules(const checkctx& c, const text& path, const std::string& key)
 
 bool checkshorerules(const checkctx& c, const text& path, const std::string& key) {
   const std::string file = shownpath(path);
-  const std::vector<ruleline> lines = splitrules(c, filebytes(path), file, key);
-  if (lines.size() > static_cast<size_t>(ruletablesize))
-    c.error(file, ruletablesize + 1, key,
-            "the file holds " + std::to_string(lines.size()) + " rules; those beyond 1025 are dropped",
-            "keep to 1025 rules");
+  const std::vector<ruleline> lines = rulelines(c, path, file, key);
   for (const ruleline& l : lines) {
     if (l.content.empty()) {
       c.warning(file, l.line, key, "an empty line, read as the rule 0-0:0;0", "remove empty lines");
