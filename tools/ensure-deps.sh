@@ -7,6 +7,7 @@ kv_packages=(
   xvfb xauth xdotool x11-utils imagemagick
   tiled appstream desktop-file-utils
   clang libclang-rt-dev
+  hyperfine qt6-translations-l10n
 )
 
 kv_ensure_deps() {
