@@ -25,6 +25,14 @@ int32_t freshseed(genstate& g);
 // Returns the program paths of the files saved.
 std::vector<text> savecommand(genstate& g, userchoices& ask);
 
+// A state to build a map in away from g (on a worker thread): g's settings,
+// catalogue, presets and random source, without its grids and its map.
+genstate workcopy(genstate& g);
+
+// Takes what was built in work into g once it is complete: the map, the grids'
+// storage and the random source.
+void adoptmap(genstate& g, genstate&& work);
+
 // The classic size question for showing, in UTF-8 with plain line breaks.
 std::string questionforshow(const text& question);
 

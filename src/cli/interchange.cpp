@@ -22,9 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Tile sheets larger than this are no tile sheet.
-constexpr uint64_t maxsheetbytes = uint64_t{256} << 20;
-
 const char* const inspectfooter =
     "Output: tab-separated lines (UTF-8):\n"
     "  file PATH | format kvmap-compact, kvmap-full, open or wrl | size W H |\n"
@@ -68,15 +65,7 @@ typeinfo typeof(const savedmap& m, const genstate& g) {
   return t;
 }
 
-drawtiles tilesfor(const savedmap& m, const genstate& g) {
-  if (m.kind == savedkind::world) return {worldsheet(m), *m.tilecount};
-  if (m.sheet) return {sheetfrombytes(*m.sheet, m.source.string() + ": " + toutf8(m.blocksfile))};
-  // The description names the sheet relative to the maps folder, and never
-  // outside it.
-  checkmapsrelative(m.blocksfile);
-  const fs::path path = hostpath(g.mapsdir + m.blocksfile);
-  return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
-}
+drawtiles tilesfor(const savedmap& m, const genstate& g) { return tilesforsaved(m, g.mapsdir); }
 
 // A map of width x height drawn with the tiles as a PNG picture.
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "generation/pipeline.h"
+#include "generation/progress.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -35,11 +36,14 @@ void buildphases(genstate& g, statlevel level, mapstats* stats) {
   gridbox box = gridbox::whole(g);
   islandphase(g, box);
   lakephase(g, box);
+  step(g.report, stage::landrules, 0, 1);
   applylandrules(g);
   if (level == statlevel::land) return;
+  step(g.report, stage::shore, 0, 1);
   markshore(g);
   if (stats) stats->coast = std::count(g.classmap.begin(), g.classmap.end() - 1, shore);
   if (level == statlevel::coast) return;
+  step(g.report, stage::tiles, 0, 1);
   basetiles(g);
   shoretiles(g);
   // The fallback gives its water tile to the shore cells no rule covered.
@@ -49,12 +53,14 @@ void buildphases(genstate& g, statlevel level, mapstats* stats) {
       stats->fallbacks += g.classmap[i] == shore && g.tilemap[i] == 0;
   }
   shorefallback(g);
+  step(g.report, stage::obstacles, 0, 1);
   const int32_t placed = placeobstacles(g);
   if (stats) stats->obstacles = placed;
 }
 
 void buildmap(genstate& g) {
   buildphases(g, statlevel::full, nullptr);
+  step(g.report, stage::colours, 0, 1);
   colourpass(g);
 }
 

@@ -15,6 +15,7 @@
 
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
+#include "generation/progress.h"
 
 namespace kv {
 namespace {
@@ -111,6 +112,7 @@ int32_t landrulepasses(genstate& g) {
     ++passes;
     again = false;
     for (int32_t y = 0; y < height; ++y) {
+      if (y % 256 == 0) step(g.report, stage::landrules, y, height);
       int32_t lo = 0, hi = width - 1;
       if (!firstpass) {
         // Cells whose neighbours turned into land since their last visit.
@@ -162,6 +164,7 @@ void markshore(genstate& g) {
   const int32_t width = g.mapwidth, height = g.mapheight;
   coastscan scan(width);
   for (int32_t y = 0; y < height; ++y) {
+    if (y % 256 == 0) step(g.report, stage::shore, y, height);
     uint8_t* row = g.classmap.data() + int64_t{y} * width;
     scan.scan(y > 0 ? row - width : nullptr, row, y + 1 < height ? row + width : nullptr, 0,
               width - 1);

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class progress;
+
 // Terrain classes of classmap while a map is built.
 enum : uint8_t { water = 1, land = 2, shore = 3, obstacle = 4 };
 
@@ -50,6 +52,10 @@ struct genstate {
   uint8_t maptype = 0;
   text mapsdir;
   text workdir;
+
+  // Where long work (generation, saves) reports its progress and hears a
+  // cancel request (generation/progress.h); none by default.
+  progress* report = nullptr;
 
   // The catalogue (list position k is maptypes[k]; as many as were loaded)
   // and the presets.

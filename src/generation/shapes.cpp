@@ -12,6 +12,7 @@
 
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
+#include "generation/progress.h"
 #include "generation/random.h"
 #include "platform/errors.h"
 
@@ -72,13 +73,17 @@ void commitshape(genstate& g, uint8_t v, gridbox& box) {
 }
 
 void islandphase(genstate& g, gridbox& box) {
-  for (int64_t i = 0; i <= int64_t{g.islandcount}; ++i)
+  for (int64_t i = 0; i <= int64_t{g.islandcount}; ++i) {
+    step(g.report, stage::islands, i, int64_t{g.islandcount} + 1);
     drawshape(g, land, g.islandsize, int64_t{g.islandsize}, box);
+  }
 }
 
 void lakephase(genstate& g, gridbox& box) {
-  for (int64_t i = 0; i <= int64_t{g.lakecount}; ++i)
+  for (int64_t i = 0; i <= int64_t{g.lakecount}; ++i) {
+    step(g.report, stage::lakes, i, int64_t{g.lakecount} + 1);
     drawshape(g, water, g.lakesize, int64_t{g.lakesize} + 4, box);
+  }
 }
 
 // Called on their own, the shape operations cannot know where drawmap holds

@@ -6,6 +6,7 @@
 
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
+#include "generation/progress.h"
 #include "generation/random.h"
 
 namespace kv {
@@ -67,6 +68,7 @@ void shoretiles(genstate& g) {
 
   const int32_t width = g.mapwidth, height = g.mapheight;
   for (int32_t y = 0; y < height; ++y) {
+    if (y % 256 == 0) step(g.report, stage::tiles, y, height);
     const uint8_t* row = g.classmap.data() + int64_t{y} * width;
     const uint8_t* up = y > 0 ? row - width : nullptr;
     const uint8_t* down = y + 1 < height ? row + width : nullptr;

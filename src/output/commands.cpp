@@ -4,6 +4,7 @@
 #include <string>
 
 #include "generation/buildmap.h"
+#include "generation/progress.h"
 #include "output/classic.h"
 #include "output/container.h"
 #include "output/pieces.h"
@@ -15,10 +16,13 @@ namespace kv {
 namespace {
 
 std::vector<text> savenative(const genstate& g, const genmap& m) {
+  step(g.report, stage::save, 0, 6);
   deletefile(previewpath(g));
   clearworkdir(g);
   writemapdat(m, g.workdir + "\\map.dat");
+  step(g.report, stage::save, 2, 6);
   writeminibmp(m, g.workdir + "\\minimap.bmp");
+  step(g.report, stage::save, 3, 6);
   writemapcfg(m, g.packmode, g.mapname, g.workdir + "\\map.cfg");
 
   const std::vector<text> targets = savetargets(g);
@@ -35,9 +39,12 @@ std::vector<text> savenative(const genstate& g, const genmap& m) {
     case packing::open:
       copyfile(g.workdir + "\\map.cfg", out.stage(targets[0]));
       copyfile(g.workdir + "\\map.dat", out.stage(targets[1]));
+      step(g.report, stage::save, 4, 6);
       copyfile(g.workdir + "\\minimap.bmp", out.stage(targets[2]));
       break;
   }
+  // The last point a cancel takes effect: after it the old files are replaced.
+  step(g.report, stage::save, 5, 6);
   std::vector<text> saved = out.commit();
   clearworkdir(g);
   return saved;
@@ -48,16 +55,21 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   if (m.width != 112 || m.height != 112) {
     if (!ask.confirmclassicsize(classicsizequestion())) return {};
   }
+  step(g.report, stage::save, 0, 6);
   deletefile(previewpath(g));
   clearworkdir(g);
   writemapdat(m, g.workdir + "\\bigmap.dat");
+  step(g.report, stage::save, 2, 6);
   writeminidat(m, g.workdir + "\\minimap.dat");
   writeclassiccfg(m, g.workdir);
   copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\passtab.dat", g.mapsdir);
   cuttiles(g.mapsdir + m.type.blocksfile, g.workdir, g.mapsdir);
+  step(g.report, stage::save, 3, 6);
 
   staging out;
   buildwrl(g.workdir, out.stage(savetargets(g)[0]));
+  // The last point a cancel takes effect: after it the old file is replaced.
+  step(g.report, stage::save, 5, 6);
   std::vector<text> saved = out.commit();
   clearworkdir(g);
   return saved;
@@ -94,6 +106,7 @@ void buildgenmap(genstate& g, mapstats* stats) {
 
 void generatemap(genstate& g) {
   buildgenmap(g);
+  step(g.report, stage::preview, 0, 1);
   // The preview appears whole or not at all: a full disk leaves no truncated
   // bitmap, and no older one that would pass for this map's.
   const text preview = previewpath(g);

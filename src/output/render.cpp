@@ -101,13 +101,17 @@ void checkrendersize(int32_t width, int32_t height, int32_t tilesize) {
 }
 
 void renderpng(const genmap& m, const text& mapsdir, const std::filesystem::path& path,
-               int32_t tilesize) {
+               int32_t tilesize, progress* report) {
   checkrendersize(m.width, m.height, tilesize);
-  renderpng(m, readtilesheet(mapsdir + m.type.blocksfile), path, tilesize);
+  renderpng(m, readtilesheet(mapsdir + m.type.blocksfile), path, tilesize, report);
+}
+
+std::vector<uint8_t> drawntile(const tilesheet& sheet, int64_t n, int32_t size) {
+  return scaled(fulltile(sheet, n), size);
 }
 
 void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::path& path,
-               int32_t tilesize) {
+               int32_t tilesize, progress* report) {
   checkrendersize(m.width, m.height, tilesize);
   const auto size = static_cast<size_t>(tilesize);
   const size_t width = static_cast<size_t>(m.width);
@@ -140,6 +144,7 @@ void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::p
     const size_t rowbytes = width * size * 3;
     std::vector<uint8_t> band(rowbytes * size);
     for (int32_t y = 0; y < m.height; ++y) {
+      step(report, stage::picture, y, m.height);
       for (size_t x = 0; x < width; ++x) {
         const rgbtile& t = tile(m.tilemap[static_cast<size_t>(y) * width + x]);
         for (size_t i = 0; i < size; ++i)

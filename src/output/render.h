@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "generation/genmap.h"
+#include "generation/progress.h"
 #include "output/tilesheet.h"
 #include "platform/text.h"
 
@@ -23,12 +25,17 @@ void checkrendersize(int32_t width, int32_t height, int32_t tilesize);
 // the host path (a temporary beside it, renamed once complete). Tile numbers
 // beyond the sheet draw grey. The picture is made a band of tiles at a time,
 // so it never needs to fit in memory. Throws ioerror (sheet or output file)
-// or refusal.
+// or refusal. With report, progress goes there a band at a time and a cancel
+// stops the drawing before the picture replaces anything (throws cancelled).
 void renderpng(const genmap& m, const text& mapsdir, const std::filesystem::path& path,
-               int32_t tilesize);
+               int32_t tilesize, progress* report = nullptr);
 
 // The same with a sheet already read (one a saved map carries, say).
 void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::path& path,
-               int32_t tilesize);
+               int32_t tilesize, progress* report = nullptr);
+
+// Tile n of the sheet as the picture draws it: size x size pixels, RGB, top
+// row first (grey when the sheet does not hold it).
+std::vector<uint8_t> drawntile(const tilesheet& sheet, int64_t n, int32_t size);
 
 }  // namespace kv

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "catalogue/maptypes.h"
 #include "output/bitmap.h"
 #include "platform/bytes.h"
 #include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/hostfiles.h"
 
 namespace kv {
 
@@ -44,6 +47,16 @@ std::vector<uint16_t> drawtiles::drawable(const std::vector<uint16_t>& tilemap) 
     for (uint16_t& t : out)
       if (t >= limit) t = 65535;
   return out;
+}
+
+drawtiles tilesforsaved(const savedmap& m, const text& mapsdir) {
+  if (m.kind == savedkind::world) return {worldsheet(m), *m.tilecount};
+  if (m.sheet) return {sheetfrombytes(*m.sheet, m.source.string() + ": " + toutf8(m.blocksfile))};
+  // The description names the sheet relative to the maps folder, and never
+  // outside it.
+  checkmapsrelative(m.blocksfile);
+  const std::filesystem::path path = hostpath(mapsdir + m.blocksfile);
+  return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
 }
 
 }  // namespace kv

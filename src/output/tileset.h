@@ -29,4 +29,12 @@ struct drawtiles {
   std::vector<uint16_t> drawable(const std::vector<uint16_t>& tilemap) const;
 };
 
+// Tile sheets larger than this are no tile sheet.
+constexpr uint64_t maxsheetbytes = uint64_t{256} << 20;
+
+// The tiles a saved map is drawn with: a world file's own tiles, the sheet a
+// full container carries, else the sheet its description names under mapsdir
+// (never outside it).
+drawtiles tilesforsaved(const savedmap& m, const text& mapsdir);
+
 }  // namespace kv

@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,6 +21,9 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
+#include <QTranslator>
 #include <QValidator>
 #include <QWindow>
 
@@ -30,10 +36,13 @@
 
 #include "app/mapcommands.h"
 #include "app/startup.h"
+#include "generation/progress.h"
 #include "output/presets.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "ui/longwork.h"
+#include "ui/mapview.h"
 
 namespace kv {
 
@@ -163,6 +172,26 @@ QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, int h, c
   return e;
 }
 
+// The widest value an edit takes is shown whole at the edit's fixed size: the
+// font is narrowed (a condensed face, or stretched glyphs) and made smaller
+// only when that is not enough.
+void fitwidest(QLineEdit* e, const QString& widest) {
+  const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+  // QLineEdit keeps 2 pixels on either side of the text, and the cursor
+  // after the last digit takes one more.
+  const int room = e->width() - 2 * frame - 2 * 2 - 1;
+  QFont f = e->font();
+  for (int stretch = 100; stretch >= 62; stretch -= 2) {
+    f.setStretch(stretch);
+    if (QFontMetrics(f).horizontalAdvance(widest) <= room) {
+      e->setFont(f);
+      return;
+    }
+  }
+  while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(widest) > room) f.setPixelSize(f.pixelSize() - 1);
+  e->setFont(f);
+}
+
 void setlabel(QLabel* l, const QString& caption) {
   l->setText(caption);
   l->adjustSize();
@@ -182,6 +211,15 @@ void setupapplication() {
   QApplication::setApplicationName(QString::fromUtf8(apptitle));
   // One style on every desktop, so that the fixed positions look alike.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  // The window is Russian whatever the desktop's language: so are Qt's own
+  // buttons ("Да", "Нет", "Отмена") and dialogs.
+  static QTranslator* qttexts = nullptr;
+  if (!qttexts) {
+    qttexts = new QTranslator(qApp);
+    if (qttexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QApplication::installTranslator(qttexts);
+  }
 }
 
 // ---- message boxes and program end ----
@@ -204,14 +242,24 @@ bool formdialogs::askyesno(QWidget* window, const QString& caption, const QStrin
 
 void formdialogs::endprogram() { QCoreApplication::exit(0); }
 
+viewdialogs& formdialogs::forview() {
+  static viewdialogs dialogs;
+  return dialogs;
+}
+
 // ---- construction ----
 
 template <class F>
 void Trndfrm::command(F&& f) {
+  // A command runs to its end before the next: the window takes no input
+  // while one works, but its own timers and the map view keep running.
+  if (work_->busy()) return;
   try {
     // One run at a time per folder: kvrand or a second window waits or is told.
     workspacelock lock;
     f();
+  } catch (const cancelled&) {
+    // Cancelled by the user: nothing to show, nothing was replaced.
   } catch (const kverror& e) {
     dialogs_.showerror(this, QString::fromStdString(e.usertext()));
   } catch (const std::exception& e) {
@@ -233,6 +281,17 @@ Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
   setFont(f);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
+  work_ = new longwork(this);
+
+  // Group captions sit on their frame's top line, as on Windows: the frame
+  // begins half a caption below the group's top, the caption cuts the line.
+  const int captionmiddle = QFontMetrics(font()).height() / 2;
+  // A style sheet sets its controls' fonts: the window's is named there too.
+  setStyleSheet(QStringLiteral("QWidget { font-size: %2px; } QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+                               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                               " left: 6px; padding: 0px 2px; }")
+                    .arg(captionmiddle)
+                    .arg(fontpixels));
 
   buildcontrols();
   settaborder();
@@ -248,6 +307,8 @@ Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
 
 Trndfrm::~Trndfrm() {
   if (rndfrm == this) rndfrm = nullptr;
+  // The view draws the map this window owns: it goes first.
+  view_.reset();
 }
 
 void Trndfrm::buildcontrols() {
@@ -293,6 +354,28 @@ void Trndfrm::buildcontrols() {
   btnredo = button<QPushButton>(Group3, "btnredo", 4, 120, 113, 17, "Переделать");
   btnsave = button<QPushButton>(Group3, "btnsave", 4, 140, 113, 17, "Сохранить");
   btnclose = button<QPushButton>(Group3, "btnclose", 4, 160, 113, 17, "Закрыть");
+
+  // The preview opens the map view: a double-click, or its context menu.
+  Image1->installEventFilter(this);
+  Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Image1, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) { previewmenu(at); });
+  // After a save: which files were written, over the lower edge of the
+  // preview, for a few seconds; the full list stays on the preview's tooltip.
+  savednote_ = new QLabel(Group3);
+  savednote_->setObjectName(QStringLiteral("savednote"));
+  savednote_->setGeometry(Image1->x(), Image1->y() + Image1->height() - 14, Image1->width(), 14);
+  savednote_->setAlignment(Qt::AlignCenter);
+  savednote_->setAutoFillBackground(true);
+  QPalette notepalette = savednote_->palette();
+  notepalette.setColor(QPalette::Window, QColor(255, 255, 225));
+  notepalette.setColor(QPalette::WindowText, QColor(0, 0, 0));
+  savednote_->setPalette(notepalette);
+  savednote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  savednote_->hide();
+  savednotetimer_ = new QTimer(this);
+  savednotetimer_->setSingleShot(true);
+  savednotetimer_->setInterval(5000);
+  connect(savednotetimer_, &QTimer::timeout, savednote_, &QWidget::hide);
 }
 
 void Trndfrm::makesettingcontrols() {
@@ -312,6 +395,12 @@ void Trndfrm::makesettingcontrols() {
     }
     label(Group5, row.labelname, row.labelleft, row.top + 2, row.caption);
     if (row.member == &genstate::seed) inprndnum = c.edit;
+    // The widest value each edit is for: a count up to its bar's end, a side
+    // of the largest map, any seed.
+    const QString widest = row.barname ? QString::number(row.upper)
+                           : row.member == &genstate::seed ? QStringLiteral("-2147483648")
+                                                           : QStringLiteral("16384");
+    fitwidest(c.edit, widest);
     settings_.push_back(c);
   }
 }
@@ -397,6 +486,9 @@ void Trndfrm::FormClose() {
 
 void Trndfrm::closeEvent(QCloseEvent* event) {
   event->accept();
+  // Work under way stops at its next step, replacing nothing.
+  if (work_->busy()) work_->cancel();
+  if (view_) view_->close();
   FormClose();
 }
 
@@ -404,9 +496,29 @@ void Trndfrm::btncloseClick() { FormClose(); }
 
 // ---- commands ----
 
+void Trndfrm::generate() {
+  genstate built = workcopy(g_);
+  try {
+    work_->run([&built](progress* report) {
+      built.report = report;
+      makemap(built);
+    });
+  } catch (const cancelled&) {
+    throw;  // the previous map stays
+  } catch (...) {
+    // As when a build fails in place: no map to save until the next one.
+    g_.map.reset();
+    mapchanged();
+    throw;
+  }
+  built.report = nullptr;
+  adoptmap(g_, std::move(built));
+  mapchanged();
+}
+
 void Trndfrm::dobtnClick() {
   command([this] {
-    makemap(g_);
+    generate();
     showpreview();
   });
 }
@@ -414,13 +526,85 @@ void Trndfrm::dobtnClick() {
 void Trndfrm::btnredoClick() {
   command([this] {
     settext(inprndnum, decode(numtext(freshseed(g_))));
-    makemap(g_);
+    generate();
     showpreview();
   });
 }
 
 void Trndfrm::btnsaveClick() {
-  command([this] { savecommand(g_, choices_); });
+  command([this] {
+    // The worker reads the state while the window takes no input, so
+    // nothing changes it meanwhile.
+    std::vector<text> saved;
+    struct unhook {
+      genstate& g;
+      ~unhook() { g.report = nullptr; }
+    } done{g_};
+    work_->run([this, &saved](progress* report) {
+      g_.report = report;
+      saved = savecommand(g_, choices_);
+    });
+    showsaved(saved);
+  });
+}
+
+void Trndfrm::showsaved(const std::vector<text>& saved) {
+  lastsaved_ = saved;
+  if (saved.empty()) return;  // the classic size question was answered No
+  QStringList files, names;
+  for (const text& file : saved) {
+    const QString shown = QString::fromStdString(hostpath(file).string());
+    files << shown;
+    names << shown.section(QLatin1Char('/'), -1);
+  }
+  const QString note = QString::fromUtf8("Сохранено: ") + names.join(QStringLiteral(", "));
+  savednote_->setText(savednote_->fontMetrics().elidedText(note, Qt::ElideMiddle, savednote_->width() - 4));
+  savednote_->setToolTip(QString());
+  savednote_->show();
+  savednote_->raise();
+  savednotetimer_->start();
+  const QString tip = QString::fromUtf8("Сохранено:\n") + files.join(QLatin1Char('\n'));
+  Image1->setToolTip(tip);
+  btnsave->setToolTip(tip);
+}
+
+void Trndfrm::mapchanged() {
+  if (view_) view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir);
+}
+
+mapview* Trndfrm::openview() {
+  if (!view_) {
+    view_ = std::make_unique<mapview>(dialogs_.forview());
+    view_->setcatalogue(&g_.maptypes);
+    view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir);
+    // Below the main window, which stays on top of it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      const QRect framed = frameGeometry();
+      const int top = std::min(framed.bottom() + 8, area.bottom() - view_->height());
+      view_->move(std::max(area.left(), framed.center().x() - view_->width() / 2), std::max(area.top(), top));
+    }
+  }
+  view_->show();
+  view_->raise();
+  view_->activateWindow();
+  return view_.get();
+}
+
+void Trndfrm::previewmenu(const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("previewmenu"));
+  QAction* show = menu.addAction(QString::fromUtf8("Показать карту…"));
+  connect(show, &QAction::triggered, this, [this] { openview(); });
+  menu.exec(Image1->mapToGlobal(at));
+}
+
+bool Trndfrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick) {
+    openview();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QImage readpreview(const QString& file, const QSize& size) {
@@ -448,7 +632,18 @@ void Trndfrm::showpreview() {
 }
 
 bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
-  return form_.askclassicsize(question);
+  // Asked from the save's worker thread: the box belongs to the window's.
+  bool yes = false;
+  std::exception_ptr failure;
+  form_.work().onwindowthread([&] {
+    try {
+      yes = form_.askclassicsize(question);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+  return yes;
 }
 
 bool Trndfrm::askclassicsize(const text& question) {

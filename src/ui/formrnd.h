@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "generation/genstate.h"
@@ -23,14 +24,20 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 
 namespace kv {
+
+class longwork;
+class mapview;
+class viewdialogs;
 
 // The application title: the name on the task bar and the caption of the error boxes.
 extern const char* const apptitle;
 
-// Title, style and font handling shared by the program and its tests, so that
-// both lay the window out alike. Call once after the QApplication exists.
+// Title, style, font handling and Qt's own Russian texts (the standard
+// buttons and dialogs), shared by the program and its tests, so that both lay
+// the window out alike. Call once after the QApplication exists.
 void setupapplication();
 
 // Windows-1251 <-> the window's texts.
@@ -53,6 +60,8 @@ class formdialogs {
   virtual bool askyesno(QWidget* window, const QString& caption, const QString& question);
   // Ends the program at once.
   virtual void endprogram();
+  // The questions of the map view (file names, a picture's tile size).
+  virtual viewdialogs& forview();
 };
 
 class Trndfrm : public QWidget {
@@ -66,6 +75,15 @@ class Trndfrm : public QWidget {
 
   genstate& state() { return g_; }
   const genstate& state() const { return g_; }
+
+  // The map view, opened by a double-click on the preview or from its
+  // context menu; it follows every map made here.
+  mapview* openview();
+  mapview* view() const { return view_.get(); }
+  // The long work of the commands (generation, saving) and its progress.
+  longwork& work() const { return *work_; }
+  // The files the last save wrote, as shown after it; empty before.
+  const std::vector<text>& lastsaved() const { return lastsaved_; }
 
   // Event handlers.
   void FormCreate();
@@ -92,6 +110,7 @@ class Trndfrm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The controls of one numeric setting: its edit, and its bar if it has one.
@@ -119,6 +138,13 @@ class Trndfrm : public QWidget {
   void showsetting(const settingrow& row);
   void listpresets();
   void showpreview();
+  // makemap on a copy of the state in a worker thread; the map moves into the
+  // state only once it is complete, so a cancel keeps the previous one.
+  void generate();
+  // Tells the map view (if open) about the map now in the state.
+  void mapchanged();
+  void showsaved(const std::vector<text>& saved);
+  void previewmenu(const QPoint& at);
   void setstayontop(bool on);
   bool askclassicsize(const text& question);
   // Runs one command; its error ends it and is shown in the error box.
@@ -133,6 +159,12 @@ class Trndfrm : public QWidget {
   bool typedpreset_ = false;
   windowchoices choices_;
   std::vector<settingcontrols> settings_;
+  longwork* work_ = nullptr;
+  std::unique_ptr<mapview> view_;
+  std::vector<text> lastsaved_;
+  // "Сохранено: ..." over the lower edge of the preview for a few seconds.
+  QLabel* savednote_ = nullptr;
+  QTimer* savednotetimer_ = nullptr;
 
   QGroupBox* Group1 = nullptr;
   QGroupBox* Group2 = nullptr;

@@ -1,0 +1,136 @@
+#include "ui/longwork.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+#include <thread>
+
+namespace kv {
+
+longwork::longwork(QWidget* window) : QObject(window), window_(window) {}
+
+longwork::~longwork() = default;
+
+void longwork::report(stage s, double done) {
+  stage_.store(static_cast<int>(s), std::memory_order_relaxed);
+  const int permille = static_cast<int>(overall(s, done) * 1000.0);
+  // Land-rule passes start again from the top: the bar never goes back.
+  int seen = permille_.load(std::memory_order_relaxed);
+  while (permille > seen && !permille_.compare_exchange_weak(seen, permille)) {
+  }
+}
+
+void longwork::showprogress() {
+  if (!dialog_) {
+    dialog_ = new QProgressDialog(window_);
+    dialog_->setObjectName(QStringLiteral("progress"));
+    dialog_->setWindowTitle(window_->windowTitle());
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setRange(0, 1000);
+    dialog_->setMinimumDuration(0);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    // Cancel asks the worker to stop at its next step; the dialog stays until it has.
+    connect(dialog_, &QProgressDialog::canceled, this, [this] {
+      cancel();
+      if (dialog_) dialog_->setLabelText(QString::fromUtf8("Отмена…"));
+    });
+  }
+  if (!cancelrequested())
+    dialog_->setLabelText(QString::fromUtf8(stagename(static_cast<stage>(stage_.load()))) +
+                          QStringLiteral("…"));
+  dialog_->setValue(permille_.load());
+  if (!dialog_->isVisible()) dialog_->show();
+}
+
+void longwork::onwindowthread(const std::function<void()>& f) {
+  // No progress dialog over a question: it waits until the answer.
+  auto asked = [this, &f] {
+    asking_ = true;
+    f();
+    asking_ = false;
+  };
+  if (QThread::currentThread() == thread()) {
+    asked();
+    return;
+  }
+  QMetaObject::invokeMethod(this, asked, Qt::BlockingQueuedConnection);
+}
+
+bool longwork::eventFilter(QObject* watched, QEvent* event) {
+  // While a job runs, the window that started it takes no input; other
+  // windows (the map view, the progress dialog) do.
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut: {
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && (w == window_ || window_->isAncestorOf(w))) return true;
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+void longwork::run(const std::function<void(progress*)>& job) {
+  clearcancel();
+  stage_.store(0);
+  permille_.store(0);
+  busy_ = true;
+  qApp->installEventFilter(this);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+
+  QEventLoop loop;
+  std::atomic<bool> finished{false};
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      job(this);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished.store(true);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+
+  QTimer tick;
+  tick.setInterval(50);
+  int elapsed = 0;
+  connect(&tick, &QTimer::timeout, this, [&] {
+    if (asking_) {
+      elapsed = 0;
+      return;
+    }
+    elapsed += tick.interval();
+    if (elapsed >= dialogdelayms || dialog_) showprogress();
+  });
+  tick.start();
+  if (!finished.load()) loop.exec();
+  worker.join();
+  tick.stop();
+
+  if (dialog_) {
+    dialog_->hide();
+    dialog_->deleteLater();
+    dialog_ = nullptr;
+  }
+  QApplication::restoreOverrideCursor();
+  qApp->removeEventFilter(this);
+  busy_ = false;
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace kv

@@ -1,0 +1,64 @@
+// Long work off the event loop: a job runs on a thread of its own while the
+// window's event loop keeps answering (repaints, the map view, timers). The
+// caller waits in a local event loop, so a command still runs to its end
+// inside the handler that started it; meanwhile the window that started it
+// takes no input (its commands must not nest), the cursor is busy, and after
+// a moment a progress dialog shows the stage with a Cancel button.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+#include "generation/progress.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace kv {
+
+class longwork : public QObject, public progress {
+  Q_OBJECT
+
+ public:
+  // The progress dialog appears when a job runs longer than this.
+  static constexpr int dialogdelayms = 400;
+
+  explicit longwork(QWidget* window);
+  ~longwork() override;
+
+  // Runs job on a worker thread with this as its progress sink, returns when
+  // it has ended and rethrows what it threw (cancelled after Cancel).
+  void run(const std::function<void(progress*)>& job);
+
+  // Whether a job is running.
+  bool busy() const { return busy_; }
+
+  // The progress dialog while it is shown, for tests; nullptr otherwise.
+  QProgressDialog* dialog() const { return dialog_; }
+
+  // Runs f on the window's thread and waits for it: for questions a job asks
+  // the user (a message box belongs to the event loop's thread).
+  void onwindowthread(const std::function<void()>& f);
+
+ protected:
+  void report(stage s, double done) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showprogress();
+
+  QWidget* window_;
+  bool busy_ = false;
+  bool asking_ = false;
+  QPointer<QProgressDialog> dialog_;
+  // Written by the worker, read by the window's timer.
+  std::atomic<int> stage_{0};
+  std::atomic<int> permille_{0};
+};
+
+}  // namespace kv

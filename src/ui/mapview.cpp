@@ -1,0 +1,661 @@
+#include "ui/mapview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "output/render.h"
+#include "output/savedmap.h"
+#include "output/tileset.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "ui/longwork.h"
+
+namespace kv {
+namespace {
+
+constexpr uint32_t background = 0xFF404040;
+
+// The overlays' colours, laid over the tiles at 40 %.
+constexpr uint32_t classcolours[5] = {0, 0xFF2060FF, 0xFF30D030, 0xFFFFE040, 0xFFE03020};
+constexpr uint32_t passcolour = 0xFF20E020;
+constexpr uint32_t blockcolour = 0xFFE02020;
+
+inline uint32_t blend(uint32_t under, uint32_t over) {
+  // 102/256 of over: about 40 %.
+  uint32_t out = 0xFF000000;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t a = (under >> shift) & 0xFF, b = (over >> shift) & 0xFF;
+    out |= ((a * 154 + b * 102) >> 8) << shift;
+  }
+  return out;
+}
+
+// "1 точка", "2 точки", "5 точек".
+QString counted(int n, const char* one, const char* few, const char* many) {
+  const int tens = n % 100, units = n % 10;
+  const char* word = (tens >= 11 && tens <= 14) ? many : units == 1 ? one : (units >= 2 && units <= 4) ? few : many;
+  return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+const char* classname(int c) {
+  switch (c) {
+    case 1: return "вода";
+    case 2: return "суша";
+    case 3: return "берег";
+    case 4: return "объект";
+    default: return "класс неизвестен";
+  }
+}
+
+}  // namespace
+
+// ---- the drawing ----
+
+const std::vector<mapcanvas::zoomlevel>& mapcanvas::levels() {
+  static const std::vector<zoomlevel> all = {
+      {1, 64}, {1, 32}, {1, 16}, {1, 8}, {1, 4}, {1, 2}, {1, 1},  {2, 1},   {3, 1},   {4, 1},   {6, 1},
+      {8, 1},  {12, 1}, {16, 1}, {24, 1}, {32, 1}, {48, 1}, {64, 1}, {96, 1}, {128, 1}, {192, 1}, {256, 1},
+  };
+  return all;
+}
+
+int mapcanvas::onetoone() {
+  static const int index = [] {
+    const auto& l = levels();
+    for (size_t i = 0; i < l.size(); ++i)
+      if (l[i].num == tileside && l[i].den == 1) return static_cast<int>(i);
+    return 0;
+  }();
+  return index;
+}
+
+mapcanvas::mapcanvas(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("canvas"));
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(160, 120);
+  caches_.resize(levels().size());
+  zoom_ = onetoone();
+}
+
+void mapcanvas::setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, std::vector<uint8_t> pass) {
+  const bool samesize = m && map_ && m->width == map_->width && m->height == map_->height;
+  const bool first = !map_;
+  map_ = m;
+  sheet_ = std::move(sheet);
+  pass_ = std::move(pass);
+  for (auto& c : caches_) c.reset();
+  classofcolour_.fill(0);
+  if (m) {
+    // The colour pass gives each class two colours of the type; the first
+    // class to claim a colour keeps it.
+    for (int i = 7; i >= 0; --i) classofcolour_[m->type.minicolors[static_cast<size_t>(i)]] = static_cast<uint8_t>(i / 2 + 1);
+  }
+  if (m && (first || !samesize)) {
+    fit();
+    fitpending_ = !isVisible();
+  } else {
+    clamporigin();
+    update();
+  }
+  if (lastmouse_.x() >= 0) tellhover(lastmouse_);
+}
+
+mapcanvas::tilecache& mapcanvas::cachefor(int size) {
+  auto& slot = caches_[static_cast<size_t>(zoom_)];
+  if (!slot) {
+    slot = std::make_unique<tilecache>();
+    slot->size = size;
+    slot->lookup.assign(65536, nullptr);
+  }
+  return *slot;
+}
+
+const uint32_t* mapcanvas::tile(tilecache& cache, uint16_t n) {
+  if (const uint32_t* t = cache.lookup[n]) return t;
+  // The picture's own tile at this size: the same pixels kvrand draws.
+  const int size = cache.size;
+  std::vector<uint32_t> argb(static_cast<size_t>(size) * static_cast<size_t>(size), 0xFF808080);
+  if (sheet_) {
+    const std::vector<uint8_t> rgb = drawntile(*sheet_, n, size);
+    for (size_t i = 0; i < argb.size(); ++i)
+      argb[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+  }
+  auto& stored = cache.tiles[n] = std::move(argb);
+  cache.lookup[n] = stored.data();
+  return stored.data();
+}
+
+int64_t mapcanvas::picturewidth() const {
+  if (!map_) return 0;
+  const zoomlevel z = level();
+  return (int64_t{map_->width} * z.num + z.den - 1) / z.den;
+}
+
+int64_t mapcanvas::pictureheight() const {
+  if (!map_) return 0;
+  const zoomlevel z = level();
+  return (int64_t{map_->height} * z.num + z.den - 1) / z.den;
+}
+
+void mapcanvas::clamporigin() {
+  // A picture smaller than the widget stands in its middle; a larger one
+  // cannot be dragged beyond its edges.
+  auto clampaxis = [](int64_t o, int64_t picture, int64_t view) {
+    if (picture <= view) return -(view - picture) / 2;
+    return std::clamp<int64_t>(o, 0, picture - view);
+  };
+  ox_ = clampaxis(ox_, picturewidth(), width());
+  oy_ = clampaxis(oy_, pictureheight(), height());
+}
+
+void mapcanvas::setorigin(int64_t x, int64_t y) {
+  ox_ = x;
+  oy_ = y;
+  clamporigin();
+  update();
+  if (lastmouse_.x() >= 0) tellhover(lastmouse_);
+}
+
+void mapcanvas::showcell(int32_t x, int32_t y) {
+  const zoomlevel z = level();
+  setorigin(int64_t{x} * z.num / z.den, int64_t{y} * z.num / z.den);
+}
+
+void mapcanvas::setzoom(int index, QPoint at) {
+  index = std::clamp(index, 0, static_cast<int>(levels().size()) - 1);
+  if (index == zoom_) return;
+  const zoomlevel before = level();
+  // The map point under at, in cells.
+  const double cx = static_cast<double>(ox_ + at.x()) * before.den / before.num;
+  const double cy = static_cast<double>(oy_ + at.y()) * before.den / before.num;
+  zoom_ = index;
+  const zoomlevel after = level();
+  ox_ = static_cast<int64_t>(std::floor(cx * after.num / after.den)) - at.x();
+  oy_ = static_cast<int64_t>(std::floor(cy * after.num / after.den)) - at.y();
+  clamporigin();
+  update();
+  emit zoomchanged();
+  if (lastmouse_.x() >= 0) tellhover(lastmouse_);
+}
+
+void mapcanvas::fit() {
+  int best = 0;
+  if (map_) {
+    for (int i = 0; i < static_cast<int>(levels().size()); ++i) {
+      const zoomlevel z = levels()[static_cast<size_t>(i)];
+      if ((int64_t{map_->width} * z.num + z.den - 1) / z.den <= width() &&
+          (int64_t{map_->height} * z.num + z.den - 1) / z.den <= height())
+        best = i;
+    }
+  }
+  zoom_ = best;
+  clamporigin();
+  update();
+  emit zoomchanged();
+}
+
+void mapcanvas::setoverlays(const viewoverlays& o) {
+  overlays_ = o;
+  update();
+}
+
+std::optional<QPoint> mapcanvas::cellat(QPoint pixel) const {
+  if (!map_) return std::nullopt;
+  const zoomlevel z = level();
+  const int64_t px = ox_ + pixel.x(), py = oy_ + pixel.y();
+  if (px < 0 || py < 0) return std::nullopt;
+  const int64_t cx = px * z.den / z.num, cy = py * z.den / z.num;
+  if (cx >= map_->width || cy >= map_->height) return std::nullopt;
+  return QPoint(static_cast<int>(cx), static_cast<int>(cy));
+}
+
+int mapcanvas::cellclass(int32_t x, int32_t y) const {
+  return classofcolour_[map_->classmap[static_cast<size_t>(y) * static_cast<size_t>(map_->width) + static_cast<size_t>(x)]];
+}
+
+int mapcanvas::passable(int32_t x, int32_t y) const {
+  if (pass_.empty()) return -1;
+  const uint16_t t = map_->tilemap[static_cast<size_t>(y) * static_cast<size_t>(map_->width) + static_cast<size_t>(x)];
+  return t < pass_.size() && pass_[t] != 0 ? 1 : 0;
+}
+
+QString mapcanvas::describe(QPoint cell) const {
+  if (!map_) return QString();
+  const size_t i = static_cast<size_t>(cell.y()) * static_cast<size_t>(map_->width) + static_cast<size_t>(cell.x());
+  QString s = QStringLiteral("x %1, y %2: %3, плитка %4")
+                  .arg(cell.x())
+                  .arg(cell.y())
+                  .arg(QString::fromUtf8(classname(cellclass(cell.x(), cell.y()))))
+                  .arg(map_->tilemap[i]);
+  const int p = passable(cell.x(), cell.y());
+  if (p >= 0) s += p ? QString::fromUtf8(", проходима") : QString::fromUtf8(", непроходима");
+  return s;
+}
+
+void mapcanvas::tellhover(QPoint pixel) {
+  const std::optional<QPoint> cell = cellat(pixel);
+  emit hovered(cell ? describe(*cell) : QString());
+}
+
+void mapcanvas::compose(QImage& frame) {
+  const int w = frame.width(), h = frame.height();
+  const zoomlevel z = level();
+  const int64_t mw = map_ ? map_->width : 0, mh = map_ ? map_->height : 0;
+  const bool classes = overlays_.classes, pass = overlays_.passability && !pass_.empty();
+  // The overlay colour of a cell, 0 for none.
+  auto tint = [&](size_t cell, uint32_t colour) {
+    if (classes) {
+      const int c = classofcolour_[map_->classmap[cell]];
+      if (c) colour = blend(colour, classcolours[c]);
+    }
+    if (pass) {
+      const uint16_t t = map_->tilemap[cell];
+      colour = blend(colour, t < pass_.size() && pass_[t] ? passcolour : blockcolour);
+    }
+    return colour;
+  };
+
+  if (!map_) {
+    frame.fill(background);
+    return;
+  }
+
+  if (z.den > 1) {
+    // Zoomed out: each pixel shows the mean colour of the tile of the cell
+    // at its middle.
+    tilecache& means = cachefor(1);
+    const int64_t b = z.den;
+    std::vector<size_t> columns(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+      const int64_t cx = (ox_ + x) * b + b / 2;
+      columns[static_cast<size_t>(x)] = cx >= 0 && ox_ + x >= 0 && cx < mw ? static_cast<size_t>(cx) : SIZE_MAX;
+    }
+    for (int y = 0; y < h; ++y) {
+      auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+      const int64_t cy = (oy_ + y) * b + b / 2;
+      if (oy_ + y < 0 || cy >= mh) {
+        std::fill(out, out + w, background);
+        continue;
+      }
+      const size_t rowstart = static_cast<size_t>(cy) * static_cast<size_t>(mw);
+      for (int x = 0; x < w; ++x) {
+        const size_t cx = columns[static_cast<size_t>(x)];
+        if (cx == SIZE_MAX) {
+          out[x] = background;
+          continue;
+        }
+        const size_t cell = rowstart + cx;
+        uint32_t colour = *tile(means, map_->tilemap[cell]);
+        if (classes || pass) colour = tint(cell, colour);
+        out[x] = colour;
+      }
+    }
+    return;
+  }
+
+  // Zoomed in (or 1:1 cells): rows of tile pixels copied a cell at a time.
+  const int k = z.num;
+  tilecache& cache = cachefor(k);
+  for (int y = 0; y < h; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+    const int64_t py = oy_ + y;
+    if (py < 0 || py >= mh * k) {
+      std::fill(out, out + w, background);
+      continue;
+    }
+    const int64_t cy = py / k;
+    const int ty = static_cast<int>(py % k);
+    const size_t rowstart = static_cast<size_t>(cy) * static_cast<size_t>(mw);
+    int x = 0;
+    if (ox_ < 0) {
+      const int blank = static_cast<int>(std::min<int64_t>(-ox_, w));
+      std::fill(out, out + blank, background);
+      x = blank;
+    }
+    while (x < w) {
+      const int64_t px = ox_ + x;
+      const int64_t cx = px / k;
+      if (cx >= mw) {
+        std::fill(out + x, out + w, background);
+        break;
+      }
+      const int tx = static_cast<int>(px % k);
+      const int n = std::min(k - tx, w - x);
+      const size_t cell = rowstart + static_cast<size_t>(cx);
+      const uint32_t* src = tile(cache, map_->tilemap[cell]) + static_cast<size_t>(ty) * static_cast<size_t>(k) + tx;
+      if (classes || pass) {
+        for (int i = 0; i < n; ++i) out[x + i] = tint(cell, src[i]);
+      } else {
+        std::memcpy(out + x, src, static_cast<size_t>(n) * sizeof(uint32_t));
+      }
+      x += n;
+    }
+  }
+}
+
+void mapcanvas::drawgrid(QImage& frame) {
+  const zoomlevel z = level();
+  if (!map_ || z.den > 1 || z.num < 4) return;  // finer than 4 pixels a cell a grid is a grey wash
+  QPainter p(&frame);
+  p.setPen(QColor(0, 0, 0, 110));
+  const int k = z.num;
+  const int64_t x0 = std::max<int64_t>(0, ox_ / k), y0 = std::max<int64_t>(0, oy_ / k);
+  const int64_t x1 = std::min<int64_t>(map_->width, (ox_ + frame.width()) / k + 1);
+  const int64_t y1 = std::min<int64_t>(map_->height, (oy_ + frame.height()) / k + 1);
+  const int top = static_cast<int>(std::max<int64_t>(0, -oy_)), left = static_cast<int>(std::max<int64_t>(0, -ox_));
+  const int bottom = static_cast<int>(std::min<int64_t>(frame.height(), pictureheight() - oy_)) - 1;
+  const int right = static_cast<int>(std::min<int64_t>(frame.width(), picturewidth() - ox_)) - 1;
+  for (int64_t cx = x0; cx <= x1; ++cx) {
+    const int x = static_cast<int>(cx * k - ox_);
+    if (x >= 0 && x < frame.width()) p.drawLine(x, top, x, bottom);
+  }
+  for (int64_t cy = y0; cy <= y1; ++cy) {
+    const int y = static_cast<int>(cy * k - oy_);
+    if (y >= 0 && y < frame.height()) p.drawLine(left, y, right, y);
+  }
+}
+
+QImage mapcanvas::picture() {
+  QImage frame(size(), QImage::Format_RGB32);
+  compose(frame);
+  if (overlays_.grid) drawgrid(frame);
+  return frame;
+}
+
+void mapcanvas::paintEvent(QPaintEvent*) {
+  if (frame_.size() != size()) frame_ = QImage(size(), QImage::Format_RGB32);
+  compose(frame_);
+  if (overlays_.grid) drawgrid(frame_);
+  QPainter p(this);
+  p.drawImage(0, 0, frame_);
+}
+
+void mapcanvas::resizeEvent(QResizeEvent*) {
+  if (fitpending_ && isVisible()) {
+    fitpending_ = false;
+    fit();
+    return;
+  }
+  clamporigin();
+}
+
+void mapcanvas::showEvent(QShowEvent*) {
+  if (fitpending_) {
+    fitpending_ = false;
+    fit();
+  }
+}
+
+void mapcanvas::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  if (steps != 0) setzoom(zoom_ + steps, event->position().toPoint());
+  event->accept();
+}
+
+void mapcanvas::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragging_ = true;
+    dragfrom_ = event->position().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+  }
+}
+
+void mapcanvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  lastmouse_ = at;
+  if (dragging_) {
+    const QPoint d = at - dragfrom_;
+    dragfrom_ = at;
+    panby(-d.x(), -d.y());
+  }
+  tellhover(at);
+}
+
+void mapcanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragging_ = false;
+    unsetCursor();
+  }
+}
+
+void mapcanvas::leaveEvent(QEvent*) {
+  lastmouse_ = QPoint(-1, -1);
+  emit hovered(QString());
+}
+
+void mapcanvas::keyPressEvent(QKeyEvent* event) {
+  const int stepsize = std::max(1, std::min(width(), height()) / 8);
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoomin(); break;
+    case Qt::Key_Minus: zoomout(); break;
+    case Qt::Key_0:
+    case Qt::Key_F: fit(); break;
+    case Qt::Key_1: onetoonezoom(); break;
+    case Qt::Key_Left: panby(-stepsize, 0); break;
+    case Qt::Key_Right: panby(stepsize, 0); break;
+    case Qt::Key_Up: panby(0, -stepsize); break;
+    case Qt::Key_Down: panby(0, stepsize); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+// ---- questions ----
+
+QString viewdialogs::savepicturename(QWidget* parent, const QString& suggested) {
+  return QFileDialog::getSaveFileName(parent, QString::fromUtf8("Сохранить рисунок"), suggested,
+                                      QString::fromUtf8("Рисунки PNG (*.png)"));
+}
+
+QString viewdialogs::openmapname(QWidget* parent) {
+  return QFileDialog::getOpenFileName(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
+                                      QString::fromUtf8("Карты (*.kvmap *.cfg *.wrl);;Все файлы (*)"));
+}
+
+int viewdialogs::picturetilesize(QWidget* parent, int suggested) {
+  bool ok = false;
+  const int size = QInputDialog::getInt(parent, QString::fromUtf8("Рисунок всей карты"),
+                                        QString::fromUtf8("Точек на клетку:"), suggested, 1, 256, 1, &ok);
+  return ok ? size : 0;
+}
+
+void viewdialogs::showerror(QWidget* parent, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+// ---- the window ----
+
+mapview::mapview(viewdialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("mapview"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  canvas_ = new mapcanvas(this);
+  setCentralWidget(canvas_);
+  readout_ = new QLabel(this);
+  readout_->setObjectName(QStringLiteral("readout"));
+  zoomlabel_ = new QLabel(this);
+  zoomlabel_->setObjectName(QStringLiteral("zoomlabel"));
+  statusBar()->addWidget(readout_, 1);
+  statusBar()->addPermanentWidget(zoomlabel_);
+  work_ = new longwork(this);
+  buildactions();
+  connect(canvas_, &mapcanvas::hovered, readout_, &QLabel::setText);
+  connect(canvas_, &mapcanvas::zoomchanged, this, [this] {
+    const mapcanvas::zoomlevel z = canvas_->level();
+    zoomlabel_->setText(z.den > 1 ? QString::fromUtf8("точка: ") + counted(z.den, "клетка", "клетки", "клеток") + QString::fromUtf8(" в ширину")
+                                  : QString::fromUtf8("клетка: ") + counted(z.num, "точка", "точки", "точек") + QString::fromUtf8(" в ширину") +
+                                        (z.num == tileside ? QStringLiteral(" (1:1)") : QString()));
+  });
+  resize(900, 640);
+  refreshtitle();
+}
+
+mapview::~mapview() = default;
+
+void mapview::buildactions() {
+  QToolBar* bar = addToolBar(QString::fromUtf8("Вид"));
+  bar->setObjectName(QStringLiteral("viewbar"));
+  bar->setMovable(false);
+  auto add = [&](const char* name, const char* caption, QKeySequence key, auto f) {
+    QAction* a = bar->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, f);
+    return a;
+  };
+  add("fitaction", "Вписать", QKeySequence(), [this] { canvas_->fit(); });
+  add("onetooneaction", "1:1", QKeySequence(), [this] { canvas_->onetoonezoom(); });
+  add("zoominaction", "Крупнее", QKeySequence::ZoomIn, [this] { canvas_->zoomin(); });
+  add("zoomoutaction", "Мельче", QKeySequence::ZoomOut, [this] { canvas_->zoomout(); });
+  bar->addSeparator();
+  auto toggle = [&](const char* name, const char* caption, bool viewoverlays::*member) {
+    QAction* a = add(name, caption, QKeySequence(), [this, member](bool on) {
+      viewoverlays o = canvas_->overlays();
+      o.*member = on;
+      canvas_->setoverlays(o);
+    });
+    a->setCheckable(true);
+    return a;
+  };
+  classesaction_ = toggle("classesaction", "Классы", &viewoverlays::classes);
+  passaction_ = toggle("passaction", "Проходимость", &viewoverlays::passability);
+  gridaction_ = toggle("gridaction", "Сетка", &viewoverlays::grid);
+  bar->addSeparator();
+  add("openaction", "Открыть…", QKeySequence::Open, [this] {
+    const QString path = dialogs_.openmapname(this);
+    if (!path.isEmpty()) command([&] { opensaved(path, mapsdir_); });
+  });
+  add("saveviewaction", "Сохранить вид…", QKeySequence(), [this] {
+    const QString path = dialogs_.savepicturename(this, QStringLiteral("view.png"));
+    if (!path.isEmpty()) command([&] { saveview(path); });
+  });
+  add("savemapaction", "Сохранить карту…", QKeySequence(), [this] {
+    if (!canvas_->map()) return;
+    const mapcanvas::zoomlevel z = canvas_->level();
+    const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside));
+    if (size <= 0) return;
+    const QString path = dialogs_.savepicturename(this, QStringLiteral("map.png"));
+    if (!path.isEmpty()) command([&] { savewholemap(path, size); });
+  });
+}
+
+template <class F>
+void mapview::command(F&& f) {
+  try {
+    f();
+  } catch (const cancelled&) {
+  } catch (const kverror& e) {
+    dialogs_.showerror(this, QString::fromStdString(e.usertext()));
+  } catch (const std::exception& e) {
+    dialogs_.showerror(this, QString::fromStdString(std::string(e.what()) + "."));
+  }
+}
+
+QString mapview::readout() const { return readout_->text(); }
+
+void mapview::refreshtitle() {
+  QString title = QString::fromUtf8("Карта");
+  if (const genmap* m = canvas_->map()) {
+    title += QStringLiteral(" %1 × %2").arg(m->width).arg(m->height);
+    if (!source_.isEmpty()) title += QStringLiteral(" — ") + source_;
+  }
+  setWindowTitle(title);
+}
+
+namespace {
+
+// The passability table a map type names, or none when it cannot be read:
+// the view draws without that overlay rather than refuse the map.
+std::vector<uint8_t> readpasstable(const text& path) {
+  try {
+    return readwholefile(path);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+void mapview::showgenerated(const genmap* m, const text& mapsdir) {
+  mapsdir_ = mapsdir;
+  own_.reset();
+  source_.clear();
+  sheet_.reset();
+  std::vector<uint8_t> pass;
+  QString problem;
+  if (m) {
+    try {
+      sheet_ = std::make_shared<const tilesheet>(readtilesheet(mapsdir + m->type.blocksfile));
+    } catch (const kverror& e) {
+      problem = QString::fromStdString(e.usertext());
+    }
+    pass = readpasstable(mapsdir + m->type.passfile);
+  }
+  canvas_->setmap(m, sheet_, std::move(pass));
+  if (!problem.isEmpty()) readout_->setText(QString::fromUtf8("Тайлы не прочитаны (серые): ") + problem);
+  refreshtitle();
+}
+
+void mapview::opensaved(const QString& path, const text& mapsdir) {
+  const savedmap saved = readsavedmap(std::filesystem::path(path.toStdString()));
+  drawtiles tiles = tilesforsaved(saved, mapsdir);
+  mapsdbtyp type;
+  type.palette = saved.palette;
+  // The minimap colours of the map type it was made with, when one fits.
+  if (types_)
+    if (std::optional<size_t> found = findmaptype(saved, *types_)) type = (*types_)[*found];
+  std::vector<uint8_t> pass = saved.pass.value_or(std::vector<uint8_t>());
+  if (pass.empty() && !saved.passfile.empty()) pass = readpasstable(mapsdir + saved.passfile);
+  genmap m = makegenmap(saved.width, saved.height, 0, type, saved.classmap, tiles.drawable(saved.tilemap));
+  mapsdir_ = mapsdir;
+  own_ = std::move(m);
+  sheet_ = std::make_shared<const tilesheet>(std::move(tiles.sheet));
+  source_ = path;
+  canvas_->setmap(&*own_, sheet_, std::move(pass));
+  refreshtitle();
+}
+
+void mapview::saveview(const QString& path) {
+  const QImage shown = canvas_->picture();
+  // Through a temporary renamed into place, as every file the tool writes.
+  const std::filesystem::path target(path.toStdString());
+  std::filesystem::path temporary = target;
+  temporary += ".kvtmp";
+  if (!shown.save(QString::fromStdString(temporary.string()), "PNG")) {
+    deletefile(temporary);
+    throw ioerror("I/O error", target.string());
+  }
+  renamefile(temporary, target);
+}
+
+void mapview::savewholemap(const QString& path, int tilesize) {
+  const genmap* m = canvas_->map();
+  if (!m) return;
+  checkrendersize(m->width, m->height, tilesize);
+  const std::shared_ptr<const tilesheet> sheet = sheet_;
+  if (!sheet) throw refusal("Лист тайлов этой карты не прочитан.");
+  const std::filesystem::path target(path.toStdString());
+  work_->run([&](progress* p) { renderpng(*m, *sheet, target, tilesize, p); });
+}
+
+}  // namespace kv

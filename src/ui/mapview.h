@@ -1,0 +1,211 @@
+// The map view: a window that shows a whole map drawn with its map type's
+// tiles, to zoom and pan over, with the cell under the cursor read out,
+// overlays of terrain classes, passability and the cell grid, and pictures of
+// the view or of the whole map saved as PNG. It follows the maps the main
+// window makes and opens saved maps (.kvmap, the open mode's .cfg, .wrl).
+//
+// Drawing stays fast on large maps: only the visible part is composed, a
+// row of pixels at a time from tiles decoded and scaled once per zoom level
+// (by the same code that draws kvrand's pictures, so the view at a whole
+// number of pixels per cell shows the picture's pixels), and zoomed out
+// beyond one pixel per cell each pixel shows the mean colour of one cell's tile.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "generation/genmap.h"
+#include "output/tilesheet.h"
+#include "platform/text.h"
+
+class QAction;
+class QLabel;
+
+namespace kv {
+
+class longwork;
+struct genstate;
+
+// What the view shows over the tiles.
+struct viewoverlays {
+  bool classes = false;
+  bool passability = false;
+  bool grid = false;
+};
+
+// The drawing: zoom, pan and the readout's cell; no controls of its own but
+// the mouse and the keys.
+class mapcanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Pixels per cell: numerator / denominator, one of them 1.
+  struct zoomlevel {
+    int num = 1;
+    int den = 1;
+  };
+  // From 1/64 to 256 pixels a cell; 64 is 1:1, the tiles' own size.
+  static const std::vector<zoomlevel>& levels();
+  static int onetoone();  // the index of 64 pixels a cell
+
+  explicit mapcanvas(QWidget* parent = nullptr);
+
+  // The map to show (nullptr: none) with its sheet and passability table
+  // (empty: none); the view keeps its zoom when the size stays.
+  void setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, std::vector<uint8_t> pass);
+  const genmap* map() const { return map_; }
+
+  int zoom() const { return zoom_; }
+  zoomlevel level() const { return levels()[static_cast<size_t>(zoom_)]; }
+  // Sets the zoom level keeping the map point under at (widget pixels) where it is.
+  void setzoom(int index, QPoint at);
+  void setzoom(int index) { setzoom(index, rect().center()); }
+  void zoomin() { setzoom(zoom_ + 1); }
+  void zoomout() { setzoom(zoom_ - 1); }
+  // The largest level at which the whole map fits, centred.
+  void fit();
+  // 64 pixels a cell around the centre.
+  void onetoonezoom() { setzoom(onetoone()); }
+
+  // The picture pixel at the widget's top left corner, at the current zoom.
+  QPoint origin() const { return QPoint(static_cast<int>(ox_), static_cast<int>(oy_)); }
+  void setorigin(int64_t x, int64_t y);
+  void panby(int64_t dx, int64_t dy) { setorigin(ox_ + dx, oy_ + dy); }
+  // Puts cell (x, y)'s top left corner at the widget's top left corner.
+  void showcell(int32_t x, int32_t y);
+
+  void setoverlays(const viewoverlays& o);
+  const viewoverlays& overlays() const { return overlays_; }
+
+  // The cell under a widget pixel, if the map is there.
+  std::optional<QPoint> cellat(QPoint pixel) const;
+  // The readout of a cell: "x 12, y 40: суша, плитка 17".
+  QString describe(QPoint cell) const;
+  // Terrain class of a cell by its minimap colour (0: unknown): water 1, land
+  // 2, shore 3, obstacle 4; and whether its tile is passable (-1: no table).
+  int cellclass(int32_t x, int32_t y) const;
+  int passable(int32_t x, int32_t y) const;
+
+  // The view as shown, overlays included, at the widget's size.
+  QImage picture();
+
+ signals:
+  void hovered(const QString& readout);
+  void zoomchanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  // Tiles at one size, 0xFFRRGGBB, made when first drawn.
+  struct tilecache {
+    int size = 0;
+    std::unordered_map<uint16_t, std::vector<uint32_t>> tiles;
+    std::vector<const uint32_t*> lookup;  // by tile number; nullptr: not made yet
+  };
+  const uint32_t* tile(tilecache& cache, uint16_t n);
+  tilecache& cachefor(int size);
+  void compose(QImage& frame);
+  void drawgrid(QImage& frame);
+  int64_t picturewidth() const;
+  int64_t pictureheight() const;
+  void clamporigin();
+  void tellhover(QPoint pixel);
+
+  const genmap* map_ = nullptr;
+  std::shared_ptr<const tilesheet> sheet_;
+  std::vector<uint8_t> pass_;
+  std::array<uint8_t, 256> classofcolour_{};
+  std::vector<std::unique_ptr<tilecache>> caches_;
+  int zoom_ = 0;
+  int64_t ox_ = 0, oy_ = 0;
+  viewoverlays overlays_;
+  QImage frame_;
+  bool fitpending_ = false;  // fit once the widget has its size
+  bool dragging_ = false;
+  QPoint dragfrom_;
+  QPoint lastmouse_{-1, -1};
+};
+
+// Questions the view asks (file names, the tile size of a whole-map picture)
+// and its error box; tests answer them without dialogs.
+class viewdialogs {
+ public:
+  virtual ~viewdialogs() = default;
+  // A file to write a PNG picture to; empty: cancelled.
+  virtual QString savepicturename(QWidget* parent, const QString& suggested);
+  // The saved map to open; empty: cancelled.
+  virtual QString openmapname(QWidget* parent);
+  // Pixels a tile for the whole-map picture; 0: cancelled.
+  virtual int picturetilesize(QWidget* parent, int suggested);
+  virtual void showerror(QWidget* parent, const QString& message);
+};
+
+class mapview : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit mapview(viewdialogs& dialogs, QWidget* parent = nullptr);
+  ~mapview() override;
+
+  // Follows a map made in the main window (nullptr: none any more), drawn
+  // with the sheet and passability table under mapsdir its type names. The
+  // map stays the caller's and must live until the next call.
+  void showgenerated(const genmap* m, const text& mapsdir);
+  // Opens a saved map at a host path, drawn with what it carries or with
+  // the files under mapsdir it names; its classes are read by the colours of
+  // the loaded map type it was made with (types), when one fits. Throws as
+  // the readers do.
+  void opensaved(const QString& path, const text& mapsdir);
+  // The map types saved maps are matched with; the caller keeps them.
+  void setcatalogue(const std::vector<mapsdbtyp>* types) { types_ = types; }
+
+  mapcanvas* canvas() const { return canvas_; }
+  // The readout line under the drawing.
+  QString readout() const;
+
+  // "Сохранить вид…": the view as shown, as PNG at path.
+  void saveview(const QString& path);
+  // "Сохранить карту…": the whole map drawn as kvrand draws it.
+  void savewholemap(const QString& path, int tilesize);
+
+ private:
+  void buildactions();
+  void refreshtitle();
+  template <class F>
+  void command(F&& f);
+
+  viewdialogs& dialogs_;
+  mapcanvas* canvas_ = nullptr;
+  QLabel* readout_ = nullptr;
+  QLabel* zoomlabel_ = nullptr;
+  longwork* work_ = nullptr;
+  QString source_;  // the saved map shown, or empty for the main window's map
+  text mapsdir_ = "maps\\";
+  std::optional<genmap> own_;  // an opened map
+  const std::vector<mapsdbtyp>* types_ = nullptr;
+  std::shared_ptr<const tilesheet> sheet_;
+  QAction* classesaction_ = nullptr;
+  QAction* passaction_ = nullptr;
+  QAction* gridaction_ = nullptr;
+};
+
+}  // namespace kv
