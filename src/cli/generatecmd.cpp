@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "packcommands.h"
+#include "progressbar.h"
 #include "output/render.h"
 
 namespace kv {
@@ -28,6 +29,8 @@ class cliuserchoices : public userchoices {
     if (yes_) return true;
     std::string q = questionforshow(question);
     if (!isatty(STDIN_FILENO)) throw refusal(q);
+    // The question starts on a line of its own, over the progress shown.
+    if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
     std::cerr << q << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) answer.clear();
@@ -69,6 +72,13 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   if (opts.randomseed) freshseed(g);
   out << "seed\t" << g.seed << '\n' << std::flush;
 
+  // Progress of the long steps on a terminal: the generation, the save, the picture.
+  stagebar bar;
+  struct unhook {
+    genstate& g;
+    ~unhook() { g.report = nullptr; }
+  } unhooked{g};
+  if (bar.terminal()) g.report = &bar;
   makemap(g);
 
   if (opts.save) {
@@ -79,7 +89,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   }
 
   if (opts.render) {
-    renderpng(*g.map, g.mapsdir, *opts.render, opts.tilesize);
+    renderpng(*g.map, g.mapsdir, *opts.render, opts.tilesize, g.report);
     out << "wrote\t" << *opts.render << '\n' << std::flush;
   }
 

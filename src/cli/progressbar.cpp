@@ -28,4 +28,24 @@ void progressbar::show(int64_t done, int64_t total) {
   std::fflush(stderr);
 }
 
+stagebar::stagebar() : terminal_(isatty(STDERR_FILENO) != 0) {}
+
+stagebar::~stagebar() {
+  if (drawn_) std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+}
+
+void stagebar::report(stage s, double done) {
+  if (!terminal_) return;
+  const int percent = static_cast<int>(overall(s, done) * 100.0);
+  const auto now = std::chrono::steady_clock::now();
+  // Redrawn at most ten times a second.
+  if (drawn_ && (percent == shown_ || now - last_ < std::chrono::milliseconds(100))) return;
+  last_ = now;
+  shown_ = percent;
+  drawn_ = true;
+  std::fprintf(stderr, "\r\033[K%s… %d%%", stagename(s), percent);
+  std::fflush(stderr);
+}
+
 }  // namespace kv

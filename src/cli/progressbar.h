@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "generation/progress.h"
+
 namespace kv {
 
 class progressbar {
@@ -21,6 +23,28 @@ class progressbar {
   std::string what_;
   bool terminal_;
   bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// The progress of one long run (a generation, a save, a picture) on standard
+// error while it is a terminal: the stage and the share of the whole run.
+// Nothing when standard error is no terminal.
+class stagebar : public progress {
+ public:
+  stagebar();
+  ~stagebar() override;  // clears the line
+  stagebar(const stagebar&) = delete;
+  stagebar& operator=(const stagebar&) = delete;
+
+  bool terminal() const { return terminal_; }
+
+ protected:
+  void report(stage s, double done) override;
+
+ private:
+  bool terminal_;
+  bool drawn_ = false;
+  int shown_ = -1;
   std::chrono::steady_clock::time_point last_{};
 };
 

@@ -497,6 +497,8 @@ void Trndfrm::btncloseClick() { FormClose(); }
 // ---- commands ----
 
 void Trndfrm::generate() {
+  // A size or map type the generator refuses changes nothing, the map included.
+  checkgenerate(g_);
   genstate built = workcopy(g_);
   try {
     work_->run([&built](progress* report) {

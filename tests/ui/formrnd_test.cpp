@@ -13,6 +13,8 @@
 #include <QStyleOptionSlider>
 #include <QImageReader>
 #include <QListView>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -22,6 +24,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +39,8 @@
 #include "platform/text.h"
 #include "testsupport.h"
 #include "ui/formrnd.h"
+#include "ui/longwork.h"
+#include "ui/mapview.h"
 
 namespace fs = std::filesystem;
 using kvtest::cp;
@@ -82,6 +88,19 @@ void writepreset(const std::string& name, std::initializer_list<int32_t> values)
   writefile("maps/randomizer/" + name + ".sav", bytes);
 }
 
+// The map view's questions answered without dialogs.
+class testviewdialogs : public kv::viewdialogs {
+ public:
+  QString picturename = QStringLiteral("view.png");
+  QString mapname;
+  int tilesize = 8;
+  std::vector<QString> errors;
+  QString savepicturename(QWidget*, const QString&) override { return picturename; }
+  QString openmapname(QWidget*) override { return mapname; }
+  int picturetilesize(QWidget*, int) override { return tilesize; }
+  void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
+};
+
 // Message boxes answered without a click, and the end of the program recorded.
 class testdialogs : public kv::formdialogs {
  public:
@@ -105,6 +124,8 @@ class testdialogs : public kv::formdialogs {
     return answer;
   }
   void endprogram() override { ++ended; }
+  testviewdialogs view;
+  kv::viewdialogs& forview() override { return view; }
 };
 
 // One working folder with maps\randomizer and temp, the dialogs and the window.
@@ -113,10 +134,13 @@ struct session {
   testdialogs dialogs;
   std::unique_ptr<kv::Trndfrm> form;
 
-  explicit session(bool withtypes = true) {
+  // withtypes: two small test types; bundled: the bundled types, with tile sheets.
+  explicit session(bool withtypes = true, bool bundled = false) {
     fs::create_directories("maps/randomizer");
     fs::create_directories("temp");
-    if (withtypes) {
+    if (bundled) {
+      fs::copy(KV_SOURCE_DIR "/data/maps", "maps", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    } else if (withtypes) {
       writemaptype("a.nfo", "Тестовый");
       writemaptype("b.nfo", "Второй");
     }
@@ -225,6 +249,14 @@ class formrndtest : public QObject {
   void startuperrorleavesnoselection_data();
   void startuperrorleavesnoselection();
   void editshavenolengthlimit();
+  void widestvaluesshowwhole();
+  void viewfromthepreview();
+  void viewzoompanreadout();
+  void viewoverlays();
+  void viewpicturesequalkvrand();
+  void viewopensasavedmap();
+  void generationkeepstheloopanswering();
+  void savenote();
 };
 
 void formrndtest::initTestCase() {
@@ -398,6 +430,20 @@ void formrndtest::layout() {
   }
   if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
     QVERIFY(l->geometry().right() < l->parentWidget()->width() - 1);
+  }
+  // No caption crosses its group's frame: the frame runs through the middle
+  // of the group's own caption, and what stands in the group starts below it.
+  if (auto* g = qobject_cast<QGroupBox*>(w->parentWidget());
+      g && (qobject_cast<QLabel*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QGroupBox*>(w))) {
+    const int frametop = QFontMetrics(g->font()).height() / 2;
+    int textwidth = metrics.horizontalAdvance(caption);
+    if (auto* r = qobject_cast<QRadioButton*>(w))
+      textwidth += r->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, r) +
+                   r->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, r);
+    if (qobject_cast<QGroupBox*>(w)) textwidth = 0;  // its caption sits on its own frame
+    const int top = w->y() + (qobject_cast<QGroupBox*>(w) ? 0 : (w->height() - metrics.height()) / 2);
+    QVERIFY2(top > frametop, qPrintable(QStringLiteral("top %1, frame %2").arg(top).arg(frametop)));
+    QVERIFY2(w->x() + textwidth < g->width() - 1, qPrintable(QString::number(w->x() + textwidth)));
   }
 }
 
@@ -935,6 +981,7 @@ void formrndtest::realmessageboxes() {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QWidget* parent = nullptr;
+    QStringList buttontexts;
   };
   kv::formdialogs dialogs;
   QWidget window;
@@ -946,6 +993,7 @@ void formrndtest::realmessageboxes() {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
       out = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()};
+      for (QAbstractButton* b : box->buttons()) out.buttontexts << b->text().remove(QLatin1Char('&'));
       box->button(press)->click();
     });
   };
@@ -967,6 +1015,9 @@ void formrndtest::realmessageboxes() {
     QCOMPARE(question.icon, QMessageBox::Warning);
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(question.parent, &window);
+    // Qt's own buttons speak the window's language.
+    question.buttontexts.sort();
+    QCOMPARE(question.buttontexts, QStringList({u("Да"), u("Нет")}));
   }
 }
 
@@ -1134,6 +1185,330 @@ void formrndtest::editshavenolengthlimit() {
   QCOMPARE(s.g().mapname.size(), size_t(40000));
   s.paste("inprndnum", QString(40000, QChar('0')) + u("7"));
   QCOMPARE(s.g().seed, 7);
+}
+
+void formrndtest::widestvaluesshowwhole() {
+  session s(false);
+  s.open();
+  struct widest {
+    const char* edit;
+    const char* value;
+  };
+  for (const widest& w : {widest{"inpxsiz", "16384"}, widest{"inpysiz", "16384"}, widest{"inprndnum", "-2147483648"},
+                          widest{"inpinum", "200"}, widest{"inpmnum", "1000"}, widest{"inplsiz", "200"}}) {
+    QLineEdit* e = s.edit(w.edit);
+    e->setFocus();
+    e->setText(u(w.value));
+    e->end(false);
+    // With the cursor after the last digit the first digit is still shown:
+    // the text did not scroll.
+    QCOMPARE(e->cursorPositionAt(QPoint(3, e->height() / 2)), 0);
+    QCOMPARE(e->cursorPositionAt(QPoint(e->width() - 3, e->height() / 2)), e->text().size());
+  }
+}
+
+void formrndtest::viewfromthepreview() {
+  session s(true, true);
+  s.open();
+  QVERIFY(!s.form->view());
+  s.click("dobtn");
+  QLabel* image = s.find<QLabel>("Image1");
+  QTest::mouseDClick(image, Qt::LeftButton);
+  kv::mapview* view = s.form->view();
+  QVERIFY(view);
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  QCOMPARE(view->canvas()->map(), &*s.g().map);
+  // The whole map fits at first.
+  const kv::mapcanvas::zoomlevel z = view->canvas()->level();
+  QVERIFY(112 * z.num / z.den <= view->canvas()->width());
+
+  // It follows the next map, of another size.
+  s.type("inpxsiz", u("60"));
+  s.click("dobtn");
+  QCOMPARE(view->canvas()->map(), &*s.g().map);
+  QCOMPARE(view->canvas()->map()->width, 60);
+  QVERIFY(view->windowTitle().contains(u("60 × 112")));
+
+  // Closed, it opens again from the preview's context menu.
+  view->close();
+  QVERIFY(!view->isVisible());
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    menu->actions().first()->trigger();
+    menu->close();
+  });
+  emit image->customContextMenuRequested(QPoint(10, 10));
+  QVERIFY(view->isVisible());
+}
+
+namespace {
+
+// The readout's class for a cell, by the map type's minimap colours.
+QString expectedclass(const kv::genmap& m, size_t cell) {
+  const char* names[] = {"вода", "суша", "берег", "объект"};
+  for (int i = 0; i < 8; ++i)
+    if (m.type.minicolors[static_cast<size_t>(i)] == m.classmap[cell]) return u(names[i / 2]);
+  return u("класс неизвестен");
+}
+
+}  // namespace
+
+void formrndtest::viewzoompanreadout() {
+  session s(true, true);
+  s.open();
+  s.paste("inprndnum", u("9"));
+  s.click("dobtn");
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  kv::mapcanvas* canvas = view->canvas();
+  const kv::genmap& m = *s.g().map;
+
+  // 1:1 is the tiles' own size; cell (10, 20) at the top left corner.
+  canvas->onetoonezoom();
+  QCOMPARE(canvas->level().num, 64);
+  canvas->showcell(10, 20);
+  QCOMPARE(canvas->origin(), QPoint(640, 1280));
+  // The readout of the cell under the cursor: two cells right, three down.
+  const QPoint at(2 * 64 + 5, 3 * 64 + 60);
+  QTest::mouseMove(canvas, at);
+  const size_t cell = 23 * 112 + 12;
+  QCOMPARE(view->readout(), QStringLiteral("x 12, y 23: %1, плитка %2").arg(expectedclass(m, cell)).arg(m.tilemap[cell]) +
+                                (canvas->passable(12, 23) ? u(", проходима") : u(", непроходима")));
+  // A cell of each class the map has shows that class.
+  std::set<QString> classes;
+  for (size_t i = 0; i < m.cells(); ++i) classes.insert(expectedclass(m, i));
+  QVERIFY(classes.count(u("вода")) && classes.count(u("суша")) && classes.count(u("берег")));
+  QVERIFY(!classes.count(u("класс неизвестен")));
+
+  // The wheel zooms about the cursor: the cell under it stays.
+  const QPoint centre = canvas->rect().center();
+  const std::optional<QPoint> before = canvas->cellat(centre);
+  QWheelEvent out(centre, canvas->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas, &out);
+  QCOMPARE(canvas->level().num, 48);
+  QCOMPARE(canvas->cellat(centre), before);
+  // Keys: in, out, fit, 1:1.
+  QTest::keyClick(canvas, Qt::Key_Plus);
+  QCOMPARE(canvas->level().num, 64);
+  QTest::keyClick(canvas, Qt::Key_Minus);
+  QTest::keyClick(canvas, Qt::Key_Minus);
+  QCOMPARE(canvas->level().num, 32);
+  QTest::keyClick(canvas, Qt::Key_F);
+  const kv::mapcanvas::zoomlevel fit = canvas->level();
+  QVERIFY(112 * fit.num / fit.den <= canvas->width() && 112 * fit.num / fit.den <= canvas->height());
+  QTest::keyClick(canvas, Qt::Key_1);
+  QCOMPARE(canvas->level().num, 64);
+
+  // Dragging pans by the distance dragged, the other way.
+  canvas->showcell(30, 30);
+  const QPoint origin = canvas->origin();
+  QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  QTest::mouseMove(canvas, QPoint(150, 170));
+  QTest::mouseMove(canvas, QPoint(120, 160));
+  QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 160));
+  QCOMPARE(canvas->origin(), origin + QPoint(80, 40));
+  // Never beyond the map's edge.
+  canvas->panby(-100000, -100000);
+  QCOMPARE(canvas->origin(), QPoint(0, 0));
+}
+
+void formrndtest::viewoverlays() {
+  session s(true, true);
+  s.open();
+  s.click("dobtn");
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  kv::mapcanvas* canvas = view->canvas();
+  const kv::genmap& m = *s.g().map;
+  canvas->setzoom(std::find_if(kv::mapcanvas::levels().begin(), kv::mapcanvas::levels().end(),
+                               [](auto z) { return z.num == 8; }) - kv::mapcanvas::levels().begin());
+  canvas->showcell(0, 0);
+  const QImage plain = canvas->picture();
+  // A water cell and a land cell in view.
+  QPoint water(-1, -1), land(-1, -1);
+  for (int y = 0; y < canvas->height() / 8 && y < 112; ++y)
+    for (int x = 0; x < canvas->width() / 8 && x < 112; ++x) {
+      const int c = canvas->cellclass(x, y);
+      if (c == kv::water && water.x() < 0) water = QPoint(x, y);
+      if (c == kv::land && land.x() < 0) land = QPoint(x, y);
+    }
+  QVERIFY(water.x() >= 0 && land.x() >= 0);
+  auto pixel = [](const QImage& i, QPoint cell) { return QColor(i.pixel(cell.x() * 8 + 3, cell.y() * 8 + 3)); };
+  auto toggle = [&](const char* action) { view->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
+
+  // Classes: water bluer, land greener than the plain tiles.
+  toggle("classesaction");
+  QVERIFY(canvas->overlays().classes);
+  QImage shown = canvas->picture();
+  QVERIFY(pixel(shown, water).blue() > pixel(plain, water).blue());
+  QVERIFY(pixel(shown, land).green() > pixel(plain, land).green());
+  toggle("classesaction");
+
+  // Passability: the bundled land is passable (green), open water is not (red).
+  toggle("passaction");
+  shown = canvas->picture();
+  QCOMPARE(canvas->passable(land.x(), land.y()), 1);
+  QCOMPARE(canvas->passable(water.x(), water.y()), 0);
+  QVERIFY(pixel(shown, land).green() > pixel(plain, land).green());
+  QVERIFY(pixel(shown, water).red() > pixel(plain, water).red());
+  toggle("passaction");
+  QCOMPARE(canvas->picture(), plain);
+
+  // The grid: dark lines on the cell borders, the cells' insides untouched.
+  toggle("gridaction");
+  shown = canvas->picture();
+  const QPoint border(8 * 5, 8 * 5 + 3), inside(8 * 5 + 3, 8 * 5 + 3);
+  QVERIFY(QColor(shown.pixel(border)).value() < QColor(plain.pixel(border)).value());
+  QCOMPARE(shown.pixel(inside), plain.pixel(inside));
+  Q_UNUSED(m);
+}
+
+void formrndtest::viewpicturesequalkvrand() {
+  session s(true, true);
+  s.open();
+  s.paste("inprndnum", u("4"));
+  s.click("dobtn");
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+
+  // The same map from kvrand, drawn at 8 pixels a tile.
+  const std::string command = std::string(KV_BIN_DIR) + "/kvrand generate --seed 4 --render kvrand.png --tile-size 8 >/dev/null";
+  QCOMPARE(std::system(command.c_str()), 0);
+
+  // "Сохранить карту…" at the same tile size writes the same file.
+  s.dialogs.view.picturename = QStringLiteral("whole.png");
+  s.dialogs.view.tilesize = 8;
+  view->findChild<QAction*>(QStringLiteral("savemapaction"))->trigger();
+  QVERIFY(s.dialogs.view.errors.empty());
+  QCOMPARE(kvtest::readfile("whole.png"), kvtest::readfile("kvrand.png"));
+
+  // The view at 8 pixels a cell shows the picture's pixels, wherever it stands.
+  const QImage picture = QImage(QStringLiteral("kvrand.png")).convertToFormat(QImage::Format_RGB32);
+  kv::mapcanvas* canvas = view->canvas();
+  canvas->setzoom(std::find_if(kv::mapcanvas::levels().begin(), kv::mapcanvas::levels().end(),
+                               [](auto z) { return z.num == 8; }) - kv::mapcanvas::levels().begin());
+  canvas->setorigin(37, 51);
+  const QPoint o = canvas->origin();
+  const QImage shown = canvas->picture();
+  int compared = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QPoint p = QPoint(x, y) + o;
+      if (!picture.rect().contains(p)) continue;
+      QCOMPARE(shown.pixel(x, y), picture.pixel(p));
+      ++compared;
+    }
+  QVERIFY(compared > 10000);
+
+  // "Сохранить вид…" writes the view as shown.
+  s.dialogs.view.picturename = QStringLiteral("view.png");
+  view->findChild<QAction*>(QStringLiteral("saveviewaction"))->trigger();
+  QCOMPARE(QImage(QStringLiteral("view.png")).convertToFormat(QImage::Format_RGB32), shown);
+}
+
+void formrndtest::viewopensasavedmap() {
+  session s(true, true);
+  s.open();
+  s.paste("inprndnum", u("6"));
+  s.find<QRadioButton>("rb2fl")->click();
+  s.click("dobtn");
+  s.click("btnsave");
+  QVERIFY(fs::exists("maps/Random.kvmap"));
+  const std::vector<uint16_t> tiles(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
+  const std::vector<uint8_t> colours(s.g().map->classmap.begin(), s.g().map->classmap.end());
+  kv::mapview* view = s.form->openview();
+  s.dialogs.view.mapname = QStringLiteral("maps/Random.kvmap");
+  view->findChild<QAction*>(QStringLiteral("openaction"))->trigger();
+  QVERIFY2(s.dialogs.view.errors.empty(), s.dialogs.view.errors.empty() ? "" : qPrintable(s.dialogs.view.errors[0]));
+  const kv::genmap* shown = view->canvas()->map();
+  QVERIFY(shown != &*s.g().map);
+  QCOMPARE(std::vector<uint16_t>(shown->tilemap.begin(), shown->tilemap.end()), tiles);
+  QCOMPARE(std::vector<uint8_t>(shown->classmap.begin(), shown->classmap.end()), colours);
+  QVERIFY(view->windowTitle().contains(u("Random.kvmap")));
+  // Its classes are read with the map type it was made with.
+  QVERIFY(view->canvas()->describe(QPoint(0, 0)).contains(expectedclass(*s.g().map, 0)));
+  // A file that is no map is refused and the view keeps the map it shows.
+  kvtest::writefile("bad.kvmap", std::string("no map"));
+  s.dialogs.view.mapname = QStringLiteral("bad.kvmap");
+  view->findChild<QAction*>(QStringLiteral("openaction"))->trigger();
+  QCOMPARE(s.dialogs.view.errors.size(), size_t(1));
+  QCOMPARE(view->canvas()->map(), shown);
+}
+
+void formrndtest::generationkeepstheloopanswering() {
+  session s;
+  s.open();
+  // A first map, saved: the cancelled generation must leave both alone.
+  s.paste("inprndnum", u("3"));
+  s.click("dobtn");
+  s.click("btnsave");
+  s.click("dobtn");  // the preview again, which the save deleted
+  const std::vector<uint8_t> saved = kvtest::readfile("maps/Random.kvmap");
+  const std::vector<uint8_t> previewfile = kvtest::readfile("maps/randomizer/tmpminimap.bmp");
+  const QImage preview = s.preview();
+  const kv::genmap* before = &*s.g().map;
+  const std::vector<uint16_t> tiles(before->tilemap.begin(), before->tilemap.end());
+
+  s.type("inpxsiz", u("8192"));
+  s.type("inpysiz", u("8192"));
+  bool answeredwhilebusy = false;
+  bool progressshown = false;
+  QString stageshown;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    // Timers are events too: this one runs while the generation works.
+    if (s.form->work().busy()) answeredwhilebusy = true;
+    QProgressDialog* dialog = s.form->work().dialog();
+    if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
+      progressshown = true;
+      stageshown = dialog->labelText();
+      dialog->cancel();
+    }
+  });
+  watcher.start();
+  // The window takes no input while the work runs: a click on "Сохранить"
+  // posted meanwhile does nothing.
+  QTimer::singleShot(100, [&] { s.click("btnsave"); });
+  s.click("dobtn");
+  watcher.stop();
+
+  QVERIFY(answeredwhilebusy);
+  QVERIFY(progressshown);
+  QVERIFY2(!stageshown.isEmpty(), qPrintable(stageshown));
+  QVERIFY(!s.form->work().busy());
+  QVERIFY(s.dialogs.errors.empty());
+  // The previous map, its preview and its saved file, as they were.
+  QCOMPARE(s.g().map->width, 112);
+  QCOMPARE(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()), tiles);
+  QCOMPARE(s.preview(), preview);
+  QCOMPARE(kvtest::readfile("maps/randomizer/tmpminimap.bmp"), previewfile);
+  QCOMPARE(kvtest::readfile("maps/Random.kvmap"), saved);
+  QVERIFY(fs::is_empty("temp"));
+}
+
+void formrndtest::savenote() {
+  session s;
+  s.open();
+  QLabel* note = s.find<QLabel>("savednote");
+  QVERIFY(!note->isVisible());
+  s.click("dobtn");
+  s.click("btnsave");
+  QCOMPARE(s.form->lastsaved(), std::vector<kv::text>({"maps\\Random.kvmap"}));
+  QVERIFY(note->isVisible());
+  QVERIFY(note->text().contains(u("Random.kvmap")));
+  QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("maps/Random.kvmap")));
+  // Over the preview, moving nothing.
+  QCOMPARE(note->parentWidget()->objectName(), u("Group3"));
+  QVERIFY(s.find<QLabel>("Image1")->geometry().contains(note->geometry()));
+  QCOMPARE(s.find<QPushButton>("btnsave")->geometry(), QRect(4, 140, 113, 17));
+  // The open mode names its three files.
+  s.find<QRadioButton>("rb2of")->click();
+  s.click("btnsave");
+  QCOMPARE(s.form->lastsaved().size(), size_t(3));
+  QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("maps/Random-minimap.bmp")));
 }
 
 #include "formrnd_test.moc"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real window program in an X server of its own (xvfb), presses
 # "Сделать!", checks that the preview bitmap appears, takes a screenshot into
-# the build folder and closes the program with "Закрыть".
+# the build folder, opens the map view with a double-click on the preview and
+# takes its screenshot, and closes the program with "Закрыть".
 # Usage: smoke.sh <korvane-randomizer> <test_ui> <source folder> <build folder>
 set -euo pipefail
 exe=$1 testui=$2 source=$3 build=$4
@@ -69,6 +70,23 @@ done
 sleep 0.5  # let the picture be drawn before the screenshot
 import -window root "$build/ui-smoke.png"
 echo "screenshot: $build/ui-smoke.png"
+
+# The map view: a double-click on the preview (Group3 at 641,0, Image1 at 4,8
+# in it, 112 x 112).
+viewed=no
+for _ in 1 2 3; do
+  xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((8 + 56)) click --repeat 2 --delay 60 1
+  if waitfor 'vid=$(xdotool search --onlyvisible --name "^Карта" 2>/dev/null | head -n1) && [ -n "$vid" ]'; then
+    viewed=yes
+    break
+  fi
+done
+[ "$viewed" = yes ] || fail "the map view did not open from the preview"
+eval "$(xdotool getwindowgeometry --shell "$vid")"
+echo "view $vid size ${WIDTH}x$HEIGHT"
+sleep 0.5
+import -window "$vid" "$build/ui-smoke-view.png"
+echo "screenshot: $build/ui-smoke-view.png"
 
 # "Закрыть": Group3 at 641,0, the button at 4,160 in it, 113 x 17.
 xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((160 + 8)) click 1
