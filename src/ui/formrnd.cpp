@@ -253,7 +253,8 @@ template <class F>
 void Trndfrm::command(F&& f) {
   // A command runs to its end before the next: the window takes no input
   // while one works, but its own timers and the map view keep running.
-  if (work_->busy()) return;
+  // Nor while the map view draws this window's map into a picture.
+  if (work_->busy() || (view_ && view_->busy())) return;
   try {
     // One run at a time per folder: kvrand or a second window waits or is told.
     workspacelock lock;
@@ -363,7 +364,8 @@ void Trndfrm::buildcontrols() {
   // preview, for a few seconds; the full list stays on the preview's tooltip.
   savednote_ = new QLabel(Group3);
   savednote_->setObjectName(QStringLiteral("savednote"));
-  savednote_->setGeometry(Image1->x(), Image1->y() + Image1->height() - 14, Image1->width(), 14);
+  const int noteheight = 2 * QFontMetrics(font()).height() + 2;
+  savednote_->setGeometry(Image1->x(), Image1->y() + Image1->height() - noteheight, Image1->width(), noteheight);
   savednote_->setAlignment(Qt::AlignCenter);
   savednote_->setAutoFillBackground(true);
   QPalette notepalette = savednote_->palette();
@@ -559,8 +561,10 @@ void Trndfrm::showsaved(const std::vector<text>& saved) {
     files << shown;
     names << shown.section(QLatin1Char('/'), -1);
   }
-  const QString note = QString::fromUtf8("Сохранено: ") + names.join(QStringLiteral(", "));
-  savednote_->setText(savednote_->fontMetrics().elidedText(note, Qt::ElideMiddle, savednote_->width() - 4));
+  // Two lines over the preview's lower edge: that it happened, and what.
+  savednote_->setText(QString::fromUtf8("Сохранено:\n") +
+                      savednote_->fontMetrics().elidedText(names.join(QStringLiteral(", ")), Qt::ElideRight,
+                                                           savednote_->width() - 4));
   savednote_->setToolTip(QString());
   savednote_->show();
   savednote_->raise();

@@ -39,7 +39,7 @@ void longwork::showprogress() {
     // Cancel asks the worker to stop at its next step; the dialog stays until it has.
     connect(dialog_, &QProgressDialog::canceled, this, [this] {
       cancel();
-      if (dialog_) dialog_->setLabelText(QString::fromUtf8("Отмена…"));
+      if (dialog_) dialog_->setLabelText(QString::fromUtf8("Отменяется…"));
     });
   }
   if (!cancelrequested())

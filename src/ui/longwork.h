@@ -26,7 +26,7 @@ class longwork : public QObject, public progress {
 
  public:
   // The progress dialog appears when a job runs longer than this.
-  static constexpr int dialogdelayms = 400;
+  int dialogdelayms = 400;
 
   explicit longwork(QWidget* window);
   ~longwork() override;

@@ -573,6 +573,8 @@ void mapview::command(F&& f) {
 
 QString mapview::readout() const { return readout_->text(); }
 
+bool mapview::busy() const { return work_->busy(); }
+
 void mapview::refreshtitle() {
   QString title = QString::fromUtf8("Карта");
   if (const genmap* m = canvas_->map()) {

@@ -179,6 +179,8 @@ class mapview : public QMainWindow {
   void setcatalogue(const std::vector<mapsdbtyp>* types) { types_ = types; }
 
   mapcanvas* canvas() const { return canvas_; }
+  // Whether a picture of the whole map is being drawn (from the map shown).
+  bool busy() const;
   // The readout line under the drawing.
   QString readout() const;
 

@@ -992,7 +992,7 @@ void formrndtest::realmessageboxes() {
     QTimer::singleShot(0, [&out, press] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
-      out = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()};
+      out = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget(), {}};
       for (QAbstractButton* b : box->buttons()) out.buttontexts << b->text().remove(QLatin1Char('&'));
       box->button(press)->click();
     });
@@ -1271,7 +1271,8 @@ void formrndtest::viewzoompanreadout() {
   QCOMPARE(canvas->origin(), QPoint(640, 1280));
   // The readout of the cell under the cursor: two cells right, three down.
   const QPoint at(2 * 64 + 5, 3 * 64 + 60);
-  QTest::mouseMove(canvas, at);
+  QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &move);
   const size_t cell = 23 * 112 + 12;
   QCOMPARE(view->readout(), QStringLiteral("x 12, y 23: %1, плитка %2").arg(expectedclass(m, cell)).arg(m.tilemap[cell]) +
                                 (canvas->passable(12, 23) ? u(", проходима") : u(", непроходима")));
@@ -1335,7 +1336,9 @@ void formrndtest::viewoverlays() {
       if (c == kv::land && land.x() < 0) land = QPoint(x, y);
     }
   QVERIFY(water.x() >= 0 && land.x() >= 0);
-  auto pixel = [](const QImage& i, QPoint cell) { return QColor(i.pixel(cell.x() * 8 + 3, cell.y() * 8 + 3)); };
+  // A smaller picture than the view stands in its middle: the origin says where.
+  const QPoint o = canvas->origin();
+  auto pixel = [&](const QImage& i, QPoint cell) { return QColor(i.pixel(cell.x() * 8 + 3 - o.x(), cell.y() * 8 + 3 - o.y())); };
   auto toggle = [&](const char* action) { view->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
 
   // Classes: water bluer, land greener than the plain tiles.
@@ -1359,7 +1362,7 @@ void formrndtest::viewoverlays() {
   // The grid: dark lines on the cell borders, the cells' insides untouched.
   toggle("gridaction");
   shown = canvas->picture();
-  const QPoint border(8 * 5, 8 * 5 + 3), inside(8 * 5 + 3, 8 * 5 + 3);
+  const QPoint border(8 * 5 - o.x(), 8 * 5 + 3 - o.y()), inside(8 * 5 + 3 - o.x(), 8 * 5 + 3 - o.y());
   QVERIFY(QColor(shown.pixel(border)).value() < QColor(plain.pixel(border)).value());
   QCOMPARE(shown.pixel(inside), plain.pixel(inside));
   Q_UNUSED(m);
@@ -1453,6 +1456,8 @@ void formrndtest::generationkeepstheloopanswering() {
 
   s.type("inpxsiz", u("8192"));
   s.type("inpysiz", u("8192"));
+  // The dialog at once, however fast the machine.
+  s.form->work().dialogdelayms = 0;
   bool answeredwhilebusy = false;
   bool progressshown = false;
   QString stageshown;
@@ -1465,7 +1470,11 @@ void formrndtest::generationkeepstheloopanswering() {
     if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
       progressshown = true;
       stageshown = dialog->labelText();
-      dialog->cancel();
+      // Qt's own "Cancel", in Russian, as the user presses it.
+      QPushButton* cancel = dialog->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QCOMPARE(cancel->text(), u("Отменить"));
+      cancel->click();
     }
   });
   watcher.start();
