@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -55,6 +56,12 @@ struct fixture {
     canvas = std::make_unique<kv::mapcanvas>();
     canvas->resize(1280, 800);
     canvas->show();
+    // A window paints only once the platform shows it.
+    for (int i = 0; i < 1000 && !(canvas->windowHandle() && canvas->windowHandle()->isExposed()); ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (!canvas->windowHandle() || !canvas->windowHandle()->isExposed())
+      throw std::runtime_error("the view was never shown");
     canvas->setmap(&*g.map, sheet, pass);
   }
 };

@@ -33,6 +33,9 @@ fi
 export QT_QPA_PLATFORM=xcb
 [ -n "$KV_SHOTS_DPI" ] && export QT_FONT_DPI=$KV_SHOTS_DPI
 cd "$KV_SHOTS_WORK"
+# Qt scales the whole window with the font setting: window pixels to screen pixels.
+ratio=${KV_SHOTS_DPI:-96}
+px() { echo $(( $1 * ratio / 96 )); }
 "$exe" >/dev/null 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
@@ -47,14 +50,14 @@ waitfor() {
 waitfor 'wid=$(xdotool search --name "Рандомайзер" 2>/dev/null | head -n1) && [ -n "$wid" ]'
 sleep 1
 # The seed field (Group5 at 169,0; the edit at 64,164): seed 1, then "Сделать!".
-xdotool mousemove --window "$wid" $((169 + 64 + 100)) $((164 + 10)) click --repeat 3 1
+xdotool mousemove --window "$wid" "$(px $((169 + 64 + 100)))" "$(px $((164 + 10)))" click --repeat 3 1
 xdotool type --delay 20 "1"
-xdotool mousemove --window "$wid" $((169 + 360 + 32)) $((164 + 8)) click 1
+xdotool mousemove --window "$wid" "$(px $((169 + 360 + 32)))" "$(px $((164 + 8)))" click 1
 waitfor '[ -f maps/randomizer/tmpminimap.bmp ]'
 sleep 1
 import -window "$wid" "$KV_SHOTS_OUT/window.png"
 # The map view from a double-click on the preview.
-xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((8 + 56)) click --repeat 2 --delay 60 1
+xdotool mousemove --window "$wid" "$(px $((641 + 4 + 56)))" "$(px $((8 + 56)))" click --repeat 2 --delay 60 1
 waitfor 'vid=$(xdotool search --onlyvisible --name "^Карта" 2>/dev/null | head -n1) && [ -n "$vid" ]'
 sleep 1
 import -window "$vid" "$KV_SHOTS_OUT/view.png"

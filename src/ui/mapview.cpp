@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -260,17 +261,24 @@ void mapcanvas::compose(QImage& frame) {
   const zoomlevel z = level();
   const int64_t mw = map_ ? map_->width : 0, mh = map_ ? map_->height : 0;
   const bool classes = overlays_.classes, pass = overlays_.passability && !pass_.empty();
-  // The overlay colour of a cell, 0 for none.
-  auto tint = [&](size_t cell, uint32_t colour) {
-    if (classes) {
-      const int c = classofcolour_[map_->classmap[cell]];
-      if (c) colour = blend(colour, classcolours[c]);
+  // The overlay colours of a cell (0: none), worked out once per cell.
+  struct tints {
+    uint32_t cls = 0, pass = 0;
+    uint32_t apply(uint32_t colour) const {
+      if (cls) colour = blend(colour, cls);
+      if (pass) colour = blend(colour, pass);
+      return colour;
     }
+  };
+  auto tintof = [&](size_t cell) {
+    tints t;
+    if (classes)
+      if (const int c = classofcolour_[map_->classmap[cell]]) t.cls = classcolours[c];
     if (pass) {
-      const uint16_t t = map_->tilemap[cell];
-      colour = blend(colour, t < pass_.size() && pass_[t] ? passcolour : blockcolour);
+      const uint16_t n = map_->tilemap[cell];
+      t.pass = n < pass_.size() && pass_[n] ? passcolour : blockcolour;
     }
-    return colour;
+    return t;
   };
 
   if (!map_) {
@@ -278,9 +286,9 @@ void mapcanvas::compose(QImage& frame) {
     return;
   }
 
-  if (z.den > 1) {
-    // Zoomed out: each pixel shows the mean colour of the tile of the cell
-    // at its middle.
+  if (z.den > 1 || z.num == 1) {
+    // A pixel a cell or less: each pixel shows the mean colour of the tile of
+    // the cell at its middle (at one pixel a cell the tile itself).
     tilecache& means = cachefor(1);
     const int64_t b = z.den;
     std::vector<size_t> columns(static_cast<size_t>(w));
@@ -303,17 +311,27 @@ void mapcanvas::compose(QImage& frame) {
           continue;
         }
         const size_t cell = rowstart + cx;
-        uint32_t colour = *tile(means, map_->tilemap[cell]);
-        if (classes || pass) colour = tint(cell, colour);
+        const uint16_t n = map_->tilemap[cell];
+        const uint32_t* t = means.lookup[n];
+        uint32_t colour = t ? *t : *tile(means, n);
+        if (classes || pass) colour = tintof(cell).apply(colour);
         out[x] = colour;
       }
     }
     return;
   }
 
-  // Zoomed in (or 1:1 cells): rows of tile pixels copied a cell at a time.
+  // Zoomed in: rows of tile pixels copied a cell at a time. The tiles (and
+  // overlay colours) of the visible cells are looked up once per row of cells.
   const int k = z.num;
   tilecache& cache = cachefor(k);
+  const int x0 = static_cast<int>(std::clamp<int64_t>(-ox_, 0, w));  // blank columns on the left
+  const int64_t cx0 = (ox_ + x0) / k;
+  const int tx0 = static_cast<int>((ox_ + x0) % k);
+  const int64_t cells = std::max<int64_t>(0, std::min<int64_t>(mw - cx0, (w - x0 + tx0 + k - 1) / k));
+  std::vector<const uint32_t*> rowtiles(static_cast<size_t>(cells));
+  std::vector<tints> rowtints(classes || pass ? static_cast<size_t>(cells) : 0);
+  int64_t rowcy = -1;
   for (int y = 0; y < h; ++y) {
     auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
     const int64_t py = oy_ + y;
@@ -323,31 +341,32 @@ void mapcanvas::compose(QImage& frame) {
     }
     const int64_t cy = py / k;
     const int ty = static_cast<int>(py % k);
-    const size_t rowstart = static_cast<size_t>(cy) * static_cast<size_t>(mw);
-    int x = 0;
-    if (ox_ < 0) {
-      const int blank = static_cast<int>(std::min<int64_t>(-ox_, w));
-      std::fill(out, out + blank, background);
-      x = blank;
-    }
-    while (x < w) {
-      const int64_t px = ox_ + x;
-      const int64_t cx = px / k;
-      if (cx >= mw) {
-        std::fill(out + x, out + w, background);
-        break;
+    if (cy != rowcy) {
+      rowcy = cy;
+      const size_t rowstart = static_cast<size_t>(cy) * static_cast<size_t>(mw) + static_cast<size_t>(cx0);
+      for (size_t j = 0; j < rowtiles.size(); ++j) {
+        const uint16_t number = map_->tilemap[rowstart + j];
+        const uint32_t* t = cache.lookup[number];
+        rowtiles[j] = t ? t : tile(cache, number);
+        if (!rowtints.empty()) rowtints[j] = tintof(rowstart + j);
       }
-      const int tx = static_cast<int>(px % k);
+    }
+    std::fill(out, out + x0, background);
+    int x = x0, tx = tx0;
+    const size_t rowoffset = static_cast<size_t>(ty) * static_cast<size_t>(k);
+    for (size_t j = 0; j < rowtiles.size() && x < w; ++j) {
       const int n = std::min(k - tx, w - x);
-      const size_t cell = rowstart + static_cast<size_t>(cx);
-      const uint32_t* src = tile(cache, map_->tilemap[cell]) + static_cast<size_t>(ty) * static_cast<size_t>(k) + tx;
-      if (classes || pass) {
-        for (int i = 0; i < n; ++i) out[x + i] = tint(cell, src[i]);
+      const uint32_t* src = rowtiles[j] + rowoffset + tx;
+      if (!rowtints.empty()) {
+        const tints over = rowtints[j];
+        for (int i = 0; i < n; ++i) out[x + i] = over.apply(src[i]);
       } else {
         std::memcpy(out + x, src, static_cast<size_t>(n) * sizeof(uint32_t));
       }
       x += n;
+      tx = 0;
     }
+    std::fill(out + x, out + w, background);
   }
 }
 
@@ -506,7 +525,12 @@ mapview::mapview(viewdialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
                                   : QString::fromUtf8("клетка: ") + counted(z.num, "точка", "точки", "точек") + QString::fromUtf8(" в ширину") +
                                         (z.num == tileside ? QStringLiteral(" (1:1)") : QString()));
   });
-  resize(900, 640);
+  // 900 x 640, or less on a small screen (or with a large font setting,
+  // which scales everything): the whole window on the screen.
+  QSize size(900, 640);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
   refreshtitle();
 }
 
@@ -545,11 +569,11 @@ void mapview::buildactions() {
     const QString path = dialogs_.openmapname(this);
     if (!path.isEmpty()) command([&] { opensaved(path, mapsdir_); });
   });
-  add("saveviewaction", "Сохранить вид…", QKeySequence(), [this] {
+  add("saveviewaction", "Вид в PNG…", QKeySequence(), [this] {
     const QString path = dialogs_.savepicturename(this, QStringLiteral("view.png"));
     if (!path.isEmpty()) command([&] { saveview(path); });
   });
-  add("savemapaction", "Сохранить карту…", QKeySequence(), [this] {
+  add("savemapaction", "Карта в PNG…", QKeySequence(), [this] {
     if (!canvas_->map()) return;
     const mapcanvas::zoomlevel z = canvas_->level();
     const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside));

@@ -184,9 +184,9 @@ class mapview : public QMainWindow {
   // The readout line under the drawing.
   QString readout() const;
 
-  // "Сохранить вид…": the view as shown, as PNG at path.
+  // "Вид в PNG…": the view as shown, as PNG at path.
   void saveview(const QString& path);
-  // "Сохранить карту…": the whole map drawn as kvrand draws it.
+  // "Карта в PNG…": the whole map drawn as kvrand draws it.
   void savewholemap(const QString& path, int tilesize);
 
  private:

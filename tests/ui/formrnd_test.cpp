@@ -1380,7 +1380,7 @@ void formrndtest::viewpicturesequalkvrand() {
   const std::string command = std::string(KV_BIN_DIR) + "/kvrand generate --seed 4 --render kvrand.png --tile-size 8 >/dev/null";
   QCOMPARE(std::system(command.c_str()), 0);
 
-  // "Сохранить карту…" at the same tile size writes the same file.
+  // "Карта в PNG…" at the same tile size writes the same file.
   s.dialogs.view.picturename = QStringLiteral("whole.png");
   s.dialogs.view.tilesize = 8;
   view->findChild<QAction*>(QStringLiteral("savemapaction"))->trigger();
@@ -1405,7 +1405,7 @@ void formrndtest::viewpicturesequalkvrand() {
     }
   QVERIFY(compared > 10000);
 
-  // "Сохранить вид…" writes the view as shown.
+  // "Вид в PNG…" writes the view as shown.
   s.dialogs.view.picturename = QStringLiteral("view.png");
   view->findChild<QAction*>(QStringLiteral("saveviewaction"))->trigger();
   QCOMPARE(QImage(QStringLiteral("view.png")).convertToFormat(QImage::Format_RGB32), shown);
