@@ -83,16 +83,20 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
 
   if (opts.save) {
     cliuserchoices ask(opts.yes);
-    for (const text& file : savecommand(g, ask)) out << "wrote\t" << hostpath(file).string() << '\n';
+    const std::vector<text> saved = savecommand(g, ask);
+    bar.clear();
+    for (const text& file : saved) out << "wrote\t" << hostpath(file).string() << '\n';
     out << std::flush;
     if (ask.declined) throw refusal("Карта не сохранена.");
   }
 
   if (opts.render) {
     renderpng(*g.map, g.mapsdir, *opts.render, opts.tilesize, g.report);
+    bar.clear();
     out << "wrote\t" << *opts.render << '\n' << std::flush;
   }
 
+  bar.clear();
   if (opts.tmx) {
     exportgenerated(*g.map, g.mapsdir, *opts.tmx, out);
     out << std::flush;

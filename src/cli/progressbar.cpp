@@ -30,19 +30,24 @@ void progressbar::show(int64_t done, int64_t total) {
 
 stagebar::stagebar() : terminal_(isatty(STDERR_FILENO) != 0) {}
 
-stagebar::~stagebar() {
+stagebar::~stagebar() { clear(); }
+
+void stagebar::clear() {
   if (drawn_) std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
+  drawn_ = false;
+  shown_ = -1;
 }
 
 void stagebar::report(stage s, double done) {
   if (!terminal_) return;
   const int percent = static_cast<int>(overall(s, done) * 100.0);
   const auto now = std::chrono::steady_clock::now();
-  // Redrawn at most ten times a second.
-  if (drawn_ && (percent == shown_ || now - last_ < std::chrono::milliseconds(100))) return;
+  // A new stage shows at once; within a stage, redrawn at most ten times a second.
+  if (drawn_ && s == stage_ && (percent == shown_ || now - last_ < std::chrono::milliseconds(100))) return;
   last_ = now;
   shown_ = percent;
+  stage_ = s;
   drawn_ = true;
   std::fprintf(stderr, "\r\033[K%s… %d%%", stagename(s), percent);
   std::fflush(stderr);

@@ -37,6 +37,8 @@ class stagebar : public progress {
   stagebar& operator=(const stagebar&) = delete;
 
   bool terminal() const { return terminal_; }
+  // Erases the line shown, before results go to standard output.
+  void clear();
 
  protected:
   void report(stage s, double done) override;
@@ -45,6 +47,7 @@ class stagebar : public progress {
   bool terminal_;
   bool drawn_ = false;
   int shown_ = -1;
+  stage stage_ = stage::islands;
   std::chrono::steady_clock::time_point last_{};
 };
 

@@ -239,6 +239,30 @@ TEST(kvrand, WithoutSaveThePreviewStaysAndIsListed) {
   EXPECT_TRUE(workspaceempty());
 }
 
+TEST(kvrand, GenerateShowsProgressOnATerminalOnly) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const std::vector<std::string> args = {"generate", "--width", "1500", "--height", "1500", "--save", "compact",
+                                         "--render", "map.png", "--tile-size", "1"};
+  // Not a terminal: nothing on standard error.
+  runresult r = kvrand(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "seed\t0\nwrote\tmaps/Random.kvmap\nwrote\tmap.png\n");
+
+  // On a terminal (script gives it one): the stages, each line erased before
+  // a result is written, so results stand on lines of their own.
+  std::string command = "script -qec '" KV_BIN_DIR "/kvrand";
+  for (const std::string& a : args) command += " " + a;
+  command += "' session.txt </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string session = slurp("session.txt");
+  EXPECT_NE(session.find("Острова… "), std::string::npos) << session;
+  EXPECT_NE(session.find("Сохранение… "), std::string::npos) << session;
+  EXPECT_NE(session.find("\r\033[Kwrote\tmaps/Random.kvmap"), std::string::npos) << session;
+  EXPECT_NE(session.find("\r\033[Kwrote\tmap.png"), std::string::npos) << session;
+}
+
 TEST(kvrand, TypesListsEveryLoadedTypeInListingOrder) {
   kvtest::workfolder wf;
   // Written in the other order: the listing order decides the index.
