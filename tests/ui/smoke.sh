@@ -87,6 +87,9 @@ echo "view $vid size ${WIDTH}x$HEIGHT"
 sleep 0.5
 import -window "$vid" "$build/ui-smoke-view.png"
 echo "screenshot: $build/ui-smoke-view.png"
+# Without a window manager nothing keeps the main window on top of the view.
+xdotool windowraise "$wid"
+sleep 0.3
 
 # "Закрыть": Group3 at 641,0, the button at 4,160 in it, 113 x 17.
 xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((160 + 8)) click 1
