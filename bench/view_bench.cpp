@@ -127,6 +127,7 @@ void firstframe(benchmark::State& state, int num, int den) {
 
 }  // namespace
 
+BENCHMARK_CAPTURE(pan, far_1_per_64_cells, 1, 64, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, far_1_per_16_cells, 1, 16, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, whole_1_per_4_cells, 1, 4, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, cells_1px, 1, 1, false)->Unit(benchmark::kMillisecond);
@@ -136,6 +137,7 @@ BENCHMARK_CAPTURE(pan, cells_64px_1to1, 64, 1, false)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(pan, cells_1px_overlays, 1, 1, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, cells_16px_overlays, 16, 1, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(zoom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstframe, far_1_per_16_cells, 1, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstframe, cells_16px, 16, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstframe, cells_64px_1to1, 64, 1)->Unit(benchmark::kMillisecond);
 

@@ -38,13 +38,10 @@ constexpr uint32_t passcolour = 0xFF20E020;
 constexpr uint32_t blockcolour = 0xFFE02020;
 
 inline uint32_t blend(uint32_t under, uint32_t over) {
-  // 102/256 of over: about 40 %.
-  uint32_t out = 0xFF000000;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t a = (under >> shift) & 0xFF, b = (over >> shift) & 0xFF;
-    out |= ((a * 154 + b * 102) >> 8) << shift;
-  }
-  return out;
+  // 102/256 of over: about 40 %. Red and blue in one product, green in another.
+  const uint32_t rb = (((under & 0xFF00FFu) * 154 + (over & 0xFF00FFu) * 102) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((under & 0x00FF00u) * 154 + (over & 0x00FF00u) * 102) >> 8) & 0x00FF00u;
+  return 0xFF000000u | rb | g;
 }
 
 // "1 точка", "2 точки", "5 точек".
@@ -92,7 +89,6 @@ mapcanvas::mapcanvas(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(160, 120);
-  caches_.resize(levels().size());
   zoom_ = onetoone();
 }
 
@@ -102,7 +98,8 @@ void mapcanvas::setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, 
   map_ = m;
   sheet_ = std::move(sheet);
   pass_ = std::move(pass);
-  for (auto& c : caches_) c.reset();
+  caches_.clear();
+  coarse_.clear();
   classofcolour_.fill(0);
   if (m) {
     // The colour pass gives each class two colours of the type; the first
@@ -120,7 +117,7 @@ void mapcanvas::setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, 
 }
 
 mapcanvas::tilecache& mapcanvas::cachefor(int size) {
-  auto& slot = caches_[static_cast<size_t>(zoom_)];
+  auto& slot = caches_[size];
   if (!slot) {
     slot = std::make_unique<tilecache>();
     slot->size = size;
@@ -142,6 +139,55 @@ const uint32_t* mapcanvas::tile(tilecache& cache, uint16_t n) {
   auto& stored = cache.tiles[n] = std::move(argb);
   cache.lookup[n] = stored.data();
   return stored.data();
+}
+
+const mapcanvas::coarselevel* mapcanvas::coarse(int b) {
+  if (auto found = coarse_.find(b); found != coarse_.end()) return &found->second;
+  const int64_t mw = map_->width, mh = map_->height;
+  if (mw * mh > maxcoarsecells) return nullptr;
+  coarselevel level;
+  level.width = (mw + b - 1) / b;
+  level.height = (mh + b - 1) / b;
+  level.pixels.resize(static_cast<size_t>(level.width * level.height));
+  // Sums of red, green and blue over a row of blocks, then the rounded means.
+  std::vector<uint64_t> sums(static_cast<size_t>(level.width) * 4);
+  auto finishrow = [&](int64_t row) {
+    for (int64_t x = 0; x < level.width; ++x) {
+      const uint64_t* s = &sums[static_cast<size_t>(x) * 4];
+      const uint64_t n = s[3];
+      level.pixels[static_cast<size_t>(row * level.width + x)] =
+          0xFF000000u | static_cast<uint32_t>((s[0] + n / 2) / n) << 16 | static_cast<uint32_t>((s[1] + n / 2) / n) << 8 |
+          static_cast<uint32_t>((s[2] + n / 2) / n);
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+  };
+  auto add = [&](int64_t x, uint32_t colour) {
+    uint64_t* s = &sums[static_cast<size_t>(x) * 4];
+    s[0] += (colour >> 16) & 0xFF;
+    s[1] += (colour >> 8) & 0xFF;
+    s[2] += colour & 0xFF;
+    s[3] += 1;
+  };
+  const coarselevel* finer = b > 2 && b % 2 == 0 ? coarse(b / 2) : nullptr;
+  if (finer) {
+    for (int64_t y = 0; y < finer->height; ++y) {
+      const uint32_t* row = finer->pixels.data() + y * finer->width;
+      for (int64_t x = 0; x < finer->width; ++x) add(x / 2, row[x]);
+      if (y % 2 == 1 || y + 1 == finer->height) finishrow(y / 2);
+    }
+  } else {
+    tilecache& means = cachefor(1);
+    for (int64_t y = 0; y < mh; ++y) {
+      const size_t rowstart = static_cast<size_t>(y * mw);
+      for (int64_t x = 0; x < mw; ++x) {
+        const uint16_t n = map_->tilemap[rowstart + static_cast<size_t>(x)];
+        const uint32_t* t = means.lookup[n];
+        add(x / b, t ? *t : *tile(means, n));
+      }
+      if (y % b == b - 1 || y + 1 == mh) finishrow(y / b);
+    }
+  }
+  return &(coarse_[b] = std::move(level));
 }
 
 int64_t mapcanvas::picturewidth() const {
@@ -286,9 +332,30 @@ void mapcanvas::compose(QImage& frame) {
     return;
   }
 
+  if (z.den > 1 && !classes && !pass) {
+    // Zoomed out: the coarse picture, each pixel the mean colour of its cells.
+    if (const coarselevel* c = coarse(z.den)) {
+      for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+        const int64_t py = oy_ + y;
+        if (py < 0 || py >= c->height) {
+          std::fill(out, out + w, background);
+          continue;
+        }
+        const int x0 = static_cast<int>(std::clamp<int64_t>(-ox_, 0, w));
+        const int x1 = static_cast<int>(std::clamp<int64_t>(c->width - ox_, x0, w));
+        std::fill(out, out + x0, background);
+        std::memcpy(out + x0, c->pixels.data() + py * c->width + ox_ + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+        std::fill(out + x1, out + w, background);
+      }
+      return;
+    }
+  }
+
   if (z.den > 1 || z.num == 1) {
-    // A pixel a cell or less: each pixel shows the mean colour of the tile of
-    // the cell at its middle (at one pixel a cell the tile itself).
+    // A pixel a cell, or zoomed out with overlays (or beyond the coarse
+    // picture's size): each pixel shows the mean colour of the tile of the
+    // cell at its middle (at one pixel a cell the tile itself).
     tilecache& means = cachefor(1);
     const int64_t b = z.den;
     std::vector<size_t> columns(static_cast<size_t>(w));
@@ -330,7 +397,21 @@ void mapcanvas::compose(QImage& frame) {
   const int tx0 = static_cast<int>((ox_ + x0) % k);
   const int64_t cells = std::max<int64_t>(0, std::min<int64_t>(mw - cx0, (w - x0 + tx0 + k - 1) / k));
   std::vector<const uint32_t*> rowtiles(static_cast<size_t>(cells));
-  std::vector<tints> rowtints(classes || pass ? static_cast<size_t>(cells) : 0);
+  const bool tinting = classes || pass;
+  // With overlays, each cell's tile is drawn from a copy with its overlay
+  // colours laid over, made once per tile and pair of colours.
+  auto tintedtile = [&](const uint32_t* plain, uint16_t number, size_t cell) -> const uint32_t* {
+    uint32_t cls = 0, passindex = 0;
+    if (classes) cls = classofcolour_[map_->classmap[cell]];
+    if (pass) passindex = number < pass_.size() && pass_[number] ? 1 : 2;
+    const uint32_t key = uint32_t{number} | cls << 16 | passindex << 20;
+    auto found = cache.tinted.find(key);
+    if (found != cache.tinted.end()) return found->second.data();
+    const tints over = tintof(cell);
+    std::vector<uint32_t> copy(plain, plain + static_cast<size_t>(k) * static_cast<size_t>(k));
+    for (uint32_t& pixel : copy) pixel = over.apply(pixel);
+    return cache.tinted.emplace(key, std::move(copy)).first->second.data();
+  };
   int64_t rowcy = -1;
   for (int y = 0; y < h; ++y) {
     auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
@@ -347,8 +428,8 @@ void mapcanvas::compose(QImage& frame) {
       for (size_t j = 0; j < rowtiles.size(); ++j) {
         const uint16_t number = map_->tilemap[rowstart + j];
         const uint32_t* t = cache.lookup[number];
-        rowtiles[j] = t ? t : tile(cache, number);
-        if (!rowtints.empty()) rowtints[j] = tintof(rowstart + j);
+        if (!t) t = tile(cache, number);
+        rowtiles[j] = tinting ? tintedtile(t, number, rowstart + j) : t;
       }
     }
     std::fill(out, out + x0, background);
@@ -356,13 +437,7 @@ void mapcanvas::compose(QImage& frame) {
     const size_t rowoffset = static_cast<size_t>(ty) * static_cast<size_t>(k);
     for (size_t j = 0; j < rowtiles.size() && x < w; ++j) {
       const int n = std::min(k - tx, w - x);
-      const uint32_t* src = rowtiles[j] + rowoffset + tx;
-      if (!rowtints.empty()) {
-        const tints over = rowtints[j];
-        for (int i = 0; i < n; ++i) out[x + i] = over.apply(src[i]);
-      } else {
-        std::memcpy(out + x, src, static_cast<size_t>(n) * sizeof(uint32_t));
-      }
+      std::memcpy(out + x, rowtiles[j] + rowoffset + tx, static_cast<size_t>(n) * sizeof(uint32_t));
       x += n;
       tx = 0;
     }

@@ -120,9 +120,23 @@ class mapcanvas : public QWidget {
     int size = 0;
     std::unordered_map<uint16_t, std::vector<uint32_t>> tiles;
     std::vector<const uint32_t*> lookup;  // by tile number; nullptr: not made yet
+    // Tiles with the overlay colours laid over them, by tile number and the
+    // two colours' indices (classes 0-4, passability 0-2).
+    std::unordered_map<uint32_t, std::vector<uint32_t>> tinted;
   };
   const uint32_t* tile(tilecache& cache, uint16_t n);
   tilecache& cachefor(int size);
+  // The coarse picture at b cells a pixel: each pixel the mean colour of the
+  // b x b cells under it (of the 2 x 2 pixels of the next finer level, once
+  // that is made), made when first shown. Made for maps up to maxcoarsecells
+  // only, where it takes a tenth of a second; on larger maps (nullptr) the
+  // view samples one cell a pixel rather than keep the window waiting.
+  struct coarselevel {
+    int64_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+  };
+  static constexpr int64_t maxcoarsecells = int64_t{4096} * 4096;
+  const coarselevel* coarse(int b);
   void compose(QImage& frame);
   void drawgrid(QImage& frame);
   int64_t picturewidth() const;
@@ -134,7 +148,8 @@ class mapcanvas : public QWidget {
   std::shared_ptr<const tilesheet> sheet_;
   std::vector<uint8_t> pass_;
   std::array<uint8_t, 256> classofcolour_{};
-  std::vector<std::unique_ptr<tilecache>> caches_;
+  std::unordered_map<int, std::unique_ptr<tilecache>> caches_;  // by tile size
+  std::unordered_map<int, coarselevel> coarse_;                  // by cells a pixel
   int zoom_ = 0;
   int64_t ox_ = 0, oy_ = 0;
   viewoverlays overlays_;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <array>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -36,6 +37,8 @@
 #include "output/bitmap.h"
 #include "output/presets.h"
 #include "output/commands.h"
+#include "output/render.h"
+#include "output/tilesheet.h"
 #include "platform/text.h"
 #include "testsupport.h"
 #include "ui/formrnd.h"
@@ -253,6 +256,7 @@ class formrndtest : public QObject {
   void viewfromthepreview();
   void viewzoompanreadout();
   void viewoverlays();
+  void viewcoarsepicture();
   void viewpicturesequalkvrand();
   void viewopensasavedmap();
   void generationkeepstheloopanswering();
@@ -1366,6 +1370,48 @@ void formrndtest::viewoverlays() {
   QVERIFY(QColor(shown.pixel(border)).value() < QColor(plain.pixel(border)).value());
   QCOMPARE(shown.pixel(inside), plain.pixel(inside));
   Q_UNUSED(m);
+}
+
+void formrndtest::viewcoarsepicture() {
+  session s(true, true);
+  s.open();
+  s.paste("inprndnum", u("12"));
+  s.click("dobtn");
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  kv::mapcanvas* canvas = view->canvas();
+  const kv::genmap& m = *s.g().map;
+  // The mean colour of every tile, as the picture draws a tile at one pixel.
+  const kv::tilesheet sheet = kv::readtilesheet(s.g().mapsdir + m.type.blocksfile);
+  auto mean = [&](int32_t x, int32_t y) {
+    const std::vector<uint8_t> rgb = kv::drawntile(sheet, m.tilemap[static_cast<size_t>(y) * 112 + static_cast<size_t>(x)], 1);
+    return std::array<int, 3>{rgb[0], rgb[1], rgb[2]};
+  };
+  auto levelof = [](int den) {
+    const auto& l = kv::mapcanvas::levels();
+    return static_cast<int>(std::find_if(l.begin(), l.end(), [&](auto z) { return z.den == den; }) - l.begin());
+  };
+  // Each pixel the mean of the b x b cells under it (at b = 4 the mean of
+  // the four means of 2 x 2 cells, so within one step of the cells' own mean).
+  for (int b : {2, 4}) {
+    canvas->setzoom(levelof(b));
+    const QPoint o = canvas->origin();
+    const QImage shown = canvas->picture();
+    for (int py = 0; py < 112 / b; ++py) {
+      for (int px = 0; px < 112 / b; ++px) {
+        int sum[3] = {0, 0, 0};
+        for (int y = py * b; y < (py + 1) * b; ++y)
+          for (int x = px * b; x < (px + 1) * b; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += mean(x, y)[static_cast<size_t>(c)];
+        const QColor got(shown.pixel(px - o.x(), py - o.y()));
+        const int want[3] = {(sum[0] + b * b / 2) / (b * b), (sum[1] + b * b / 2) / (b * b), (sum[2] + b * b / 2) / (b * b)};
+        const int tolerance = b == 2 ? 0 : 1;
+        QVERIFY2(std::abs(got.red() - want[0]) <= tolerance && std::abs(got.green() - want[1]) <= tolerance &&
+                     std::abs(got.blue() - want[2]) <= tolerance,
+                 qPrintable(QStringLiteral("b %1 pixel %2,%3").arg(b).arg(px).arg(py)));
+      }
+    }
+  }
 }
 
 void formrndtest::viewpicturesequalkvrand() {
