@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "generation/buildmap.h"
+#include "generation/bytescan.h"
+#include "generation/parts.h"
 #include "generation/pipeline.h"
 #include "generation/random.h"
 
@@ -117,34 +119,73 @@ void shoretiles(genstate& g) {
 int64_t tilepass(genstate& g) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
   const shorerules rules(type);
-  // Land cells draw first, then water cells, then shore cells the rules left
-  // at tile 0, each in grid order: with the land and water cells counted, the
-  // water draws start that many draws on and one pass gives every tile.
-  const int64_t cells = cellcount(g);
-  const uint8_t* cls = g.classmap.data();
-  const int64_t landcells = std::count(cls, cls + cells, land);
-  const int64_t watercells = std::count(cls, cls + cells, water);
-  uint32_t landstate = g.randseed;
-  uint32_t waterstate = jumpahead(g.randseed, static_cast<uint64_t>(landcells));
-  // The shore cells no rule covered are few: kept aside, they draw last.
-  std::vector<int64_t> fallback;
+  // Land cells draw first, then water cells, then the shore cells the rules
+  // left at tile 0, each in grid order. With the land and water cells of each
+  // part counted, every part starts its land and water draws where they would
+  // be reached, and the parts run side by side.
+  struct part {
+    rowpart rows;
+    int64_t land = 0, water = 0;
+    uint32_t landstate = 0, waterstate = 0;
+    std::vector<int64_t> fallback;  // the few shore cells no rule covered
+  };
+  std::vector<part> parts;
+  for (const rowpart& r : rowparts(g)) parts.push_back({r, 0, 0, 0, 0, {}});
   const int32_t width = g.mapwidth;
-  for (int32_t y = 0; y < g.mapheight; ++y) {
-    const gridrow r = rowof(g, y);
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t c = r.row[x];
-      uint16_t tile = r.tiles[x];
-      if (c == land) tile = tilefrom(landstate, type.landrange, type.landfirst);
-      else if (c == water) tile = tilefrom(waterstate, type.waterrange, type.waterfirst);
-      if (rules.ruled(c)) tile = rules.tile(r.up, r.row, r.down, x, width, tile);
-      if (c == shore && tile == 0) fallback.push_back(int64_t{y} * width + x);
-      r.tiles[x] = tile;
-    }
+  eachpart(parts.size(), [&](size_t p) {
+    const uint8_t* first = g.classmap.data() + int64_t{parts[p].rows.first} * width;
+    const uint8_t* last = g.classmap.data() + int64_t{parts[p].rows.last} * width;
+    parts[p].land = std::count(first, last, land);
+    parts[p].water = std::count(first, last, water);
+  });
+  int64_t landbefore = 0, waterbefore = 0, allland = 0, allwater = 0;
+  for (const part& pt : parts) {
+    allland += pt.land;
+    allwater += pt.water;
   }
-  uint32_t state = jumpahead(g.randseed, static_cast<uint64_t>(landcells + watercells));
-  for (int64_t i : fallback) g.tilemap[static_cast<size_t>(i)] = tilefrom(state, type.waterrange, type.waterfirst);
+  for (part& pt : parts) {
+    pt.landstate = jumpahead(g.randseed, static_cast<uint64_t>(landbefore));
+    pt.waterstate = jumpahead(g.randseed, static_cast<uint64_t>(allland + waterbefore));
+    landbefore += pt.land;
+    waterbefore += pt.water;
+  }
+
+  eachpart(parts.size(), [&](size_t p) {
+    part& pt = parts[p];
+    uint32_t landstate = pt.landstate, waterstate = pt.waterstate;
+    for (int32_t y = pt.rows.first; y < pt.rows.last; ++y) {
+      const gridrow r = rowof(g, y);
+      // A run of one class at a time: long runs of land or water draw in a
+      // tight loop.
+      for (int32_t x = 0; x < width;) {
+        const uint8_t c = r.row[x];
+        const auto end = static_cast<int32_t>(findotherbyte(r.row, x, width, c));
+        uint16_t* tiles = r.tiles;
+        if (c == land) {
+          for (int32_t i = x; i < end; ++i) tiles[i] = tilefrom(landstate, type.landrange, type.landfirst);
+        } else if (c == water) {
+          for (int32_t i = x; i < end; ++i)
+            tiles[i] = tilefrom(waterstate, type.waterrange, type.waterfirst);
+        }
+        if (rules.ruled(c))
+          for (int32_t i = x; i < end; ++i) tiles[i] = rules.tile(r.up, r.row, r.down, i, width, tiles[i]);
+        if (c == shore)
+          for (int32_t i = x; i < end; ++i)
+            if (tiles[i] == 0) pt.fallback.push_back(int64_t{y} * width + i);
+        x = end;
+      }
+    }
+  });
+
+  uint32_t state = jumpahead(g.randseed, static_cast<uint64_t>(allland + allwater));
+  int64_t fallbacks = 0;
+  for (const part& pt : parts) {
+    for (int64_t i : pt.fallback)
+      g.tilemap[static_cast<size_t>(i)] = tilefrom(state, type.waterrange, type.waterfirst);
+    fallbacks += static_cast<int64_t>(pt.fallback.size());
+  }
   g.randseed = state;
-  return static_cast<int64_t>(fallback.size());
+  return fallbacks;
 }
 
 void shorefallback(genstate& g) {
@@ -159,16 +200,47 @@ void colourpass(genstate& g) {
   uint8_t* cls = g.classmap.data();
   // The four tests run one after the other on the value the test before left:
   // a colour that happens to be 2, 3 or 4 is tested, and drawn for, again.
-  uint32_t state = g.randseed;
-  for (int64_t i = 0; i < cells; ++i) {
-    uint8_t c = cls[i];
-    if (c == water) c = colours[randint(state, 2)];
-    if (c == land) c = colours[2 + randint(state, 2)];
-    if (c == shore) c = colours[4 + randint(state, 2)];
-    if (c == obstacle) c = colours[6 + randint(state, 2)];
-    cls[i] = c;
+  const bool chained = std::any_of(colours.begin(), colours.begin() + 2,
+                                   [](uint8_t c) { return c >= land && c <= obstacle; }) ||
+                       std::any_of(colours.begin() + 2, colours.begin() + 4,
+                                   [](uint8_t c) { return c == shore || c == obstacle; }) ||
+                       colours[4] == obstacle || colours[5] == obstacle;
+  const std::vector<rowpart> parts = rowparts(g);
+  if (chained || parts.size() < 2) {
+    uint32_t state = g.randseed;
+    for (int64_t i = 0; i < cells; ++i) {
+      uint8_t c = cls[i];
+      if (c == water) c = colours[randint(state, 2)];
+      if (c == land) c = colours[2 + randint(state, 2)];
+      if (c == shore) c = colours[4 + randint(state, 2)];
+      if (c == obstacle) c = colours[6 + randint(state, 2)];
+      cls[i] = c;
+    }
+    g.randseed = state;
+    return;
   }
-  g.randseed = state;
+  // Otherwise every cell of a class draws once and no other cell draws: with
+  // those cells of each part counted, the parts run side by side.
+  const int32_t width = g.mapwidth;
+  auto drawing = [](uint8_t c) { return static_cast<uint8_t>(c - water) < 4; };
+  std::vector<int64_t> draws(parts.size());
+  eachpart(parts.size(), [&](size_t p) {
+    draws[p] = std::count_if(cls + int64_t{parts[p].first} * width,
+                             cls + int64_t{parts[p].last} * width, drawing);
+  });
+  std::vector<uint32_t> start(parts.size());
+  int64_t before = 0;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    start[p] = jumpahead(g.randseed, static_cast<uint64_t>(before));
+    before += draws[p];
+  }
+  eachpart(parts.size(), [&](size_t p) {
+    uint32_t state = start[p];
+    uint8_t* last = cls + int64_t{parts[p].last} * width;
+    for (uint8_t* c = cls + int64_t{parts[p].first} * width; c < last; ++c)
+      if (drawing(*c)) *c = colours[2 * (*c - water) + randint(state, 2)];
+  });
+  g.randseed = jumpahead(g.randseed, static_cast<uint64_t>(before));
 }
 
 }  // namespace kv
