@@ -45,16 +45,11 @@ void buildphases(genstate& g, statlevel level, mapstats* stats) {
   markshore(g);
   if (stats) stats->coast = std::count(g.classmap.begin(), g.classmap.end() - 1, shore);
   if (level == statlevel::coast) return;
+  // Base tiles, shore tiles and the fallback's water tiles for the shore
+  // cells no rule covered.
   step(g.report, stage::tiles, 0, 1);
-  basetiles(g);
-  shoretiles(g);
-  // The fallback gives its water tile to the shore cells no rule covered.
-  if (stats) {
-    stats->fallbacks = 0;
-    for (size_t i = 0; i + 1 < g.classmap.size(); ++i)
-      stats->fallbacks += g.classmap[i] == shore && g.tilemap[i] == 0;
-  }
-  shorefallback(g);
+  const int64_t fallbacks = tilepass(g);
+  if (stats) stats->fallbacks = fallbacks;
   step(g.report, stage::obstacles, 0, 1);
   const int32_t placed = placeobstacles(g);
   if (stats) stats->obstacles = placed;

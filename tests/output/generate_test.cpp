@@ -54,12 +54,9 @@ TEST(GenerateMap, PreviewGridsAndEmptyWorkspace) {
   EXPECT_TRUE(filesin("temp").empty());
   ASSERT_EQ(g.map->classmap.size(), 1200u);
   ASSERT_EQ(g.map->tilemap.size(), 1200u);
-  // The shapes' grid is a whole one (with its extra last cell 0) or none:
-  // each shape was then drawn in a window of its own.
-  if (!g.drawmap.empty()) {
-    ASSERT_EQ(g.drawmap.size(), 1201u);
-    EXPECT_EQ(g.drawmap[1200], 0);
-  }
+  // Each shape was drawn in a window of its own: no third whole grid.
+  EXPECT_TRUE(g.drawmap.empty());
+  EXPECT_TRUE(g.shapecanvas.empty());
   const auto b = readfile("maps/randomizer/tmpminimap.bmp");
   ASSERT_EQ(b.size(), 1078u + 40 * 30);
   EXPECT_EQ(b[1078], g.map->classmap[29 * 40]);

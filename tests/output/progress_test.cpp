@@ -107,8 +107,8 @@ TEST(Progress, SinkChangesNothingAndStagesRunInOrder) {
   auto count = [&](stage s) { return std::count_if(r.seen.begin(), r.seen.end(), [&](auto& p) { return p.first == s; }); };
   EXPECT_EQ(count(stage::islands), 41);
   EXPECT_EQ(count(stage::lakes), 11);
+  EXPECT_GE(count(stage::landrules), 3);
   EXPECT_GE(count(stage::shore), 3);
-  EXPECT_GE(count(stage::tiles), 3);
 }
 
 TEST(Progress, CancelAnywhereInAGenerationKeepsTheOldPreview) {
