@@ -39,22 +39,25 @@ std::vector<text> savenative(const genstate& g, const genmap& m) {
   deletefile(previewpath(g));
   clearworkdir(g);
 
-  // In the order the workspace receives them when they go through it.
+  // In the order the workspace receives them when they go through it: the
+  // map's pieces, then in full packing the tile sheet and passability table,
+  // which travel inside the container.
   std::vector<streampiece> pieces = {mapdatpiece(m), minibmppiece(m),
                                      mapcfgpiece(m, g.packmode, g.mapname)};
-  std::vector<text> names = {"map.dat", "minimap.bmp", "map.cfg"};
-  if (g.packmode == packing::full) names.insert(names.end(), {"blocks.bmp", "pass.dat"});
+  std::vector<std::pair<text, text>> copies;  // name, source
+  if (g.packmode == packing::full)
+    copies = {{"blocks.bmp", g.mapsdir + m.type.blocksfile}, {"pass.dat", g.mapsdir + m.type.passfile}};
+  std::vector<text> names;
+  for (const streampiece& p : pieces) names.push_back(p.name);
+  for (const auto& c : copies) names.push_back(c.first);
+
   const bool direct = straight(g, names, false);
   auto inworkspace = [&](const text& name) { return g.workdir + "\\" + name; };
   if (!direct)
     for (const streampiece& p : pieces) writepiece(p, inworkspace(p.name));
-  if (g.packmode == packing::full) {
-    // The tile sheet and passability table travel inside the container.
-    for (auto [name, source] : {std::pair{text("blocks.bmp"), m.type.blocksfile},
-                                std::pair{text("pass.dat"), m.type.passfile}}) {
-      pieces.push_back(copiedpiece(name, g.mapsdir + source, g.mapsdir));
-      if (!direct) writepiece(pieces.back(), inworkspace(name));
-    }
+  for (const auto& [name, source] : copies) {
+    pieces.push_back(copiedpiece(name, source, g.mapsdir));
+    if (!direct) writepiece(pieces.back(), inworkspace(name));
   }
 
   const std::vector<text> targets = savetargets(g);

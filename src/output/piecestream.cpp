@@ -41,6 +41,7 @@ void chunkout::zeros(uint64_t n) {
 }
 
 uint8_t* chunkout::room(size_t n) {
+  if (n > capacity) throw std::logic_error("chunkout::room: more than the buffer holds");
   if (used_ + n > capacity) flush();
   uint8_t* at = buffer_.data() + used_;
   used_ += n;
