@@ -13,7 +13,8 @@ namespace kv {
 void checkready(const genstate& g) {
   checkmapsize(g.mapwidth, g.mapheight);
   const auto cells = static_cast<size_t>(int64_t{g.mapwidth} * g.mapheight) + 1;
-  if (g.classmap.size() != cells || g.drawmap.size() != cells || g.tilemap.size() != cells)
+  if (g.classmap.size() != cells || (g.drawmap.size() != cells && !g.drawmap.empty()) ||
+      g.tilemap.size() != cells)
     throw refusal("Сетки карты не подготовлены для размера " + std::to_string(g.mapwidth) +
                   " × " + std::to_string(g.mapheight) + ".");
   if (g.maptype >= g.maptypes.size())
@@ -30,11 +31,12 @@ void checkmapsize(int32_t width, int32_t height) {
 
 void buildphases(genstate& g, statlevel level, mapstats* stats) {
   checkready(g);
-  // generatemap leaves drawmap 1 in every map cell: the first shape has to
+  // A whole drawmap starts with 1 in every map cell: the first shape has to
   // clear all of it.
   gridbox box = gridbox::whole(g);
   islandphase(g, box);
   lakephase(g, box);
+  g.shapecanvas = {};
   applylandrules(g);
   if (level == statlevel::land) return;
   markshore(g);

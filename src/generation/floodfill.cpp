@@ -12,10 +12,13 @@
 
 namespace kv {
 
-void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box) {
-  const int32_t width = g.mapwidth, height = g.mapheight;
+void floodfill(canvas c, int32_t x, int32_t y, uint8_t v, gridbox* box) {
+  // From here on in the canvas's own coordinates.
+  x -= c.left;
+  y -= c.top;
+  const int32_t width = c.width, height = c.height;
   if (x < 0 || x >= width || y < 0 || y >= height) return;
-  uint8_t* cells = g.drawmap.data();
+  uint8_t* cells = c.cells;
   const uint8_t old = cells[int64_t{y} * width + x];
   if (old == v) return;
 
@@ -32,7 +35,7 @@ void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box) {
     while (left > 0 && row[left - 1] == old) --left;
     const auto right = static_cast<int32_t>(findotherbyte(row, s.x, width, old) - 1);
     std::memset(row + left, v, static_cast<size_t>(right - left + 1));
-    if (box) box->add(left, right, s.y, s.y);
+    if (box) box->add(left + c.left, right + c.left, s.y + c.top, s.y + c.top);
     // One seed for each run of old cells beside this run, above and below.
     for (const int32_t ny : {s.y - 1, s.y + 1}) {
       if (ny < 0 || ny >= height) continue;

@@ -5,6 +5,7 @@
 
 #include "generation/genstate.h"
 #include "platform/errors.h"
+#include "platform/memory.h"
 
 namespace kv {
 
@@ -33,11 +34,11 @@ void preparegrids(genstate& g) {
     g.map.reset();
   }
   const auto cells = static_cast<size_t>(int64_t{g.mapwidth} * g.mapheight);
-  g.tilemap.assign(cells + 1, 0);
-  g.classmap.assign(cells + 1, water);
-  g.drawmap.assign(cells + 1, water);
+  assigngrid<uint16_t>(g.tilemap, cells + 1, 0);
+  assigngrid<uint8_t>(g.classmap, cells + 1, water);
   g.classmap[cells] = 0;
-  g.drawmap[cells] = 0;
+  // Shapes are drawn in windows of their own (shapecanvas).
+  g.drawmap = {};
 }
 
 genmap takemap(genstate& g) {

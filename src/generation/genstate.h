@@ -58,9 +58,12 @@ struct genstate {
 
   // Grids a map is built in: mapwidth x mapheight + 1 cells, cell (x, y) at
   // y * mapwidth + x. Once built, classmap and tilemap move into map.
+  // drawmap is either a whole grid the shapes are drawn in, or empty: then
+  // each shape is drawn in shapecanvas, a window just big enough for it.
   std::vector<uint8_t> classmap;
   std::vector<uint8_t> drawmap;
   std::vector<uint16_t> tilemap;
+  std::vector<uint8_t> shapecanvas;
   uint32_t randseed = 0;
 
   // The last map made; empty from the start of a generation until it is done.

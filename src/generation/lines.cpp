@@ -63,8 +63,12 @@ void inrange(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t& h
 
 }  // namespace
 
-void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
-              gridbox* box) {
+void drawline(canvas c, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v, gridbox* box) {
+  // From here on in the canvas's own coordinates.
+  x -= c.left;
+  tx -= c.left;
+  y -= c.top;
+  ty -= c.top;
   const int64_t dx = std::llabs(tx - x);
   const int64_t dy = std::llabs(ty - y);
   const int64_t sx = x < tx ? 1 : -1;
@@ -88,7 +92,7 @@ void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t
     w.e0 = 2 * minor - major;
   }
   const bool majorx = dx != 0 && dx >= dy;
-  const int64_t width = g.mapwidth, height = g.mapheight;
+  const int64_t width = c.width, height = c.height;
   const int64_t major0 = majorx ? x : y, majorstep = majorx ? sx : sy;
   const int64_t minor0 = majorx ? y : x, minorstep = majorx ? sy : sx;
   const int64_t majorlimit = majorx ? width : height;
@@ -120,7 +124,7 @@ void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t
   const int64_t tlast = lo;
 
   // Walk the stretch as the decision rule steps it, from its first cell on.
-  uint8_t* cells = g.drawmap.data();
+  uint8_t* cells = c.cells;
   int64_t offset = w.offset(tfirst);
   int64_t e = static_cast<int64_t>(wideint{w.e0} - wideint{w.a} * tfirst + wideint{w.b} * offset);
   int64_t first = 0, last = 0;  // minor coordinates at both ends
@@ -143,11 +147,12 @@ void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t
     }
   }
   if (box) {
-    const auto majora = static_cast<int32_t>(major0 + majorstep * tfirst);
-    const auto majorb = static_cast<int32_t>(major0 + majorstep * tlast);
+    const auto majora = static_cast<int32_t>(major0 + majorstep * tfirst + (majorx ? c.left : c.top));
+    const auto majorb = static_cast<int32_t>(major0 + majorstep * tlast + (majorx ? c.left : c.top));
     const int32_t majormin = std::min(majora, majorb), majormax = std::max(majora, majorb);
-    const auto minormin = static_cast<int32_t>(std::min(first, last));
-    const auto minormax = static_cast<int32_t>(std::max(first, last));
+    const int64_t minorshift = majorx ? c.top : c.left;
+    const auto minormin = static_cast<int32_t>(std::min(first, last) + minorshift);
+    const auto minormax = static_cast<int32_t>(std::max(first, last) + minorshift);
     if (majorx)
       box->add(majormin, majormax, minormin, minormax);
     else

@@ -30,6 +30,17 @@ struct gridbox {
   }
 };
 
+// A window of the map that shapes are drawn in: the cells (x, y) with
+// left <= x < left + width and top <= y < top + height, cell (x, y) at
+// (y - top) * width + (x - left). Over the whole map it is drawmap itself.
+struct canvas {
+  uint8_t* cells = nullptr;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+
+  static canvas whole(genstate& g) { return {g.drawmap.data(), 0, 0, g.mapwidth, g.mapheight}; }
+  uint8_t* row(int32_t y) { return cells + int64_t{y - top} * width - left; }
+};
+
 // The offset from the centre of corner i of a shape of size s with n corners
 // whose draw was k, in single precision. Throws fperror when n is 0.
 std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n);
@@ -38,9 +49,17 @@ std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n);
 // grows by what they write; commitshape looks inside box only and empties it.
 // Coordinates are 64-bit: corners of very large shapes lie far outside the grid.
 void drawshape(genstate& g, uint8_t v, int32_t s, int64_t n, gridbox& box);
-void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
-              gridbox* box);
-void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box);
+// drawline and floodfill write inside the canvas only; coordinates are the
+// map's, and so is box.
+void drawline(canvas c, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v, gridbox* box);
+void floodfill(canvas c, int32_t x, int32_t y, uint8_t v, gridbox* box);
+inline void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
+                     gridbox* box) {
+  drawline(canvas::whole(g), x, y, tx, ty, v, box);
+}
+inline void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box) {
+  floodfill(canvas::whole(g), x, y, v, box);
+}
 void commitshape(genstate& g, uint8_t v, gridbox& box);
 
 // The island and lake phases. box covers what drawmap may hold when they start.

@@ -10,6 +10,11 @@ kv::genstate makestate(int32_t width, int32_t height, const kv::mapsdbtyp& type)
   g.maptypes.push_back(type);
   g.maptype = 0;
   kv::preparegrids(g);
+  // The shapes drawn over one whole drawmap, as the tests of each phase
+  // follow them; a real build draws each shape in a window of its own.
+  const auto cells = static_cast<size_t>(int64_t{width} * height);
+  g.drawmap.assign(cells + 1, kv::water);
+  g.drawmap[cells] = 0;
   return g;
 }
 

@@ -412,3 +412,41 @@ TEST(FloodFill, FillsExactlyTheConnectedRegion) {
     ASSERT_EQ(g.drawmap, want) << round;
   }
 }
+
+TEST(Shapes, ShapesInWindowsOfTheirOwnTurnTheCellsAWholeDrawmapWould) {
+  // Rows that leak out of the outline (sizes 1 and 2, negative sizes and lake
+  // counts without islands), shapes larger than the map, one-row and
+  // one-column maps and shapes cut by the map's edges.
+  struct row {
+    int32_t w, h, islands, lakes, islandsize, lakesize;
+  };
+  const row rows[] = {
+      {112, 112, 24, 12, 10, 4},  {60, 40, 30, 30, 25, 12},   {33, 70, 5, 5, 1, 0},
+      {50, 50, 3, 2, 2, -5},      {40, 30, 2, 2, -3, 3},      {300, 200, 10, 10, 200, 120},
+      {1000, 1, 5, 12, 10, 4},    {1, 700, 5, 3, 10, 4},      {7, 5, 3, 2, 10, 4},
+      {80, 60, -1, 4, 10, 6},     {80, 60, 6, 8, 2, -2},      {120, 90, 40, 30, 3, 1},
+      {64, 64, 3, 3, 2000, 30},   {90, 70, 4, 3, -200, 2},    {200, 150, 12, 12, 60, -3},
+  };
+  for (const row& r : rows) {
+    for (uint32_t seed : {0u, 7u, 123456789u, 4000000000u}) {
+      genstate whole = makestate(r.w, r.h, gentest::realtype());
+      whole.islandcount = r.islands;
+      whole.lakecount = r.lakes;
+      whole.islandsize = r.islandsize;
+      whole.lakesize = r.lakesize;
+      whole.randseed = seed;
+      genstate windows = whole;
+      windows.drawmap = {};
+      for (genstate* g : {&whole, &windows}) {
+        gridbox box = gridbox::whole(*g);
+        islandphase(*g, box);
+        lakephase(*g, box);
+      }
+      EXPECT_EQ(whole.classmap, windows.classmap)
+          << r.w << "x" << r.h << " " << r.islands << "/" << r.lakes << " sizes " << r.islandsize
+          << "/" << r.lakesize << " seed " << seed;
+      EXPECT_EQ(whole.randseed, windows.randseed);
+      EXPECT_TRUE(windows.drawmap.empty());
+    }
+  }
+}
