@@ -54,8 +54,7 @@ TEST(GenerateMap, PreviewGridsAndEmptyWorkspace) {
   EXPECT_TRUE(filesin("temp").empty());
   ASSERT_EQ(g.map->classmap.size(), 1200u);
   ASSERT_EQ(g.map->tilemap.size(), 1200u);
-  ASSERT_EQ(g.drawmap.size(), 1201u);
-  EXPECT_EQ(g.drawmap[1200], 0);
+  EXPECT_TRUE(g.drawmap.empty());  // shapes are drawn in windows of their own
   const auto b = readfile("maps/randomizer/tmpminimap.bmp");
   ASSERT_EQ(b.size(), 1078u + 40 * 30);
   EXPECT_EQ(b[1078], g.map->classmap[29 * 40]);
