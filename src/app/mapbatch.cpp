@@ -64,6 +64,8 @@ std::vector<batchitem> runbatch(
     }
   } removal{folders};
   for (genstate& g : states) {
+    // Maps side by side already fill the cores.
+    if (jobs > 1) g.threads = 1;
     folders.push_back(makeprivatefolder("kvrand-batch"));
     g.workdir = folders.back();
   }

@@ -165,6 +165,9 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
   const int64_t total = settings.seeds.size();
   const int jobs = static_cast<int>(std::clamp<int64_t>(settings.jobs, 1, std::max<int64_t>(total, 1)));
   std::vector<genstate> states(static_cast<size_t>(jobs), base);
+  // Maps side by side already fill the cores.
+  if (jobs > 1)
+    for (genstate& g : states) g.threads = 1;
   std::vector<std::pair<int64_t, searchhit>> matches;  // by position in the range
   std::mutex lock;
   std::atomic<int64_t> limit{total};

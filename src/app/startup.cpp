@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/parallel.h"
 #include "catalogue/maptypes.h"
 #include "output/commands.h"
 #include "output/presets.h"
@@ -10,6 +11,8 @@ namespace kv {
 
 void startup(genstate& g, std::vector<text>* presetnames) {
   setdefaults(g);
+  // One map at a time: its long passes may use every core.
+  g.threads = machinejobs();
   clearworkdir(g);
   deletefile(previewpath(g));
   removeleftovers(g);

@@ -42,15 +42,10 @@ void buildphases(genstate& g, statlevel level, mapstats* stats) {
   markshore(g);
   if (stats) stats->coast = std::count(g.classmap.begin(), g.classmap.end() - 1, shore);
   if (level == statlevel::coast) return;
-  basetiles(g);
-  shoretiles(g);
-  // The fallback gives its water tile to the shore cells no rule covered.
-  if (stats) {
-    stats->fallbacks = 0;
-    for (size_t i = 0; i + 1 < g.classmap.size(); ++i)
-      stats->fallbacks += g.classmap[i] == shore && g.tilemap[i] == 0;
-  }
-  shorefallback(g);
+  // Base tiles, shore tiles and the fallback's water tiles for the shore
+  // cells no rule covered.
+  const int64_t fallbacks = tilepass(g);
+  if (stats) stats->fallbacks = fallbacks;
   const int32_t placed = placeobstacles(g);
   if (stats) stats->obstacles = placed;
 }

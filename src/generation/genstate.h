@@ -65,6 +65,9 @@ struct genstate {
   std::vector<uint16_t> tilemap;
   std::vector<uint8_t> shapecanvas;
   uint32_t randseed = 0;
+  // Threads the long passes of a build may use; a map is the same for any
+  // number. Map packs and searches, which build maps side by side, use 1.
+  int32_t threads = 1;
 
   // The last map made; empty from the start of a generation until it is done.
   std::optional<genmap> map;

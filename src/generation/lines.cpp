@@ -108,14 +108,17 @@ void drawline(canvas c, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
   // decreases, so they form one stretch, found by halving.
   int64_t dlo = 0, dhi = 0;
   inrange(minor0, minorstep, minorlimit, dlo, dhi);
-  if (w.offset(thi) < dlo || w.offset(tlo) > dhi) return;
+  const int64_t offsetlo = w.offset(tlo), offsethi = w.offset(thi);
+  if (offsethi < dlo || offsetlo > dhi) return;
+  // Most walks lie inside whole: then neither end needs a search.
   int64_t lo = tlo, hi = thi;  // first t with offset(t) >= dlo
+  if (offsetlo >= dlo) hi = lo;
   while (lo < hi) {
     const int64_t mid = lo + (hi - lo) / 2;
     if (w.offset(mid) >= dlo) hi = mid; else lo = mid + 1;
   }
   const int64_t tfirst = lo;
-  lo = tfirst;
+  lo = offsethi > dhi ? tfirst : thi;
   hi = thi;  // last t with offset(t) <= dhi
   while (lo < hi) {
     const int64_t mid = lo + (hi - lo + 1) / 2;

@@ -74,6 +74,10 @@ void checkready(const genstate& g);
 // counting coast, fallbacks and obstacles into stats when it is given.
 void buildphases(genstate& g, statlevel level, mapstats* stats);
 
+// basetiles, shoretiles and shorefallback in one pass over the grid, with the
+// same tiles and draws. Returns how many shore cells the fallback drew for.
+int64_t tilepass(genstate& g);
+
 // applylandrules, returning how many passes it made.
 int32_t landrulepasses(genstate& g);
 

@@ -155,3 +155,32 @@ TEST(BuildMap, RefusesUnpreparedGridsAndMissingTypes) {
   EXPECT_EQ(g.randseed, 0u);
   EXPECT_EQ(gentest::countvalue(g.classmap, water), 400);
 }
+
+TEST(BuildMap, TheSameMapOnAnyNumberOfThreads) {
+  // Maps big enough to be split; the second type chains its colours (a colour
+  // that is also a class draws again), which keeps its colour pass whole.
+  mapsdbtyp chained = gentest::realtype();
+  chained.minicolors[1] = land;
+  struct row {
+    settings s;
+    const mapsdbtyp* type;
+  };
+  const mapsdbtyp real = gentest::realtype();
+  const row rows[] = {{{1100, 1000, 60, 40, 80, 30, 400}, &real},
+                      {{2048, 520, 30, 30, 3, 2, 100}, &real},
+                      {{1030, 1030, 10, 10, 40, 20, 50}, &chained}};
+  for (const row& r : rows) {
+    genstate one = prepared(r.s, 77);
+    one.maptypes = {*r.type};
+    buildmap(one);
+    for (int32_t threads : {2, 3, 8}) {
+      genstate many = prepared(r.s, 77);
+      many.maptypes = {*r.type};
+      many.threads = threads;
+      buildmap(many);
+      EXPECT_EQ(one.classmap, many.classmap) << r.s.w << "x" << r.s.h << " on " << threads;
+      EXPECT_EQ(one.tilemap, many.tilemap);
+      EXPECT_EQ(one.randseed, many.randseed);
+    }
+  }
+}

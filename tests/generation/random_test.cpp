@@ -42,3 +42,18 @@ TEST(RandInt, EveryCallAdvancesTheState) {
     ASSERT_LT(r, 7);
   }
 }
+
+TEST(RandInt, JumpingAheadLandsWhereTheDrawsWould) {
+  for (uint32_t start : {0u, 1u, 0xFFFFFFFFu, 2463534242u}) {
+    uint32_t state = start;
+    for (uint64_t count = 0; count <= 70000; ++count) {
+      if (count < 40 || count % 997 == 0 || count == 65536) {
+        ASSERT_EQ(jumpahead(start, count), state) << start << " + " << count;
+      }
+      randint(state, 1);
+    }
+  }
+  // The period is 2^32: a full turn comes back to the start.
+  EXPECT_EQ(jumpahead(12345u, uint64_t{1} << 32), 12345u);
+  EXPECT_EQ(jumpahead(12345u, (uint64_t{1} << 32) + 3), jumpahead(12345u, 3));
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "generation/buildmap.h"
+#include "generation/pipeline.h"
 #include "generation/random.h"
 #include "genfixture.h"
 
@@ -167,4 +168,67 @@ TEST(ColourPass, DrawCountsFollowTheColours) {
     }
     EXPECT_EQ(g.classmap.back(), 0);
   }
+}
+
+TEST(TilePass, GivesTheTilesAndDrawsOfTheThreeTilePhases) {
+  // Maps built up to the shore marking, with the real rules, with rules that
+  // leave many shore cells to the fallback (and one giving tile 0), and with
+  // rules for land and water cells too; plus the hand-made rows above, whose
+  // tiles do not start at 0.
+  mapsdbtyp sparse = gentest::realtype();
+  sparse.shorerulecount = 0;
+  addshorerule(sparse, shore, land, 8, 10);
+  addshorerule(sparse, shore, land, 16, 0);
+  addshorerule(sparse, land, shore, 16, 20);
+  addshorerule(sparse, water, land, 0, 30);
+  struct row {
+    int32_t w, h, islands, lakes;
+    const mapsdbtyp* type;
+  };
+  const mapsdbtyp real = gentest::realtype();
+  const row rows[] = {{112, 112, 24, 12, &real}, {300, 80, 60, 30, &real},
+                      {112, 112, 24, 12, &sparse}, {1, 200, 5, 3, &sparse}, {200, 1, 5, 3, &real}};
+  for (const row& r : rows) {
+    for (uint32_t seed : {0u, 99u, 3000000000u}) {
+      genstate a = makestate(r.w, r.h, *r.type);
+      a.islandcount = r.islands;
+      a.lakecount = r.lakes;
+      a.randseed = seed;
+      gridbox box = gridbox::whole(a);
+      islandphase(a, box);
+      lakephase(a, box);
+      applylandrules(a);
+      markshore(a);
+      genstate b = a;
+      basetiles(a);
+      shoretiles(a);
+      const int64_t uncovered = std::count_if(a.classmap.begin(), a.classmap.end() - 1, [&](const uint8_t& c) {
+        return c == shore && a.tilemap[size_t(&c - a.classmap.data())] == 0;
+      });
+      shorefallback(a);
+      EXPECT_EQ(tilepass(b), uncovered) << r.w << "x" << r.h << " seed " << seed;
+      EXPECT_EQ(a.tilemap, b.tilemap) << r.w << "x" << r.h << " seed " << seed;
+      EXPECT_EQ(a.randseed, b.randseed);
+    }
+  }
+  mapsdbtyp t = gentest::emptytype();
+  t.landfirst = 100;
+  t.landrange = 7;
+  t.waterfirst = 500;
+  t.waterrange = 4;
+  addshorerule(t, shore, land, 8, 10);
+  addshorerule(t, land, shore, 16, 20);
+  addshorerule(t, 9, land, 8, 0);
+  genstate a = withclasses(7, 2, {land, shore, shore, water, shore, land, 9,
+                                  water, water, land, shore, land, water, 9}, t);
+  std::fill(a.tilemap.begin(), a.tilemap.end() - 1, 3);
+  a.tilemap[2] = 0;
+  a.randseed = 5;
+  genstate b = a;
+  basetiles(a);
+  shoretiles(a);
+  shorefallback(a);
+  EXPECT_EQ(tilepass(b), 1);
+  EXPECT_EQ(a.tilemap, b.tilemap);
+  EXPECT_EQ(a.randseed, b.randseed);
 }

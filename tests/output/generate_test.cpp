@@ -54,7 +54,9 @@ TEST(GenerateMap, PreviewGridsAndEmptyWorkspace) {
   EXPECT_TRUE(filesin("temp").empty());
   ASSERT_EQ(g.map->classmap.size(), 1200u);
   ASSERT_EQ(g.map->tilemap.size(), 1200u);
-  EXPECT_TRUE(g.drawmap.empty());  // shapes are drawn in windows of their own
+  // Each shape was drawn in a window of its own: no third whole grid.
+  EXPECT_TRUE(g.drawmap.empty());
+  EXPECT_TRUE(g.shapecanvas.empty());
   const auto b = readfile("maps/randomizer/tmpminimap.bmp");
   ASSERT_EQ(b.size(), 1078u + 40 * 30);
   EXPECT_EQ(b[1078], g.map->classmap[29 * 40]);
