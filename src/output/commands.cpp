@@ -1,13 +1,14 @@
 #include "output/commands.h"
 
-#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "generation/buildmap.h"
 #include "generation/progress.h"
 #include "output/classic.h"
 #include "output/container.h"
 #include "output/pieces.h"
+#include "output/piecestream.h"
 #include "output/staging.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -15,32 +16,70 @@
 namespace kv {
 namespace {
 
+// Whether a save can write its pieces straight into the result instead of
+// into the workspace and out again, with the same bytes and the same
+// failures. It can unless the workspace is missing or cannot be written to,
+// or clearing it left something (a folder, a file that could not be deleted)
+// under the name of a piece, letter case ignored: writing the piece there
+// would fail or replace it. tilebitmaps: the classic tile bitmaps
+// "tile-N.bmp" are among the pieces. Anything else left in the workspace is
+// packed beside the pieces by the container's one listing rule, as it would
+// be from the workspace.
+bool straight(const genstate& g, const std::vector<text>& pieces, bool tilebitmaps) {
+  if (!folderwritable(g.workdir)) return false;
+  for (const direntry& e : listdir(g.workdir + "\\*.*")) {
+    const text name = w1251upper(e.name);
+    if (tilebitmaps && name.rfind("TILE-", 0) == 0) return false;
+    for (const text& piece : pieces)
+      if (name == w1251upper(piece)) return false;
+  }
+  return true;
+}
+
 std::vector<text> savenative(const genstate& g, const genmap& m) {
   step(g.report, stage::save, 0, 6);
   deletefile(previewpath(g));
   clearworkdir(g);
-  writemapdat(m, g.workdir + "\\map.dat");
+
+  // In the order the workspace receives them when they go through it: the
+  // map's pieces, then in full packing the tile sheet and passability table,
+  // which travel inside the container.
+  std::vector<streampiece> pieces = {mapdatpiece(m), minibmppiece(m),
+                                     mapcfgpiece(m, g.packmode, g.mapname)};
+  std::vector<std::pair<text, text>> copies;  // name, source
+  if (g.packmode == packing::full)
+    copies = {{"blocks.bmp", g.mapsdir + m.type.blocksfile}, {"pass.dat", g.mapsdir + m.type.passfile}};
+  std::vector<text> names;
+  for (const streampiece& p : pieces) names.push_back(p.name);
+  for (const auto& c : copies) names.push_back(c.first);
+
+  const bool direct = straight(g, names, false);
+  auto inworkspace = [&](const text& name) { return g.workdir + "\\" + name; };
+  if (!direct)
+    for (const streampiece& p : pieces) writepiece(p, inworkspace(p.name));
+  for (const auto& [name, source] : copies) {
+    pieces.push_back(copiedpiece(name, source, g.mapsdir));
+    if (!direct) writepiece(pieces.back(), inworkspace(name));
+  }
   step(g.report, stage::save, 2, 6);
-  writeminibmp(m, g.workdir + "\\minimap.bmp");
-  step(g.report, stage::save, 3, 6);
-  writemapcfg(m, g.packmode, g.mapname, g.workdir + "\\map.cfg");
 
   const std::vector<text> targets = savetargets(g);
   staging out;
   switch (g.packmode) {
     case packing::compact:
-      packfolder(g.workdir, out.stage(targets[0]));
-      break;
     case packing::full:
-      copyfile(g.mapsdir + m.type.blocksfile, g.workdir + "\\blocks.bmp", g.mapsdir);
-      copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\pass.dat", g.mapsdir);
-      packfolder(g.workdir, out.stage(targets[0]));
+      packfolder(g.workdir, out.stage(targets[0]), direct ? pieces : std::vector<streampiece>{});
       break;
     case packing::open:
-      copyfile(g.workdir + "\\map.cfg", out.stage(targets[0]));
-      copyfile(g.workdir + "\\map.dat", out.stage(targets[1]));
-      step(g.report, stage::save, 4, 6);
-      copyfile(g.workdir + "\\minimap.bmp", out.stage(targets[2]));
+      // NAME.cfg, NAME.dat, NAME-minimap.bmp: map.cfg, map.dat, minimap.bmp.
+      for (size_t i : {0, 1, 2}) {
+        step(g.report, stage::save, 2 + static_cast<int64_t>(i), 6);
+        const streampiece& piece = pieces[(i + 2) % 3];
+        if (direct)
+          writepiece(piece, out.stage(targets[i]));
+        else
+          copyfile(inworkspace(piece.name), out.stage(targets[i]));
+      }
       break;
   }
   // The last point a cancel takes effect: after it the old files are replaced.
@@ -58,16 +97,21 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   step(g.report, stage::save, 0, 6);
   deletefile(previewpath(g));
   clearworkdir(g);
-  writemapdat(m, g.workdir + "\\bigmap.dat");
-  step(g.report, stage::save, 2, 6);
-  writeminidat(m, g.workdir + "\\minimap.dat");
-  writeclassiccfg(m, g.workdir);
-  copyfile(g.mapsdir + m.type.passfile, g.workdir + "\\passtab.dat", g.mapsdir);
-  cuttiles(g.mapsdir + m.type.blocksfile, g.workdir, g.mapsdir);
-  step(g.report, stage::save, 3, 6);
 
   staging out;
-  buildwrl(g.workdir, out.stage(savetargets(g)[0]));
+  const text target = out.stage(savetargets(g)[0]);
+  const text sheet = g.mapsdir + m.type.blocksfile, pass = g.mapsdir + m.type.passfile;
+  if (straight(g, {"bigmap.dat", "minimap.dat", "map.cfg", "hdr.dat", "pallete.dat", "passtab.dat"},
+               true)) {
+    writewrl(mapwrlparts(m, sheet, pass, g.mapsdir), target);
+  } else {
+    writemapdat(m, g.workdir + "\\bigmap.dat");
+    writeminidat(m, g.workdir + "\\minimap.dat");
+    writeclassiccfg(m, g.workdir);
+    copyfile(pass, g.workdir + "\\passtab.dat", g.mapsdir);
+    cuttiles(sheet, g.workdir, g.mapsdir);
+    buildwrl(g.workdir, target);
+  }
   // The last point a cancel takes effect: after it the old file is replaced.
   step(g.report, stage::save, 5, 6);
   std::vector<text> saved = out.commit();
@@ -157,17 +201,8 @@ void clearworkdir(const genstate& g) {
 }
 
 void copyfile(const text& source, const text& destination, const text& within) {
-  infile in(source);
-  if (!within.empty()) in.confine(within);
-  outfile out(destination);
   // Tile sheets may be large: a chunk at a time, never the whole file in memory.
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(in.size(), 1u << 20)));
-  while (!in.eof()) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), in.size() - in.pos()));
-    in.read(chunk.data(), n);
-    out.write(chunk.data(), n);
-  }
-  out.close();
+  writepiece(copiedpiece(text(), source, within), destination);
 }
 
 }  // namespace kv

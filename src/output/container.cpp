@@ -1,6 +1,7 @@
 #include "output/container.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/bytes.h"
 #include "platform/errors.h"
@@ -11,12 +12,10 @@ namespace {
 constexpr uint32_t entryoverhead = 19;  // namelen + flags + startblock + fsize + reserved + end byte
 constexpr uint32_t parentlinksize = 2 + entryoverhead;
 
-// Every entry of a folder, whatever its attributes, in listing order.
-std::vector<direntry> listfolder(const text& folder) { return listdir(folder + "\\*.*"); }
-
-uint32_t entriessize(const std::vector<direntry>& entries) {
+uint32_t entriessize(const std::vector<packentry>& entries) {
   uint32_t size = 0;
-  for (const direntry& e : entries) size += static_cast<uint32_t>(e.name.size()) + entryoverhead;
+  for (const packentry& e : entries)
+    size += static_cast<uint32_t>(e.entry.name.size()) + entryoverhead;
   return size;
 }
 
@@ -31,7 +30,26 @@ uint16_t entryflags(const direntry& e) {
 
 }  // namespace
 
-uint32_t dirsize(const text& folder) { return entriessize(listfolder(folder)); }
+// One listing rule for a folder on disk and for pieces joining it: the
+// pieces list as the files they would be once written there, in the place
+// the listing's order gives them.
+std::vector<packentry> packlisting(const text& folder, const std::vector<streampiece>& pieces) {
+  std::vector<packentry> entries;
+  for (direntry& e : listdir(folder + "\\*.*")) entries.push_back({std::move(e), nullptr});
+  for (const streampiece& p : pieces) {
+    // Writing the piece into the folder would meet this entry instead.
+    for (const packentry& e : entries)
+      if (!e.piece && w1251upper(e.entry.name) == w1251upper(p.name))
+        throwioerror(EACCES, e.entry.host.string());
+    entries.push_back({newfileentry(p.name, p.size), &p});
+  }
+  std::sort(entries.begin(), entries.end(), [](const packentry& a, const packentry& b) {
+    return listsbefore(a.entry.name, b.entry.name);
+  });
+  return entries;
+}
+
+uint32_t dirsize(const text& folder) { return entriessize(packlisting(folder)); }
 
 void writeheader(packstate& s) {
   std::vector<uint8_t> header;
@@ -62,26 +80,25 @@ void writeentry(packstate& s, dirtyp entry) {
 }
 
 void writefiledata(packstate& s, const text& path) {
-  infile in(path);
-  if (!s.root.empty()) in.confine(s.root);
   // A chunk at a time: a full map carries the whole tile sheet.
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(in.size(), 1u << 20)));
-  while (!in.eof()) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), in.size() - in.pos()));
-    in.read(chunk.data(), n);
-    s.file.write(chunk.data(), n);
-  }
-  const uint64_t size = in.size();
-  const uint64_t tail = size % blocksize;
-  if (tail != 0) s.file.write(std::vector<uint8_t>(static_cast<size_t>(blocksize - tail), 0));
-  s.curblock += static_cast<uint32_t>((size + blocksize - 1) / blocksize);
+  writepiecedata(s, copiedpiece(text(), path, s.root));
 }
 
-void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
+void writepiecedata(packstate& s, const streampiece& piece) {
+  chunkout out(s.file);
+  putpiece(piece, out);
+  const uint64_t tail = piece.size % blocksize;
+  if (tail != 0) out.zeros(blocksize - tail);
+  out.flush();
+  s.curblock += static_cast<uint32_t>((piece.size + blocksize - 1) / blocksize);
+}
+
+void writefolder(packstate& s, const text& folder, uint32_t parentblock,
+                 const std::vector<streampiece>& pieces) {
   const uint32_t own = s.curblock;
   // One listing serves both the size of the directory area and its entries,
   // so the area always holds exactly the entries written into it.
-  const std::vector<direntry> entries = listfolder(folder);
+  const std::vector<packentry> entries = packlisting(folder, pieces);
   const uint32_t size = entriessize(entries) + (parentblock != 0 ? parentlinksize : 0);
 
   uint64_t dirpos = s.file.tell();
@@ -106,7 +123,8 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
     putentry(link);
   }
 
-  for (const direntry& e : entries) {
+  for (const packentry& item : entries) {
+    const direntry& e = item.entry;
     const text path = folder + "\\" + e.name;
     if (e.name.size() > 255) throw ioerror("Invalid filename", e.host.string());
     // A link to a folder could lead back up into the folder packed and never
@@ -122,7 +140,9 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
     entry.startblock = s.curblock;
     if (parentblock == 0) ++s.rootcount;
     putentry(entry);
-    if (e.folder)
+    if (item.piece)
+      writepiecedata(s, *item.piece);
+    else if (e.folder)
       writefolder(s, path, own);
     else
       writefiledata(s, path);
@@ -130,14 +150,14 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock) {
   }
 }
 
-void packfolder(const text& folder, const text& outpath) {
+void packfolder(const text& folder, const text& outpath, const std::vector<streampiece>& pieces) {
   if (!folderexists(folder)) throw ioerror("Invalid filename", hostpath(folder).string());
   outfile out(outpath);
   packstate s{out, 0, 0, folder};
   s.rootcount = 0;
   writeheader(s);  // reserves block 0; rewritten once rootcount is known
   s.curblock = 1;
-  writefolder(s, folder, 0);
+  writefolder(s, folder, 0, pieces);
   const uint64_t end = out.tell();
   out.seek(0);
   writeheader(s);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "output/piecestream.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -33,6 +34,13 @@ struct dirtyp {
   uint8_t endbyte = 0;
 };
 
+// One entry of a folder as it is packed: a file or folder on disk, or a
+// piece written straight into the container.
+struct packentry {
+  direntry entry;                      // as listed; for a piece, as a new file lists
+  const streampiece* piece = nullptr;  // null: the contents are read from entry
+};
+
 // The state of one pack, from the start to the end of one packfolder call.
 struct packstate {
   outfile& file;
@@ -45,7 +53,18 @@ struct packstate {
 // does not exist is "Invalid filename" and creates nothing. A link to a
 // folder, or to a file outside the folder packed, is "Invalid filename" with
 // the link's path: packing never follows a link out of the folder.
-void packfolder(const text& folder, const text& outpath);
+// pieces join the folder's top level as though they had been written into
+// it as new files just before: the container is byte for byte the one of
+// that folder. Their names must not be taken in the folder (letter case
+// ignored); a piece that meets such an entry is "File access denied" with
+// the entry's path, as writing it there would be.
+void packfolder(const text& folder, const text& outpath,
+                const std::vector<streampiece>& pieces = {});
+
+// The entries of folder, pieces among them (see packfolder), in the order
+// and with the attributes the container gives them.
+std::vector<packentry> packlisting(const text& folder,
+                                   const std::vector<streampiece>& pieces = {});
 
 // Bytes of the folder's directory entries (without a parent link).
 uint32_t dirsize(const text& folder);
@@ -55,12 +74,16 @@ void writeheader(packstate& s);
 
 // The directory and contents of one folder at the end of the container;
 // parentblock 0 for the root, else the block of the parent's directory.
-void writefolder(packstate& s, const text& folder, uint32_t parentblock);
+// pieces: as for packfolder.
+void writefolder(packstate& s, const text& folder, uint32_t parentblock,
+                 const std::vector<streampiece>& pieces = {});
 
 // One entry in its on-disk form at the current position.
 void writeentry(packstate& s, dirtyp entry);
 
 // Appends one file's bytes zero-padded to a whole block; advances curblock.
 void writefiledata(packstate& s, const text& path);
+// The same for a piece's bytes.
+void writepiecedata(packstate& s, const streampiece& piece);
 
 }  // namespace kv

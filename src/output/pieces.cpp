@@ -1,47 +1,60 @@
 #include "output/pieces.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+
 #include "output/bitmap.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace kv {
 
-// Grids are written a row at a time, as they are stored: never a second copy
-// of the whole grid.
-void writeminibmp(const genmap& m, const text& path) {
+// The pieces hold a reference to the map: they are written while it lives.
+// Grids go out a row or a chunk at a time, as they are stored: never a second
+// copy of a whole grid.
+
+streampiece minibmppiece(const genmap& m, const text& name) {
   const auto width = static_cast<uint32_t>(m.width), height = static_cast<uint32_t>(m.height);
-  outfile out(path);
-  out.write(bmpheaders(width, height, m.type.palette));
-  // Bitmaps store the bottom row first; rows are padded to whole words.
-  const std::vector<uint8_t> padding(static_cast<size_t>(bmprowbytes(width) - width), 0);
-  for (size_t y = height; y-- > 0;) {
-    out.write(m.classmap.data() + y * width, width);
-    out.write(padding);
-  }
-  out.close();
+  const uint64_t rowbytes = bmprowbytes(width);
+  return {name, bmpdataoffset + rowbytes * height, [&m, width, height, rowbytes](chunkout& out) {
+            out.put(bmpheaders(width, height, m.type.palette));
+            // Bitmaps store the bottom row first; rows are padded to whole words.
+            for (size_t y = height; y-- > 0;) {
+              out.put(m.classmap.data() + y * width, width);
+              out.zeros(rowbytes - width);
+            }
+          }};
 }
 
-void writemapdat(const genmap& m, const text& path) {
-  outfile out(path);
-  std::vector<uint8_t> chunk(size_t{1} << 16);
-  size_t used = 0;
-  for (uint16_t tile : m.tilemap) {
-    setu16(chunk.data() + used, tile);
-    used += 2;
-    if (used == chunk.size()) {
-      out.write(chunk.data(), used);
-      used = 0;
-    }
-  }
-  out.write(chunk.data(), used);
-  out.close();
+streampiece mapdatpiece(const genmap& m, const text& name) {
+  return {name, 2 * uint64_t{m.cells()}, [&m](chunkout& out) {
+            const uint16_t* tiles = m.tilemap.data();
+            constexpr size_t perchunk = chunkout::capacity / 2;
+            for (size_t done = 0, cells = m.cells(); done < cells;) {
+              const size_t n = std::min(perchunk, cells - done);
+              uint8_t* at = out.room(2 * n);
+              if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(at, tiles + done, 2 * n);
+              } else {
+                for (size_t i = 0; i < n; ++i) setu16(at + 2 * i, tiles[done + i]);
+              }
+              done += n;
+            }
+          }};
 }
 
-void writeminidat(const genmap& m, const text& path) {
-  writewholefile(path, m.classmap.data(), m.cells());
+streampiece minidatpiece(const genmap& m, const text& name) {
+  return {name, uint64_t{m.cells()}, [&m](chunkout& out) { out.put(m.classmap.data(), m.cells()); }};
 }
 
-void writemapcfg(const genmap& m, packing pack, const text& mapname, const text& path) {
+streampiece textpiece(const text& name, const std::vector<text>& lines) {
+  auto all = std::make_shared<const text>(textfilebytes(lines));
+  return {name, all->size(), [all](chunkout& out) { out.put(all->data(), all->size()); }};
+}
+
+streampiece mapcfgpiece(const genmap& m, packing pack, const text& mapname, const text& name) {
   std::vector<text> lines = {w1251("Размерx=") + numtext(m.width),
                              w1251("Размерy=") + numtext(m.height)};
   const text map = w1251("Карта="), blocks = w1251("Блоки="),
@@ -61,7 +74,17 @@ void writemapcfg(const genmap& m, packing pack, const text& mapname, const text&
                                  pass + m.type.passfile, mini + "minimap.bmp"});
       break;
   }
-  writetextfile(path, lines);
+  return textpiece(name, lines);
+}
+
+void writeminibmp(const genmap& m, const text& path) { writepiece(minibmppiece(m), path); }
+
+void writemapdat(const genmap& m, const text& path) { writepiece(mapdatpiece(m), path); }
+
+void writeminidat(const genmap& m, const text& path) { writepiece(minidatpiece(m), path); }
+
+void writemapcfg(const genmap& m, packing pack, const text& mapname, const text& path) {
+  writepiece(mapcfgpiece(m, pack, mapname), path);
 }
 
 }  // namespace kv

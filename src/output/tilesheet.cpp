@@ -32,6 +32,32 @@ const uint8_t* tilesheet::tilerow(int64_t n, int i) const {
   return pixels.data() + tileoffset(tilerows, n, i);
 }
 
+sheetbands::sheetbands(const text& path, const text& within) : in_(path) {
+  if (!within.empty()) in_.confine(within);
+  std::array<uint8_t, bmpdataoffset> headers{};
+  in_.read(headers.data(), headers.size());
+  const auto height = static_cast<int32_t>(getu32(headers.data() + bmpfileheadersize + 8));
+  tilerows_ = height > 0 ? height / tileside : 0;
+}
+
+bool sheetbands::complete() const {
+  return tilerows_ <= 0 || in_.size() - bmpdataoffset >= static_cast<uint64_t>(tilerows_) * tilerowbytes;
+}
+
+const uint8_t* sheetbands::tilerow(int64_t n, int i) {
+  const int64_t row = n / sheetcolumns;
+  // The pixels are stored bottom-up: the row of tiles starts where its
+  // bottom-left pixel lies.
+  const uint64_t start = tileoffset(tilerows_, row * sheetcolumns, tileside - 1);
+  if (row != held_) {
+    band_.resize(tilerowbytes);
+    in_.seek(bmpdataoffset + start);
+    in_.read(band_.data(), band_.size());
+    held_ = row;
+  }
+  return band_.data() + (tileoffset(tilerows_, n, i) - start);
+}
+
 tilesheet readtilesheet(const text& path, const text& within) {
   tilesheet s;
   infile in(path);

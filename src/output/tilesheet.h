@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -40,6 +41,31 @@ struct tilesheet {
 // inside that folder once its links are resolved is "Invalid filename": a
 // map type's sheet is copied into shared maps.
 tilesheet readtilesheet(const text& path, const text& within = text());
+
+// A sheet read one row of ten tiles at a time, for writers that take its
+// tiles in order: never the whole sheet in memory. Opening reads and checks
+// the headers as readtilesheet does.
+class sheetbands {
+ public:
+  explicit sheetbands(const text& path, const text& within = text());
+  sheetbands(const sheetbands&) = delete;
+  sheetbands& operator=(const sheetbands&) = delete;
+
+  int64_t tilecount() const { return tilerows_ * sheetcolumns; }
+  // Whether the file holds every tile the height field claims.
+  bool complete() const;
+  // Row i (0 at the top) of tile n: 64 palette indices, valid until the next
+  // call. Reads the row of tiles holding n unless it is the one held. Needs
+  // complete() and n < tilecount().
+  const uint8_t* tilerow(int64_t n, int i);
+  const std::string& hostname() const { return in_.hostname(); }
+
+ private:
+  infile in_;
+  int64_t tilerows_ = 0;
+  int64_t held_ = -1;  // the row of tiles in band_
+  std::vector<uint8_t> band_;
+};
 
 // The bitmap of a sheet whose tiles (a multiple of ten) are given as pixel
 // rows 640 wide from the top, with palette as 256 (red, green, blue) triples.

@@ -50,6 +50,9 @@ bool listorder(const text& a, const text& b) {
   return cmp(a, b);
 }
 
+// Names that begin with a dot are hidden files on this platform.
+bool hiddenname(const text& name) { return !name.empty() && name[0] == '.'; }
+
 // The existing entry of folder dir whose name matches name with letter case
 // ignored (and a '?' standing for a character Windows-1251 cannot hold).
 std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
@@ -150,7 +153,7 @@ std::vector<direntry> listdir(const text& pattern) {
     std::error_code sec;
     d.link = entry.is_symlink(sec);
     d.folder = entry.is_directory(sec);
-    d.hidden = !d.name.empty() && d.name[0] == '.';
+    d.hidden = hiddenname(d.name);
     d.archive = !d.folder && entry.is_regular_file(sec);
     d.size = d.archive ? entry.file_size(sec) : 0;
     if (sec) d.size = 0;
@@ -160,6 +163,17 @@ std::vector<direntry> listdir(const text& pattern) {
             [](const direntry& a, const direntry& b) { return listorder(a.name, b.name); });
   return out;
 }
+
+direntry newfileentry(const text& name, uint64_t size) {
+  direntry d;
+  d.name = name;
+  d.size = size;
+  d.hidden = hiddenname(name);
+  d.archive = true;
+  return d;
+}
+
+bool listsbefore(const text& a, const text& b) { return listorder(a, b); }
 
 // ---- infile ----
 
@@ -239,6 +253,11 @@ uint8_t infile::readbyte() {
   uint8_t b = 0;
   read(&b, 1);
   return b;
+}
+
+void infile::seek(uint64_t position) {
+  if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) throwioerror(errno, host_);
+  pos_ = position;
 }
 
 std::vector<uint8_t> infile::readrest() {
@@ -332,12 +351,17 @@ std::vector<text> splitlines(const std::vector<uint8_t>& bytes) {
   return lines;
 }
 
-void writetextfile(const text& path, const std::vector<text>& lines) {
+text textfilebytes(const std::vector<text>& lines) {
   text all;
   for (const text& line : lines) {
     all += line;
     all += "\r\n";
   }
+  return all;
+}
+
+void writetextfile(const text& path, const std::vector<text>& lines) {
+  const text all = textfilebytes(lines);
   writewholefile(path, all.data(), all.size());
 }
 
@@ -399,6 +423,13 @@ bool fileexists(const text& path) {
 bool folderexists(const text& path) {
   std::error_code ec;
   return fs::is_directory(hostpath(path), ec);
+}
+
+bool folderwritable(const text& path) {
+  const std::string host = hostpath(path).string();
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::access(host.c_str(), W_OK | X_OK) == 0;
 }
 
 void deletefile(const text& path) noexcept {

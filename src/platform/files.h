@@ -44,6 +44,11 @@ struct direntry {
 // upper case, ties broken by the raw bytes, so every machine lists alike.
 // A folder that does not exist or cannot be read lists nothing.
 std::vector<direntry> listdir(const text& pattern);
+// How a regular file named name of size bytes, just created by this program,
+// lists: what listdir would report for it (host left empty).
+direntry newfileentry(const text& name, uint64_t size);
+// Whether name a lists before name b in listdir's order.
+bool listsbefore(const text& a, const text& b);
 
 // Wildcard match of one name ("*" any run, "?" one byte), letter case ignored
 // as Windows ignores it in Windows-1251 names.
@@ -71,6 +76,8 @@ class infile {
   // Reads exactly n bytes; fewer is "Read beyond end of file".
   void read(void* buffer, size_t n);
   uint8_t readbyte();
+  // Moves to a byte position; reads go on from there.
+  void seek(uint64_t position);
   // The rest of the file from the current position.
   std::vector<uint8_t> readrest();
   const std::string& hostname() const { return host_; }
@@ -124,7 +131,9 @@ class outfile {
 std::vector<text> readtextlines(const text& path);
 // The lines of bytes by the same rule; the last line needs no line end.
 std::vector<text> splitlines(const std::vector<uint8_t>& bytes);
-// Writes a text file with CR LF after every line, the last one included.
+// The bytes of a text file: CR LF after every line, the last one included.
+text textfilebytes(const std::vector<text>& lines);
+// Writes a text file of those bytes.
 void writetextfile(const text& path, const std::vector<text>& lines);
 
 std::vector<uint8_t> readwholefile(const text& path);
@@ -145,6 +154,9 @@ bool plainfilename(const text& name, const text& suffix = text());
 
 bool fileexists(const text& path);    // an existing regular file
 bool folderexists(const text& path);  // an existing folder
+// An existing folder in which this process may create files, as far as its
+// permissions tell.
+bool folderwritable(const text& path);
 // Deletes a file; a failure (missing file, no access) is never reported.
 void deletefile(const text& path) noexcept;
 inline void deletefile(const char* path) noexcept { deletefile(text(path)); }

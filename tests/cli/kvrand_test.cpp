@@ -563,6 +563,29 @@ TEST(kvrand, AFullDiskLeavesNoPartOfThePreview) {
     EXPECT_EQ(e.path().filename().string().find(".kvtmp"), std::string::npos);
 }
 
+TEST(kvrand, AFullDiskDuringASaveLeavesTheOlderMapWhole) {
+  // Files above 64 KiB fail: the preview of 200 x 200 (40 KiB) is written,
+  // every saved form (80 KiB of tile grid and more) is not.
+  for (const std::string mode : {"compact", "full", "open", "classic"}) {
+    SCOPED_TRACE(mode);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    const std::vector<std::string> older = {"maps/Random.kvmap", "maps/Random.wrl", "maps/Random.cfg",
+                                            "maps/Random.dat", "maps/Random-minimap.bmp"};
+    for (const std::string& f : older) kvtest::writefile(f, "older " + f);
+    runresult r = shell("trap '' XFSZ; ulimit -f 64; \"$KVRAND\" generate --width 200 --height 200 "
+                        "--yes --save " + mode);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kvrand: Disk full.\n"), std::string::npos) << r.err;
+    for (const std::string& f : older) EXPECT_EQ(slurp(f), "older " + f);
+    for (const auto& e : fs::directory_iterator("maps")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.find(".kvtmp") == std::string::npos && name.find(".kvold") == std::string::npos)
+          << name;  // no temporary left behind
+    }
+  }
+}
+
 TEST(kvrand, TemporariesLeftByAKilledRunGoAtTheNextStart) {
   kvtest::workfolder wf;
   makeworkspace({summer});
