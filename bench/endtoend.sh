@@ -60,11 +60,12 @@ for mode in compact full open classic; do
   ms=$(median 10 "$cmd")
   mb=$(peak $cmd)
   case $mode in
-    open) file=maps/bench.dat ;;
+    open) file="maps/bench.cfg maps/bench.dat maps/bench-minimap.bmp" ;;
     classic) file=maps/bench.wrl ;;
     *) file=maps/bench.kvmap ;;
   esac
-  cpms=$(median 10 "cp $file $ws/copy")
+  mkdir -p "$ws/copies"
+  cpms=$(median 10 "cp $file $ws/copies/")
   python3 - "$mode" "$ms" "$gen" "$cpms" "$mb" <<'PY'
 import sys
 mode, ms, gen, cp, mb = sys.argv[1], *map(float, sys.argv[2:])

@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct yes : userchoices {
-  bool confirmclassicsize(const text&) override { return true; }
-};
+using yes = answeryes;
 
 // The defaults with the small map type and no map yet.
 genstate freshstate(int32_t width, int32_t height) {

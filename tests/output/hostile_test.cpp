@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct answering : userchoices {
-  bool confirmclassicsize(const text&) override { return true; }
-};
+using answering = answeryes;
 
 // The error text of f, "" when it ends normally.
 template <class F>

@@ -14,6 +14,11 @@
 
 namespace outtest {
 
+// Answers yes to the classic size question.
+struct answeryes : kv::userchoices {
+  bool confirmclassicsize(const kv::text&) override { return true; }
+};
+
 // Palette entry i: red i, green 255 - i, blue 3i mod 256.
 inline kv::mapsdbtyp smalltype() {
   kv::mapsdbtyp t;

@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct yes : userchoices {
-  bool confirmclassicsize(const text&) override { return true; }
-};
+using yes = answeryes;
 
 
 // Saves g in one mode and returns the host path of the saved map.

@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct answering : userchoices {
-  bool confirmclassicsize(const text&) override { return true; }
-};
+using answering = answeryes;
 
 // The pieces of a native save of g in the given packing, as the save makes them.
 std::vector<streampiece> nativepieces(const genstate& g, packing pack) {
