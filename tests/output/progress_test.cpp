@@ -37,10 +37,6 @@ class recorder : public progress {
   int64_t cancelat_;
 };
 
-struct answering : userchoices {
-  bool confirmclassicsize(const text&) override { return true; }
-};
-
 // A map type with one land rule and one shore rule, so that every phase has
 // work to do.
 genstate generationstate() {
@@ -152,7 +148,7 @@ TEST(Progress, CancelledSaveLeavesTheOldFilesAsTheyWere) {
     SCOPED_TRACE(m.name);
     kvtest::workfolder wf;
     makefolders();
-    answering ask;
+    answeryes ask;
     genstate old = mapstate(112, 112);
     old.outformat = m.format;
     old.packmode = m.pack;
