@@ -80,9 +80,9 @@ int levelof(int num, int den) {
 
 // Pan: a drag step of 7 x 5 pixels, then the frame drawn; back and forth so
 // that the view stays over the map's middle.
-void pan(benchmark::State& state, int num, int den, bool overlays) {
+void pan(benchmark::State& state, int num, int den, bool overlays, bool grid = false) {
   fixture& f = shared();
-  f.canvas->setoverlays({overlays, overlays, overlays});
+  f.canvas->setoverlays({overlays, overlays, overlays || grid});
   f.canvas->setzoom(levelof(num, den));
   f.canvas->showcell(1800, 1800);
   f.canvas->repaint();  // tiles of this level decoded before timing
@@ -136,6 +136,7 @@ BENCHMARK_CAPTURE(pan, cells_16px, 16, 1, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, cells_64px_1to1, 64, 1, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, cells_1px_overlays, 1, 1, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(pan, cells_16px_overlays, 16, 1, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pan, cells_16px_grid, 16, 1, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(zoom)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstframe, far_1_per_16_cells, 1, 16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstframe, cells_16px, 16, 1)->Unit(benchmark::kMillisecond);

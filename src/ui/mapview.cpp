@@ -448,22 +448,24 @@ void mapcanvas::compose(QImage& frame) {
 void mapcanvas::drawgrid(QImage& frame) {
   const zoomlevel z = level();
   if (!map_ || z.den > 1 || z.num < 4) return;  // finer than 4 pixels a cell a grid is a grey wash
-  QPainter p(&frame);
-  p.setPen(QColor(0, 0, 0, 110));
+  // The cell borders darkened to 57 %, straight in the frame's pixels.
+  auto darken = [](uint32_t& p) {
+    p = 0xFF000000u | ((((p & 0xFF00FFu) * 146) >> 8) & 0xFF00FFu) | ((((p & 0x00FF00u) * 146) >> 8) & 0x00FF00u);
+  };
   const int k = z.num;
-  const int64_t x0 = std::max<int64_t>(0, ox_ / k), y0 = std::max<int64_t>(0, oy_ / k);
-  const int64_t x1 = std::min<int64_t>(map_->width, (ox_ + frame.width()) / k + 1);
-  const int64_t y1 = std::min<int64_t>(map_->height, (oy_ + frame.height()) / k + 1);
   const int top = static_cast<int>(std::max<int64_t>(0, -oy_)), left = static_cast<int>(std::max<int64_t>(0, -ox_));
-  const int bottom = static_cast<int>(std::min<int64_t>(frame.height(), pictureheight() - oy_)) - 1;
-  const int right = static_cast<int>(std::min<int64_t>(frame.width(), picturewidth() - ox_)) - 1;
-  for (int64_t cx = x0; cx <= x1; ++cx) {
-    const int x = static_cast<int>(cx * k - ox_);
-    if (x >= 0 && x < frame.width()) p.drawLine(x, top, x, bottom);
-  }
-  for (int64_t cy = y0; cy <= y1; ++cy) {
-    const int y = static_cast<int>(cy * k - oy_);
-    if (y >= 0 && y < frame.height()) p.drawLine(left, y, right, y);
+  const int bottom = static_cast<int>(std::min<int64_t>(frame.height(), pictureheight() - oy_));
+  const int right = static_cast<int>(std::min<int64_t>(frame.width(), picturewidth() - ox_));
+  // The first border at or right of the left edge, and below the top.
+  const int firstx = left + static_cast<int>((k - (ox_ + left) % k) % k);
+  const int firsty = top + static_cast<int>((k - (oy_ + top) % k) % k);
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(frame.scanLine(y));
+    if ((y - firsty) % k == 0) {
+      for (int x = left; x < right; ++x) darken(row[x]);
+    } else {
+      for (int x = firstx; x < right; x += k) darken(row[x]);
+    }
   }
 }
 
