@@ -17,6 +17,7 @@
 #include "generation/buildmap.h"
 #include "generation/genmap.h"
 #include "generation/genstate.h"
+#include "generation/pipeline.h"
 
 namespace {
 
@@ -70,6 +71,39 @@ BENCHMARK(largemap)
     ->Arg(1024)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond);
+
+// The passes split over the cores, on a heavy 4096 x 4096 map built up to
+// them outside the timing, on one and two threads.
+void splitpass(benchmark::State& state, bool colours) {
+  kv::genstate g;
+  kv::setdefaults(g);
+  loadtemperate(g);
+  g.mapwidth = g.mapheight = 4096;
+  g.islandcount = g.lakecount = 200;
+  g.islandsize = g.lakesize = 200;
+  g.objectcount = 1000;
+  g.threads = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    kv::preparegrids(g);
+    g.randseed = 1;
+    kv::buildphases(g, kv::statlevel::coast, nullptr);
+    if (colours) {
+      kv::tilepass(g);
+      kv::placeobstacles(g);
+    }
+    state.ResumeTiming();
+    if (colours)
+      kv::colourpass(g);
+    else
+      kv::tilepass(g);
+    benchmark::ClobberMemory();
+  }
+}
+void tilepass(benchmark::State& state) { splitpass(state, false); }
+void colourpass(benchmark::State& state) { splitpass(state, true); }
+BENCHMARK(tilepass)->Name("pass/tiles_4096_heavy_threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(colourpass)->Name("pass/colours_4096_heavy_threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Seed search at the start-up settings: land conditions build only the shapes
 // and the land rules. Reports seeds a second for one and two jobs.
