@@ -93,4 +93,10 @@ inline void step(progress* p, stage s, int64_t done, int64_t total) {
   if (p) p->at(s, total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0);
 }
 
+// A cancel point inside work split over threads: only the request is read
+// and the sink hears nothing, so any thread may pass one.
+inline void checkcancel(const progress* p) {
+  if (p && p->cancelrequested()) throw cancelled();
+}
+
 }  // namespace kv

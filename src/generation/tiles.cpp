@@ -8,6 +8,7 @@
 #include "generation/buildmap.h"
 #include "generation/bytescan.h"
 #include "generation/parts.h"
+#include "generation/progress.h"
 #include "generation/pipeline.h"
 #include "generation/random.h"
 
@@ -21,6 +22,9 @@ uint16_t tilefrom(uint32_t& state, int32_t range, int32_t first) {
 }
 
 int64_t cellcount(const genstate& g) { return int64_t{g.mapwidth} * g.mapheight; }
+
+// Cells between two cancel points of the colour pass: a few milliseconds.
+constexpr int64_t cancelcells = int64_t{1} << 20;
 
 // One draw and one tile from the range for every cell wants(class, tile)
 // picks, in grid order. The state stays in a local for the whole pass.
@@ -154,6 +158,7 @@ int64_t tilepass(genstate& g) {
     part& pt = parts[p];
     uint32_t landstate = pt.landstate, waterstate = pt.waterstate;
     for (int32_t y = pt.rows.first; y < pt.rows.last; ++y) {
+      if ((y - pt.rows.first) % 256 == 0) checkcancel(g.report);
       const gridrow r = rowof(g, y);
       // A run of one class at a time: long runs of land or water draw in a
       // tight loop.
@@ -209,6 +214,7 @@ void colourpass(genstate& g) {
   if (chained || parts.size() < 2) {
     uint32_t state = g.randseed;
     for (int64_t i = 0; i < cells; ++i) {
+      if (i % cancelcells == 0) checkcancel(g.report);
       uint8_t c = cls[i];
       if (c == water) c = colours[randint(state, 2)];
       if (c == land) c = colours[2 + randint(state, 2)];
@@ -236,9 +242,14 @@ void colourpass(genstate& g) {
   }
   eachpart(parts.size(), [&](size_t p) {
     uint32_t state = start[p];
-    uint8_t* last = cls + int64_t{parts[p].last} * width;
-    for (uint8_t* c = cls + int64_t{parts[p].first} * width; c < last; ++c)
-      if (drawing(*c)) *c = colours[2 * (*c - water) + randint(state, 2)];
+    uint8_t* c = cls + int64_t{parts[p].first} * width;
+    uint8_t* const last = cls + int64_t{parts[p].last} * width;
+    while (c < last) {
+      checkcancel(g.report);
+      uint8_t* const stretch = last - c > cancelcells ? c + cancelcells : last;
+      for (; c < stretch; ++c)
+        if (drawing(*c)) *c = colours[2 * (*c - water) + randint(state, 2)];
+    }
   });
   g.randseed = jumpahead(g.randseed, static_cast<uint64_t>(before));
 }

@@ -6,6 +6,7 @@
 
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
+#include "generation/progress.h"
 #include "generation/random.h"
 #include "genfixture.h"
 
@@ -231,4 +232,22 @@ TEST(TilePass, GivesTheTilesAndDrawsOfTheThreeTilePhases) {
   EXPECT_EQ(tilepass(b), 1);
   EXPECT_EQ(a.tilemap, b.tilemap);
   EXPECT_EQ(a.randseed, b.randseed);
+}
+
+TEST(TilePass, ACancelStopsTheSplitPassesOnEveryThread) {
+  // A sink whose cancel was asked for before the passes start: the parts
+  // check it between stretches of rows, on their own threads too.
+  struct cancelling : progress {
+    cancelling() { cancel(); }
+    void report(stage, double) override {}
+  } sink;
+  for (int32_t threads : {1, 2}) {
+    genstate g = makestate(1024, 1100, gentest::realtype());
+    g.threads = threads;
+    g.report = &sink;
+    EXPECT_THROW(tilepass(g), cancelled) << threads;
+    EXPECT_THROW(colourpass(g), cancelled) << threads;
+    g.report = nullptr;
+    EXPECT_NO_THROW(tilepass(g));
+  }
 }
