@@ -166,17 +166,24 @@ TEST(BuildMap, TheSameMapOnAnyNumberOfThreads) {
     const mapsdbtyp* type;
   };
   const mapsdbtyp real = gentest::realtype();
+  // Shapes drawn side by side: leaking outlines (sizes 1 and 2, negative
+  // sizes), lakes with no islands before them, shapes cut by the map's edges.
   const row rows[] = {{{1100, 1000, 60, 40, 80, 30, 400}, &real},
                       {{2048, 520, 30, 30, 3, 2, 100}, &real},
-                      {{1030, 1030, 10, 10, 40, 20, 50}, &chained}};
+                      {{1030, 1030, 10, 10, 40, 20, 50}, &chained},
+                      {{1024, 1024, 20, 20, 2, -3, 50}, &real},
+                      {{1024, 1100, -1, 25, 5, 60, 50}, &real},
+                      {{1200, 1000, 40, 40, 1, -7, 50}, &real}};
   for (const row& r : rows) {
+    // One thread over the whole drawmap, as each phase's tests follow it.
     genstate one = prepared(r.s, 77);
     one.maptypes = {*r.type};
     buildmap(one);
-    for (int32_t threads : {2, 3, 8}) {
+    for (int32_t threads : {1, 2, 3, 8}) {
       genstate many = prepared(r.s, 77);
       many.maptypes = {*r.type};
       many.threads = threads;
+      many.drawmap = {};  // shapes in windows of their own, as a real build draws them
       buildmap(many);
       EXPECT_EQ(one.classmap, many.classmap) << r.s.w << "x" << r.s.h << " on " << threads;
       EXPECT_EQ(one.tilemap, many.tilemap);
