@@ -41,6 +41,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "ui/errortext.h"
 #include "ui/longwork.h"
 #include "ui/mapview.h"
 
@@ -261,10 +262,8 @@ void Trndfrm::command(F&& f) {
     f();
   } catch (const cancelled&) {
     // Cancelled by the user: nothing to show, nothing was replaced.
-  } catch (const kverror& e) {
-    dialogs_.showerror(this, QString::fromStdString(e.usertext()));
   } catch (const std::exception& e) {
-    dialogs_.showerror(this, QString::fromStdString(std::string(e.what()) + "."));
+    dialogs_.showerror(this, errortext(e));
   }
 }
 

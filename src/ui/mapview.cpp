@@ -25,6 +25,7 @@
 #include "output/tileset.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "ui/errortext.h"
 #include "ui/longwork.h"
 
 namespace kv {
@@ -665,10 +666,8 @@ void mapview::command(F&& f) {
   try {
     f();
   } catch (const cancelled&) {
-  } catch (const kverror& e) {
-    dialogs_.showerror(this, QString::fromStdString(e.usertext()));
   } catch (const std::exception& e) {
-    dialogs_.showerror(this, QString::fromStdString(std::string(e.what()) + "."));
+    dialogs_.showerror(this, errortext(e));
   }
 }
 
