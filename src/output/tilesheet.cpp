@@ -17,6 +17,17 @@ uint64_t tileoffset(int64_t tilerows, int64_t n, int i) {
          static_cast<uint64_t>(column) * tileside;
 }
 
+// Whole rows of tiles in a sheet, from the height field of its info header.
+int64_t tilerowsof(const uint8_t* infoheader) {
+  const auto height = static_cast<int32_t>(getu32(infoheader + 8));
+  return height > 0 ? height / tileside : 0;
+}
+
+// Whether pixel bytes hold every row of tiles the height field claims.
+bool holdsrows(int64_t tilerows, uint64_t pixelbytes) {
+  return tilerows <= 0 || pixelbytes >= static_cast<uint64_t>(tilerows) * tilerowbytes;
+}
+
 }  // namespace
 
 bool tilesheet::hastile(int64_t n) const {
@@ -24,9 +35,7 @@ bool tilesheet::hastile(int64_t n) const {
   return tileoffset(tilerows, n, 0) + tileside <= pixels.size();
 }
 
-bool tilesheet::complete() const {
-  return tilerows <= 0 || pixels.size() >= static_cast<uint64_t>(tilerows) * tilerowbytes;
-}
+bool tilesheet::complete() const { return holdsrows(tilerows, pixels.size()); }
 
 const uint8_t* tilesheet::tilerow(int64_t n, int i) const {
   return pixels.data() + tileoffset(tilerows, n, i);
@@ -36,13 +45,10 @@ sheetbands::sheetbands(const text& path, const text& within) : in_(path) {
   if (!within.empty()) in_.confine(within);
   std::array<uint8_t, bmpdataoffset> headers{};
   in_.read(headers.data(), headers.size());
-  const auto height = static_cast<int32_t>(getu32(headers.data() + bmpfileheadersize + 8));
-  tilerows_ = height > 0 ? height / tileside : 0;
+  tilerows_ = tilerowsof(headers.data() + bmpfileheadersize);
 }
 
-bool sheetbands::complete() const {
-  return tilerows_ <= 0 || in_.size() - bmpdataoffset >= static_cast<uint64_t>(tilerows_) * tilerowbytes;
-}
+bool sheetbands::complete() const { return holdsrows(tilerows_, in_.size() - bmpdataoffset); }
 
 const uint8_t* sheetbands::tilerow(int64_t n, int i) {
   const int64_t row = n / sheetcolumns;
@@ -65,8 +71,7 @@ tilesheet readtilesheet(const text& path, const text& within) {
   in.read(s.fileheader.data(), s.fileheader.size());
   in.read(s.infoheader.data(), s.infoheader.size());
   in.read(s.palette.data(), s.palette.size());
-  const auto height = static_cast<int32_t>(getu32(s.infoheader.data() + 8));
-  s.tilerows = height > 0 ? height / tileside : 0;
+  s.tilerows = tilerowsof(s.infoheader.data());
   s.pixels = in.readrest();
   return s;
 }
