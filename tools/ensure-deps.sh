@@ -7,7 +7,7 @@ kv_packages=(
   xvfb xauth xdotool x11-utils imagemagick
   tiled appstream desktop-file-utils
   clang libclang-rt-dev
-  hyperfine qt6-translations-l10n
+  hyperfine qt6-translations-l10n ccache
 )
 
 kv_ensure_deps() {
@@ -21,4 +21,14 @@ kv_ensure_deps() {
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Compiler cache for the builds of ./test, ./run and fuzz/run: paths inside the
+# project are hashed relative to its root, so every clone and worktree on this
+# machine shares one cache. Sets cache to the CMake argument that turns it on.
+kv_cache_args() {
+  cache=""
+  command -v ccache >/dev/null || return 0
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  cache="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 }
