@@ -1108,7 +1108,8 @@ TEST(kvrand, InitMakesAWorkspaceAndNeverReplacesAFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("made\tmaps/randomizer/temperate.nfo\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("made\ttemp\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.rfind("workspace\t")), "workspace\t" + (wf.path() / "ws").string() + "\n");
+  const std::string ws = fs::canonical("ws").string();
+  EXPECT_EQ(r.out.substr(r.out.rfind("workspace\t")), "workspace\t" + ws + "\n");
   // The bundled types, byte for byte, and a workspace the commands take.
   const fs::path bundled = fs::path(KV_SOURCE_DIR) / "data" / "maps";
   for (const std::string& f : filesunder(bundled))
@@ -1124,7 +1125,7 @@ TEST(kvrand, InitMakesAWorkspaceAndNeverReplacesAFile) {
   fs::remove_all("ws/temp");
   runresult again = kvrand({"-C", "ws", "init"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, "made\ttemp\nworkspace\t" + (wf.path() / "ws").string() + "\n");
+  EXPECT_EQ(again.out, "made\ttemp\nworkspace\t" + ws + "\n");
   EXPECT_EQ(slurp("ws/maps/randomizer/temperate.nfo"), "mine");
   EXPECT_FALSE(fs::exists("ws/maps/randomizer/winter.nfo"));
 
@@ -1181,7 +1182,8 @@ TEST(kvrand, PacksCheckEveryNameAndTheManifestFolderFirst) {
   runresult name = kvrand({"batch", "--seeds", "1+2", "--width", "20", "--height", "20", "--name",
                            longname + "{seed}", "--save", "open"});
   EXPECT_EQ(name.status, 1);
-  EXPECT_EQ(name.err.rfind("kvrand: Invalid filename.\nmaps/" + longname + "1", 0), 0u) << name.err;
+  EXPECT_EQ(name.err.rfind("kvrand: Invalid filename.\n", 0), 0u) << name.err;
+  EXPECT_NE(name.err.find(longname + "1"), std::string::npos) << name.err;
   runresult manifest = kvrand({"batch", "--seeds", "1+2", "--width", "20", "--height", "20", "--save",
                                "compact", "--manifest", "nodir/pack.csv"});
   EXPECT_EQ(manifest.status, 1);
