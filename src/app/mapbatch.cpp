@@ -51,14 +51,8 @@ std::vector<char> checktargets(const genstate& base, const batchsettings& settin
   const int64_t total = settings.seeds.size();
   std::vector<char> keep(static_cast<size_t>(total), 0);
   if (!settings.save) return keep;
-  genstate probe;
-  probe.mapsdir = base.mapsdir;
-  probe.outformat = base.outformat;
-  probe.packmode = base.packmode;
-  probe.mapwidth = base.mapwidth;
-  probe.mapheight = base.mapheight;
-  probe.maptype = base.maptype;
-  probe.maptypes = base.maptypes;
+  // The jobs copy base as well: it holds no grids while a pack starts.
+  genstate probe = base;
   int64_t conflicts = 0;
   std::string first;
   for (int64_t k = 0; k < total; ++k) {

@@ -11,9 +11,9 @@
 
 namespace kv {
 
-// Makes the current folder a workspace: maps\, maps\randomizer\ and temp\
-// where missing. When maps\randomizer\ did not exist, every file of the folder
-// bundled (when given) is copied into maps\ under the same relative path where
+// Makes the current folder a workspace: maps/, maps/randomizer/ and temp/
+// where missing. When maps/randomizer/ did not exist, every file of the folder
+// bundled (when given) is copied into maps/ under the same relative path where
 // no file of that name exists yet; an existing file is never replaced, and a
 // folder that held map types already gets none. Each copy is written under a
 // temporary name and linked into place, so that no half-copied file is left
