@@ -188,7 +188,7 @@ struct mapoptions {
   }
 };
 
-std::optional<savemode> savemodeof(const std::string& save) {
+savemode savemodeof(const std::string& save) {
   static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
                                                         {"full", savemode::full},
                                                         {"open", savemode::open},
