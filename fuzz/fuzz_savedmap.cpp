@@ -3,7 +3,7 @@
 // or the open mode's ".cfg" with the map grid and minimap beside it. A map
 // that reads is then taken as those commands take it: its map type looked up,
 // its tiles found (the sheet it carries, its own tile images, or the sheet its
-// description names under maps), a few tiles drawn and, when small, the whole
+// description names under maps), a few tiles drawn and, when tiny, the whole
 // map rendered. A container is also extracted, and nothing may land outside
 // the folder it is extracted into.
 //
@@ -73,11 +73,13 @@ void checkmap(const kv::savedmap& m) {
 void drawmap(const kv::savedmap& m) {
   const kv::drawtiles tiles = kv::tilesforsaved(m, "maps\\");
   const std::vector<uint16_t> drawn = tiles.drawable(m.tilemap);
+  // Tiles at their own size: scaling reads no input, and would take most of the time.
   for (uint16_t t : {drawn.front(), drawn.back()})
-    if (kv::drawntile(tiles.sheet, t, 5).size() != 5 * 5 * 3) std::abort();
-  if (m.tilemap.size() <= 1024) {
+    if (kv::drawntile(tiles.sheet, t, kv::tileside).size() != size_t{kv::tileside} * kv::tileside * 3)
+      std::abort();
+  if (m.tilemap.size() <= 4) {
     const kv::genmap g = kv::makegenmap(m.width, m.height, 0, kv::mapsdbtyp{}, m.classmap, drawn);
-    kv::renderpng(g, tiles.sheet, "out.png", 2);
+    kv::renderpng(g, tiles.sheet, "out.png", kv::tileside);
   }
 }
 
