@@ -37,8 +37,9 @@ struct answeryes : kv::userchoices {
 
 // A small map of the bundled temperate type saved in every mode, each as the
 // savedmap target takes it: the ending's number, then the main file and the
-// open mode's grid and minimap. The type's sheet is cut to its top row of ten
-// tiles, which keeps the full container and the world file small.
+// open mode's grid and minimap. Small inputs keep the target fast: the world
+// file carries two tiles, and the sheet a full container carries is its top
+// row of ten tiles cut short after eight pixel rows (its tiles draw grey).
 void savedmapseeds(const fs::path& maps, const fs::path& out) {
   const fs::path back = fs::current_path();
   std::string scratch = (fs::temp_directory_path() / "kvseeds-XXXXXX").string();
@@ -51,13 +52,12 @@ void savedmapseeds(const fs::path& maps, const fs::path& out) {
   const size_t rowbytes = 640 * 64;
   std::string top = sheet.substr(0, 1078) + sheet.substr(sheet.size() - rowbytes);
   top[22] = 64, top[23] = 0, top[24] = 0, top[25] = 0;  // height 64
-  write("maps/temperate/blocks.bmp", top);
   fs::copy_file(maps / "temperate" / "pass.dat", "maps/temperate/pass.dat");
 
   kv::genstate g;
   kv::setdefaults(g);
   kv::loadmaptypes(g.mapsdir, g.maptypes);
-  for (kv::mapsdbtyp& t : g.maptypes) t.tilecount = 10;
+  for (kv::mapsdbtyp& t : g.maptypes) t.tilecount = 2;
   g.maptype = 0;
   g.mapname = "saved";
   g.mapwidth = 9;  // rows of the minimap padded to 12 bytes
@@ -83,6 +83,8 @@ void savedmapseeds(const fs::path& maps, const fs::path& out) {
   for (const auto& mode : modes) {
     g.outformat = mode.format;
     g.packmode = mode.packing;
+    const bool full = mode.packing == kv::packing::full && mode.format == kv::mapformat::native;
+    write("maps/temperate/blocks.bmp", full ? top.substr(0, 1078 + 640 * 8) : top);
     kv::savemap(g, yes);
     std::vector<std::string> parts = {slurp(fs::path("maps") / mode.file)};
     if (mode.packing == kv::packing::open && mode.format == kv::mapformat::native)
