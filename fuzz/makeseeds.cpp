@@ -1,13 +1,19 @@
 // Writes the seed corpora of the fuzz targets from the bundled map types:
 // makeseeds DATA_MAPS OUTDIR makes OUTDIR/<target>/<seed> files.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "catalogue/maptypes.h"
 #include "fuzzsupport.h"
+#include "generation/genstate.h"
+#include "output/commands.h"
 #include "output/presets.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +31,70 @@ void write(const fs::path& p, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+struct answeryes : kv::userchoices {
+  bool confirmclassicsize(const kv::text&) override { return true; }
+};
+
+// A small map of the bundled temperate type saved in every mode, each as the
+// savedmap target takes it: the ending's number, then the main file and the
+// open mode's grid and minimap. Small inputs keep the target fast: the world
+// file carries two tiles, and the sheet a full container carries is its top
+// row of ten tiles cut short after eight pixel rows (its tiles draw grey).
+void savedmapseeds(const fs::path& maps, const fs::path& out) {
+  const fs::path back = fs::current_path();
+  std::string scratch = (fs::temp_directory_path() / "kvseeds-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) std::abort();
+  fs::current_path(scratch);
+  fs::create_directories("maps/temperate");
+  fs::create_directories("temp");
+  fs::copy(maps / "randomizer", "maps/randomizer");
+  const std::string sheet = slurp(maps / "temperate" / "blocks.bmp");
+  const size_t rowbytes = 640 * 64;
+  std::string top = sheet.substr(0, 1078) + sheet.substr(sheet.size() - rowbytes);
+  top[22] = 64, top[23] = 0, top[24] = 0, top[25] = 0;  // height 64
+  fs::copy_file(maps / "temperate" / "pass.dat", "maps/temperate/pass.dat");
+
+  kv::genstate g;
+  kv::setdefaults(g);
+  kv::loadmaptypes(g.mapsdir, g.maptypes);
+  for (kv::mapsdbtyp& t : g.maptypes) t.tilecount = 2;
+  g.maptype = 0;
+  g.mapname = "saved";
+  g.mapwidth = 9;  // rows of the minimap padded to 12 bytes
+  g.mapheight = 7;
+  g.islandcount = 2;
+  g.lakecount = 1;
+  g.islandsize = 3;
+  g.lakesize = 1;
+  g.objectcount = 10;
+  g.randseed = 5;
+  kv::buildgenmap(g);
+  answeryes yes;
+  const struct {
+    const char* seed;
+    kv::mapformat format;
+    kv::packing packing;
+    char ending;  // 0 .kvmap, 1 .wrl, 2 .cfg
+    const char* file;
+  } modes[] = {{"compact", kv::mapformat::native, kv::packing::compact, 0, "saved.kvmap"},
+               {"full", kv::mapformat::native, kv::packing::full, 0, "saved.kvmap"},
+               {"open", kv::mapformat::native, kv::packing::open, 2, "saved.cfg"},
+               {"classic", kv::mapformat::classic, kv::packing::compact, 1, "saved.wrl"}};
+  for (const auto& mode : modes) {
+    g.outformat = mode.format;
+    g.packmode = mode.packing;
+    const bool full = mode.packing == kv::packing::full && mode.format == kv::mapformat::native;
+    write("maps/temperate/blocks.bmp", full ? top.substr(0, 1078 + 640 * 8) : top);
+    kv::savemap(g, yes);
+    std::vector<std::string> parts = {slurp(fs::path("maps") / mode.file)};
+    if (mode.packing == kv::packing::open && mode.format == kv::mapformat::native)
+      parts.insert(parts.end(), {slurp("maps/saved.dat"), slurp("maps/saved-minimap.bmp")});
+    write(out / "savedmap" / mode.seed, std::string(1, mode.ending) + kvfuzz::joinpieces(parts));
+  }
+  fs::current_path(back);
+  fs::remove_all(scratch);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,7 +102,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: makeseeds DATA_MAPS OUTDIR\n");
     return 2;
   }
-  const fs::path maps = argv[1], out = argv[2];
+  const fs::path maps = fs::absolute(argv[1]), out = fs::absolute(argv[2]);
   const fs::path types = maps / "randomizer";
   for (const char* stem : {"temperate", "winter"}) {
     const std::string s = stem;
@@ -67,5 +137,6 @@ int main(int argc, char** argv) {
   const std::string one(b.begin(), b.end());
   write(out / "presets" / "one", kvfuzz::joinpieces({one}));
   write(out / "presets" / "three", kvfuzz::joinpieces({one, one.substr(0, 20), one + "tail"}));
+  savedmapseeds(maps, out);
   return 0;
 }

@@ -83,7 +83,7 @@ void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes) {
   maptypes.clear();
   std::vector<direntry> files;
   for (direntry& d : listdir(mapsdir + "randomizer\\*.nfo")) {
-    if (!d.archive) continue;  // folders, FIFOs, devices, dangling links
+    if (!d.regular) continue;  // folders, FIFOs, devices, dangling links
     if (files.size() == static_cast<size_t>(maxmaptypes)) break;
     files.push_back(std::move(d));
   }

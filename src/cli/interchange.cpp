@@ -1,9 +1,7 @@
 #include "interchange.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <set>
 
 #include "catalogue/maptypes.h"
 #include "generation/genstate.h"
@@ -54,7 +52,7 @@ struct typeinfo {
   std::optional<int32_t> tilecount;
 };
 
-typeinfo typeof(const savedmap& m, const genstate& g) {
+typeinfo maptypeof(const savedmap& m, const genstate& g) {
   typeinfo t;
   t.index = findmaptype(m, g.maptypes);
   if (t.index) {
@@ -110,7 +108,7 @@ std::string where(bool carried, const text& name) {
 void inspect(const savedopts& opts, std::ostream& out) {
   const savedmap m = readsavedmap(opts.file);
   const genstate g = catalogue();
-  const typeinfo t = typeof(m, g);
+  const typeinfo t = maptypeof(m, g);
   const bool world = m.kind == savedkind::world;
   const std::string sheet = where(world || m.sheet.has_value(), m.blocksfile);
   const std::string pass = where(m.pass.has_value(), m.passfile);
@@ -204,7 +202,7 @@ void exporttmx(const savedopts& opts, std::ostream& out) {
   const savedmap m = readsavedmap(opts.file);
   const genstate g = catalogue();
   const drawtiles tiles = tilesfor(m, g);
-  const typeinfo t = typeof(m, g);
+  const typeinfo t = maptypeof(m, g);
   const fs::path tmx = opts.output;
   writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(),
              tmx, out);

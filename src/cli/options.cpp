@@ -231,7 +231,7 @@ void checkpackusage(const cliopts& opts, bool batch) {
   });
 }
 
-std::optional<savemode> savemodeof(const std::string& save) {
+savemode savemodeof(const std::string& save) {
   static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
                                                         {"full", savemode::full},
                                                         {"open", savemode::open},

@@ -14,8 +14,7 @@ namespace kv {
 void checkready(const genstate& g) {
   checkmapsize(g.mapwidth, g.mapheight);
   const auto cells = static_cast<size_t>(int64_t{g.mapwidth} * g.mapheight) + 1;
-  if (g.classmap.size() != cells || (g.drawmap.size() != cells && !g.drawmap.empty()) ||
-      g.tilemap.size() != cells)
+  if (g.classmap.size() != cells || g.tilemap.size() != cells)
     throw refusal("Сетки карты не подготовлены для размера " + std::to_string(g.mapwidth) +
                   " × " + std::to_string(g.mapheight) + ".");
   if (g.maptype >= g.maptypes.size())
@@ -32,8 +31,7 @@ void checkmapsize(int32_t width, int32_t height) {
 
 void buildphases(genstate& g, statlevel level, mapstats* stats) {
   checkready(g);
-  // A whole drawmap starts with 1 in every map cell: the first shape has to
-  // clear all of it.
+  // The first shape starts from a drawing surface of 1s over the whole map.
   gridbox box = gridbox::whole(g);
   islandphase(g, box);
   lakephase(g, box);

@@ -19,17 +19,10 @@ void checkmapsize(int32_t width, int32_t height);
 // an island size of 0 or a lake size of -4.
 void buildmap(genstate& g);
 
-// Phases and their helpers, in pipeline order.
-void drawshape(genstate& g, uint8_t v, int32_t s, int32_t n);
-void drawline(genstate& g, int32_t x, int32_t y, int32_t tx, int32_t ty, uint8_t v);
-void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v);
-void commitshape(genstate& g, uint8_t v);
-uint8_t neighbourmask(const genstate& g, int32_t x, int32_t y, uint8_t c);
+// Phases in pipeline order. Before them the island and lake phases, between
+// markshore and placeobstacles the tile pass (generation/pipeline.h).
 void applylandrules(genstate& g);
 void markshore(genstate& g);
-void basetiles(genstate& g);
-void shoretiles(genstate& g);
-void shorefallback(genstate& g);
 // Returns how many obstacles it placed.
 int32_t placeobstacles(genstate& g);
 void colourpass(genstate& g);

@@ -80,14 +80,6 @@ struct span {
 
 }  // namespace
 
-uint8_t neighbourmask(const genstate& g, int32_t x, int32_t y, uint8_t c) {
-  const int32_t width = g.mapwidth, height = g.mapheight;
-  if (x < 0 || x >= width || y < 0 || y >= height) return 0;
-  const uint8_t* row = g.classmap.data() + int64_t{y} * width;
-  return rowmask(y > 0 ? row - width : nullptr, row, y + 1 < height ? row + width : nullptr, x,
-                 width, c);
-}
-
 int32_t landrulepasses(genstate& g) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
   // Every rule with a cell's mask is applied in table order, so the last of

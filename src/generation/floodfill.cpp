@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "generation/buildmap.h"
 #include "generation/bytescan.h"
 #include "generation/pipeline.h"
 
@@ -48,7 +47,5 @@ void floodfill(canvas c, int32_t x, int32_t y, uint8_t v, gridbox* box) {
     }
   }
 }
-
-void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v) { floodfill(g, x, y, v, nullptr); }
 
 }  // namespace kv

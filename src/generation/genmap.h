@@ -31,9 +31,9 @@ genmap makegenmap(int32_t width, int32_t height, uint8_t maptype, mapsdbtyp type
                   std::vector<uint8_t> classmap, std::vector<uint16_t> tilemap);
 
 // Sizes the grids of g to mapwidth x mapheight + 1 cells as a build starts:
-// classmap water, tilemap 0, the extra last cell 0 in both; drawmap empty, so
-// that each shape is drawn in a window of its own. Reuses the storage of
-// g.map, which is emptied.
+// classmap water, tilemap 0, the extra last cell 0 in both; drawmap empty
+// (shapes are drawn in windows of their own). Reuses the storage of g.map,
+// which is emptied.
 void preparegrids(genstate& g);
 
 // The map just built in g's grids, with the settings and map type it was

@@ -64,8 +64,9 @@ struct genstate {
 
   // Grids a map is built in: mapwidth x mapheight + 1 cells, cell (x, y) at
   // y * mapwidth + x. Once built, classmap and tilemap move into map.
-  // drawmap is either a whole grid the shapes are drawn in, or empty: then
-  // each shape is drawn in shapecanvas, a window just big enough for it.
+  // A build leaves drawmap empty: each shape is drawn in shapecanvas, a window
+  // just big enough for it, with the cells of classmap turning that drawing
+  // over a whole-map drawmap would turn.
   std::vector<uint8_t> classmap;
   std::vector<uint8_t> drawmap;
   std::vector<uint16_t> tilemap;

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 
-#include "generation/buildmap.h"
 #include "generation/pipeline.h"
 
 namespace kv {
@@ -161,10 +160,6 @@ void drawline(canvas c, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
     else
       box->add(minormin, minormax, majormin, majormax);
   }
-}
-
-void drawline(genstate& g, int32_t x, int32_t y, int32_t tx, int32_t ty, uint8_t v) {
-  drawline(g, int64_t{x}, int64_t{y}, int64_t{tx}, int64_t{ty}, v, nullptr);
 }
 
 }  // namespace kv

@@ -8,11 +8,12 @@
 
 #include "generation/genstate.h"
 #include "generation/mapstats.h"
+#include "generation/random.h"
 
 namespace kv {
 
-// The rectangle of drawmap that may hold anything but 0, inclusive. Between two
-// shapes drawmap is 0 outside it, so committing a shape only has to look inside.
+// A rectangle of the map, inclusive: where drawline and floodfill wrote, or for
+// the shape phases where a whole-map drawing surface could hold anything but 0.
 struct gridbox {
   int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
 
@@ -32,12 +33,11 @@ struct gridbox {
 
 // A window of the map that shapes are drawn in: the cells (x, y) with
 // left <= x < left + width and top <= y < top + height, cell (x, y) at
-// (y - top) * width + (x - left). Over the whole map it is drawmap itself.
+// (y - top) * width + (x - left).
 struct canvas {
   uint8_t* cells = nullptr;
   int32_t left = 0, top = 0, width = 0, height = 0;
 
-  static canvas whole(genstate& g) { return {g.drawmap.data(), 0, 0, g.mapwidth, g.mapheight}; }
   uint8_t* row(int32_t y) { return cells + int64_t{y - top} * width - left; }
 };
 
@@ -45,24 +45,35 @@ struct canvas {
 // whose draw was k, in single precision. Throws fperror when n is 0.
 std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n);
 
-// The shape operations with the rectangle they may have written into. box
-// grows by what they write; commitshape looks inside box only and empties it.
-// Coordinates are 64-bit: corners of very large shapes lie far outside the grid.
+// The corners of a shape centred on (cx, cy), one draw from state each, in
+// order: corner(i, at) for i = 0 ... n, corner n closing the outline at corner 0.
+template <typename Corner>
+void eachcorner(uint32_t& state, int32_t cx, int32_t cy, int32_t s, int64_t n, Corner corner) {
+  std::pair<int64_t, int64_t> first{};
+  for (int64_t i = 0; i <= n; ++i) {
+    const int32_t k = randint(state, 10);
+    const std::pair<float, float> c = shapecorner(i, k, s, n);
+    std::pair<int64_t, int64_t> at{cx + static_cast<int64_t>(c.first),
+                                   cy + static_cast<int64_t>(c.second)};
+    if (i == 0) first = at;
+    if (i == n) at = first;
+    corner(i, at);
+  }
+}
+
+// One shape of size s with n corners and the value v, drawn in a window of the
+// map just big enough for it and copied into classmap. box is the whole map
+// before the first shape of a build and empty after it: the first shape starts
+// from a drawing surface of 1s in every cell, as the fill of a lone water
+// shape then shows. Coordinates are 64-bit: corners of very large shapes lie
+// far outside the grid.
 void drawshape(genstate& g, uint8_t v, int32_t s, int64_t n, gridbox& box);
 // drawline and floodfill write inside the canvas only; coordinates are the
-// map's, and so is box.
+// map's, and so is box, which grows by what they write (nullptr: not kept).
 void drawline(canvas c, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v, gridbox* box);
 void floodfill(canvas c, int32_t x, int32_t y, uint8_t v, gridbox* box);
-inline void drawline(genstate& g, int64_t x, int64_t y, int64_t tx, int64_t ty, uint8_t v,
-                     gridbox* box) {
-  drawline(canvas::whole(g), x, y, tx, ty, v, box);
-}
-inline void floodfill(genstate& g, int32_t x, int32_t y, uint8_t v, gridbox* box) {
-  floodfill(canvas::whole(g), x, y, v, box);
-}
-void commitshape(genstate& g, uint8_t v, gridbox& box);
 
-// The island and lake phases. box covers what drawmap may hold when they start.
+// The island and lake phases. box as drawshape takes it.
 void islandphase(genstate& g, gridbox& box);
 void lakephase(genstate& g, gridbox& box);
 

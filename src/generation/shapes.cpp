@@ -13,7 +13,6 @@
 #include <numbers>
 #include <utility>
 
-#include "generation/buildmap.h"
 #include "generation/pipeline.h"
 #include "generation/progress.h"
 #include "generation/random.h"
@@ -37,22 +36,6 @@ std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n) 
 }
 
 namespace {
-
-// The corners of a shape, one draw each, as drawshape takes them: corner n
-// closes the outline at corner 0.
-template <typename Corner>
-void eachcorner(uint32_t& state, int32_t cx, int32_t cy, int32_t s, int64_t n, Corner corner) {
-  std::pair<int64_t, int64_t> first{};
-  for (int64_t i = 0; i <= n; ++i) {
-    const int32_t k = randint(state, 10);
-    const std::pair<float, float> c = shapecorner(i, k, s, n);
-    std::pair<int64_t, int64_t> at{cx + static_cast<int64_t>(c.first),
-                                   cy + static_cast<int64_t>(c.second)};
-    if (i == 0) first = at;
-    if (i == n) at = first;
-    corner(i, at);
-  }
-}
 
 // The outline and fill of one shape drawn in a canvas just big enough for it,
 // with the same cells of classmap turning into v as drawing it over the whole
@@ -172,17 +155,18 @@ class windowedshape {
   int32_t bx0_ = 0, by0_ = 0, bx1_ = 0, by1_ = 0;  // the rectangle, on the map
 };
 
-// drawshape without a whole-map drawmap. fresh: no shape was drawn yet, when
-// drawmap would still hold 1 in every cell.
+// One shape. fresh: no shape was drawn yet, when a whole drawmap would still
+// hold 1 in every cell.
 void drawshapewindowed(genstate& g, uint8_t v, int32_t s, int64_t n, bool& fresh) {
   const int32_t cx = randint(g, g.mapwidth);
   const int32_t cy = randint(g, g.mapheight);
-  // The corners' extent first, from a copy of the random source: the draws
-  // are made again as the outline is drawn.
+  // The corners' extent first; the draws are made again as the outline is
+  // drawn. A corner that fails (a shape without corners) leaves the draws
+  // made up to it, as drawing the outline would.
   int64_t x0 = cx, x1 = cx, y0 = cy, y1 = cy;
-  uint32_t state = g.randseed;
+  const uint32_t start = g.randseed;
   if (n >= 0)
-    eachcorner(state, cx, cy, s, n, [&](int64_t, std::pair<int64_t, int64_t> at) {
+    eachcorner(g.randseed, cx, cy, s, n, [&](int64_t, std::pair<int64_t, int64_t> at) {
       x0 = std::min(x0, at.first);
       x1 = std::max(x1, at.first);
       y0 = std::min(y0, at.second);
@@ -192,12 +176,12 @@ void drawshapewindowed(genstate& g, uint8_t v, int32_t s, int64_t n, bool& fresh
   if (first && v == water) {
     // Water over a drawmap of 1s: no outline shows, the fill finds its own
     // value and stops, and every cell of drawmap holds v.
-    g.randseed = state;
     std::fill(g.classmap.begin(), g.classmap.begin() + int64_t{g.mapwidth} * g.mapheight, water);
     return;
   }
   windowedshape shape(g, x0 - 1, y0 - 1, x1 + 1, y1 + 1);
   const canvas c = shape.area();
+  g.randseed = start;
   if (n >= 0) {
     std::pair<int64_t, int64_t> before{};
     eachcorner(g.randseed, cx, cy, s, n, [&](int64_t i, std::pair<int64_t, int64_t> at) {
@@ -212,43 +196,9 @@ void drawshapewindowed(genstate& g, uint8_t v, int32_t s, int64_t n, bool& fresh
 }  // namespace
 
 void drawshape(genstate& g, uint8_t v, int32_t s, int64_t n, gridbox& box) {
-  if (g.drawmap.empty()) {
-    bool fresh = !box.empty();
-    drawshapewindowed(g, v, s, n, fresh);
-    if (!fresh) box = gridbox{};
-    return;
-  }
-  const int32_t cx = randint(g, g.mapwidth);
-  const int32_t cy = randint(g, g.mapheight);
-  if (n >= 0) {
-    std::pair<int64_t, int64_t> before{};
-    eachcorner(g.randseed, cx, cy, s, n, [&](int64_t i, std::pair<int64_t, int64_t> at) {
-      if (i == 0) before = at;
-      drawline(g, at.first, at.second, before.first, before.second, v, &box);
-      before = at;
-    });
-  }
-  floodfill(g, cx, cy, v, &box);
-  commitshape(g, v, box);
-}
-
-void commitshape(genstate& g, uint8_t v, gridbox& box) {
-  box.x0 = std::max(box.x0, 0);
-  box.y0 = std::max(box.y0, 0);
-  box.x1 = std::min(box.x1, g.mapwidth - 1);
-  box.y1 = std::min(box.y1, g.mapheight - 1);
-  if (!box.empty()) {
-    const int64_t width = g.mapwidth;
-    const int64_t x0 = box.x0, count = box.x1 - box.x0 + 1;
-    for (int64_t y = box.y0; y <= box.y1; ++y) {
-      uint8_t* draw = g.drawmap.data() + y * width + x0;
-      uint8_t* cls = g.classmap.data() + y * width + x0;
-      // Written as a select and a clear, which the compiler vectorises.
-      for (int64_t x = 0; x < count; ++x) cls[x] = draw[x] == v ? v : cls[x];
-      std::memset(draw, 0, static_cast<size_t>(count));
-    }
-  }
-  box = gridbox{};
+  bool fresh = !box.empty();
+  drawshapewindowed(g, v, s, n, fresh);
+  if (!fresh) box = gridbox{};
 }
 
 void islandphase(genstate& g, gridbox& box) {
@@ -263,18 +213,6 @@ void lakephase(genstate& g, gridbox& box) {
     step(g.report, stage::lakes, i, int64_t{g.lakecount} + 1);
     drawshape(g, water, g.lakesize, int64_t{g.lakesize} + 4, box);
   }
-}
-
-// Called on their own, the shape operations cannot know where drawmap holds
-// anything, so they take the whole grid.
-void drawshape(genstate& g, uint8_t v, int32_t s, int32_t n) {
-  gridbox box = gridbox::whole(g);
-  drawshape(g, v, s, int64_t{n}, box);
-}
-
-void commitshape(genstate& g, uint8_t v) {
-  gridbox box = gridbox::whole(g);
-  commitshape(g, v, box);
 }
 
 }  // namespace kv

@@ -1,5 +1,5 @@
-// Tile assignment (base tiles, shore tiles, the shore fallback) and the colour
-// pass that turns classes into minimap colours.
+// Tile assignment (base tiles, shore tiles and the shore fallback in one pass)
+// and the colour pass that turns classes into minimap colours.
 
 #include <algorithm>
 #include <array>
@@ -25,29 +25,6 @@ int64_t cellcount(const genstate& g) { return int64_t{g.mapwidth} * g.mapheight;
 
 // Cells between two cancel points of the colour pass: a few milliseconds.
 constexpr int64_t cancelcells = int64_t{1} << 20;
-
-// One draw and one tile from the range for every cell wants(class, tile)
-// picks, in grid order. The state stays in a local for the whole pass.
-template <typename Wants>
-void randomtiles(genstate& g, int32_t range, int32_t first, Wants wants) {
-  const int64_t cells = cellcount(g);
-  const uint8_t* cls = g.classmap.data();
-  uint16_t* tiles = g.tilemap.data();
-  uint32_t state = g.randseed;
-  for (int64_t i = 0; i < cells; ++i)
-    if (wants(cls[i], tiles[i])) tiles[i] = tilefrom(state, range, first);
-  g.randseed = state;
-}
-
-}  // namespace
-
-void basetiles(genstate& g) {
-  const mapsdbtyp& type = g.maptypes.at(g.maptype);
-  randomtiles(g, type.landrange, type.landfirst, [](uint8_t c, uint16_t) { return c == land; });
-  randomtiles(g, type.waterrange, type.waterfirst, [](uint8_t c, uint16_t) { return c == water; });
-}
-
-namespace {
 
 // The shore rules grouped by the class they apply to and the value they look
 // for around the cell: for each neighbour mask, the last rule in table order
@@ -110,15 +87,6 @@ gridrow rowof(genstate& g, int32_t y) {
 }
 
 }  // namespace
-
-void shoretiles(genstate& g) {
-  const shorerules rules(g.maptypes.at(g.maptype));
-  for (int32_t y = 0; y < g.mapheight; ++y) {
-    const gridrow r = rowof(g, y);
-    for (int32_t x = 0; x < g.mapwidth; ++x)
-      if (rules.ruled(r.row[x])) r.tiles[x] = rules.tile(r.up, r.row, r.down, x, g.mapwidth, r.tiles[x]);
-  }
-}
 
 int64_t tilepass(genstate& g) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
@@ -191,12 +159,6 @@ int64_t tilepass(genstate& g) {
   }
   g.randseed = state;
   return fallbacks;
-}
-
-void shorefallback(genstate& g) {
-  const mapsdbtyp& type = g.maptypes.at(g.maptype);
-  randomtiles(g, type.waterrange, type.waterfirst,
-              [](uint8_t c, uint16_t tile) { return c == shore && tile == 0; });
 }
 
 void colourpass(genstate& g) {

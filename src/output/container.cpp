@@ -21,9 +21,8 @@ uint32_t entriessize(const std::vector<packentry>& entries) {
 
 uint16_t entryflags(const direntry& e) {
   uint16_t flags = 0;
-  if (e.archive) flags |= flagarchive;
+  if (e.regular) flags |= flagarchive;  // the attribute Windows gives every file written
   if (e.hidden) flags |= flaghidden;
-  if (e.system) flags |= flagsystem;
   if (e.folder) flags |= flagfolder;
   return flags;
 }
@@ -130,7 +129,7 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock,
     // A link to a folder could lead back up into the folder packed and never
     // end; one out of it would put a stranger's file into a shared map. A
     // dangling link fails below as the missing file it is.
-    if (e.link && !s.root.empty() && (e.folder || (e.archive && !resolvesinside(e.host, s.root))))
+    if (e.link && !s.root.empty() && (e.folder || (e.regular && !resolvesinside(e.host, s.root))))
       throw ioerror("Invalid filename", e.host.string());
     dirtyp entry;
     entry.namelen = static_cast<uint8_t>(e.name.size());

@@ -29,7 +29,7 @@ void loadpresets(genstate& g, std::vector<text>& names) {
   g.presets.resize(presettablesize);
   int32_t count = 0;
   for (const direntry& entry : listdir(g.mapsdir + "randomizer\\*.sav")) {
-    if (!entry.archive) continue;  // folders, FIFOs, devices, dangling links
+    if (!entry.regular) continue;  // folders, FIFOs, devices, dangling links
     if (count == maxpresetfiles) break;
     std::array<uint8_t, presetfilesize> bytes{};
     {

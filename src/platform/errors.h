@@ -16,8 +16,9 @@ class kverror : public std::runtime_error {
 };
 
 // The platform's input/output error. message() is one of the fixed texts
-// ("File not found", "Invalid filename", ..., "I/O error N"); path() is the host
-// path involved, UTF-8.
+// ("File not found", "Invalid filename", ..., "I/O error N"); path() names the
+// file involved, UTF-8: its host path, or for a map or preset name refused
+// before any file is touched, the program path it would have made ("maps\NAME").
 class ioerror : public kverror {
  public:
   ioerror(const std::string& message, const std::string& path)

@@ -154,8 +154,8 @@ std::vector<direntry> listdir(const text& pattern) {
     d.link = entry.is_symlink(sec);
     d.folder = entry.is_directory(sec);
     d.hidden = hiddenname(d.name);
-    d.archive = !d.folder && entry.is_regular_file(sec);
-    d.size = d.archive ? entry.file_size(sec) : 0;
+    d.regular = !d.folder && entry.is_regular_file(sec);
+    d.size = d.regular ? entry.file_size(sec) : 0;
     if (sec) d.size = 0;
     out.push_back(std::move(d));
   }
@@ -169,7 +169,7 @@ direntry newfileentry(const text& name, uint64_t size) {
   d.name = name;
   d.size = size;
   d.hidden = hiddenname(name);
-  d.archive = true;
+  d.regular = true;
   return d;
 }
 

@@ -32,8 +32,7 @@ struct direntry {
   uint64_t size = 0;              // bytes; 0 for folders
   bool folder = false;
   bool hidden = false;            // the name begins with "."
-  bool archive = false;           // regular files
-  bool system = false;            // never on this platform
+  bool regular = false;           // a regular file (not a folder, FIFO, device or dangling link)
   bool link = false;              // a symbolic link (the fields above are its target's)
 };
 

@@ -48,7 +48,6 @@
 namespace kv {
 
 const char* const apptitle = "Korvane map Randomizer";
-Trndfrm* rndfrm = nullptr;
 
 namespace {
 
@@ -306,7 +305,6 @@ Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
 }
 
 Trndfrm::~Trndfrm() {
-  if (rndfrm == this) rndfrm = nullptr;
   // The view draws the map this window owns: it goes first.
   view_.reset();
 }

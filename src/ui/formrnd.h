@@ -194,7 +194,4 @@ class Trndfrm : public QWidget {
   QPushButton* btnclose = nullptr;
 };
 
-// The one window of the program, while it exists.
-extern Trndfrm* rndfrm;
-
 }  // namespace kv

@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   } catch (const kv::kverror& e) {
     dialogs.showerror(nullptr, QString::fromStdString(e.usertext()));
   }
-  kv::Trndfrm form(dialogs);
-  kv::rndfrm = &form;
-  form.show();
+  kv::Trndfrm rndfrm(dialogs);
+  rndfrm.show();
   return QApplication::exec();
 }

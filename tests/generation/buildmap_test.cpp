@@ -4,8 +4,11 @@
 #include <string>
 
 #include "generation/buildmap.h"
+#include "generation/pipeline.h"
 #include "generation/random.h"
 #include "genfixture.h"
+#include "reference.h"
+#include "teststate.h"
 #include "platform/errors.h"
 
 using namespace kv;
@@ -19,11 +22,7 @@ struct settings {
 
 genstate prepared(const settings& s, uint32_t seed) {
   genstate g = makestate(s.w, s.h, gentest::realtype());
-  g.islandcount = s.islands;
-  g.lakecount = s.lakes;
-  g.islandsize = s.islandsize;
-  g.lakesize = s.lakesize;
-  g.objectcount = s.objects;
+  kvtest::setshapes(g, {s.islands, s.lakes, s.islandsize, s.lakesize, s.objects});
   g.randseed = seed;
   return g;
 }
@@ -45,8 +44,8 @@ TEST(BuildMap, SameSeedSameMap) {
 }
 
 // Fingerprints (FNV-1a) of classmap (minimap colours) and tilemap and the final
-// randseed, recorded once and matched by an independent, literal re-implementation
-// of the pipeline. Any change to a draw, its order or a real-number step shows here.
+// randseed, recorded once. Any change to a draw, its order or a real-number step
+// shows here.
 TEST(BuildMap, RegressionFingerprints) {
   struct row {
     settings s;
@@ -106,10 +105,17 @@ TEST(BuildMap, HugeShapesStayInsideTheGrid) {
   // its outline misses the grid and the fill from the centre takes all of it.
   genstate g = makestate(30, 20, gentest::realtype());
   g.randseed = 3;
-  drawshape(g, land, INT32_MAX, 4);
+  reference::drawshape(g, land, INT32_MAX, 4);
   EXPECT_EQ(gentest::countvalue(g.classmap, land), 600);
   EXPECT_EQ(gentest::countvalue(g.drawmap, 0), 600);
   EXPECT_EQ(gentest::drawsbetween(3, g.randseed), 2 + 5);
+  // The same drawn in a window of its own, as a build draws it.
+  genstate w = makestate(30, 20, gentest::realtype());
+  w.randseed = 3;
+  gridbox box = gridbox::whole(w);
+  drawshape(w, land, INT32_MAX, int64_t{4}, box);
+  EXPECT_EQ(w.classmap, g.classmap);
+  EXPECT_EQ(w.randseed, g.randseed);
 }
 
 TEST(MapSize, RefusesSizesOutsideTheGridLimits) {
@@ -175,7 +181,6 @@ TEST(BuildMap, TheSameMapOnAnyNumberOfThreads) {
                       {{1024, 1100, -1, 25, 5, 60, 50}, &real},
                       {{1200, 1000, 40, 40, 1, -7, 50}, &real}};
   for (const row& r : rows) {
-    // One thread over the whole drawmap, as each phase's tests follow it.
     genstate one = prepared(r.s, 77);
     one.maptypes = {*r.type};
     buildmap(one);
@@ -183,7 +188,6 @@ TEST(BuildMap, TheSameMapOnAnyNumberOfThreads) {
       genstate many = prepared(r.s, 77);
       many.maptypes = {*r.type};
       many.threads = threads;
-      many.drawmap = {};  // shapes in windows of their own, as a real build draws them
       buildmap(many);
       EXPECT_EQ(one.classmap, many.classmap) << r.s.w << "x" << r.s.h << " on " << threads;
       EXPECT_EQ(one.tilemap, many.tilemap);

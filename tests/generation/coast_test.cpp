@@ -7,6 +7,7 @@
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
 #include "genfixture.h"
+#include "reference.h"
 
 using namespace kv;
 using gentest::makestate;
@@ -70,9 +71,18 @@ TEST(NeighbourMask, BitsByPosition) {
       {{"#.#"}, 1, 0, land, 8 + 16},                       // a single row
       {{"##", "##"}, 5, 0, land, 0},                       // outside the grid
   };
-  for (const row& r : rows)
-    EXPECT_EQ(neighbourmask(drawn(r.map, gentest::emptytype()), r.x, r.y, r.c), r.mask)
+  for (const row& r : rows) {
+    const genstate g = drawn(r.map, gentest::emptytype());
+    EXPECT_EQ(reference::neighbourmask(g, r.x, r.y, r.c), r.mask)
         << r.map[0] << " (" << r.x << "," << r.y << ")";
+    // The running passes take the mask of a cell from its row and the rows around it.
+    if (r.x >= g.mapwidth) continue;
+    const uint8_t* row = g.classmap.data() + size_t(r.y) * size_t(g.mapwidth);
+    const uint8_t* up = r.y > 0 ? row - g.mapwidth : nullptr;
+    const uint8_t* down = r.y + 1 < g.mapheight ? row + g.mapwidth : nullptr;
+    EXPECT_EQ(rowmask(up, row, down, r.x, g.mapwidth, r.c), r.mask)
+        << r.map[0] << " (" << r.x << "," << r.y << ")";
+  }
 }
 
 TEST(LandRules, PassesAndResults) {
@@ -130,7 +140,7 @@ TEST(LandRules, RealRulesLeaveNoWaterBesideLand) {
   for (int32_t y = 0; y < g.mapheight; ++y)
     for (int32_t x = 0; x < g.mapwidth; ++x) {
       const uint8_t c = g.classmap[size_t(y) * g.mapwidth + x];
-      const uint8_t m = neighbourmask(g, x, y, land);
+      const uint8_t m = reference::neighbourmask(g, x, y, land);
       if (c == water) {
         EXPECT_EQ(m, 0) << x << "," << y;
       }
@@ -156,7 +166,7 @@ TEST(LandRules, SkippingUnchangedCoastsGivesTheLiteralResult) {
         for (int32_t x = 0; x < g.mapwidth; ++x) {
           uint8_t& c = g.classmap[size_t(y) * g.mapwidth + x];
           if (c != water) continue;
-          const uint8_t m = neighbourmask(g, x, y, land);
+          const uint8_t m = reference::neighbourmask(g, x, y, land);
           if (m == 0) continue;
           int32_t last = -1;
           for (int32_t k = 0; k < t.landrulecount; ++k)

@@ -1,17 +1,14 @@
 #include "genfixture.h"
 
+#include "teststate.h"
+
 namespace gentest {
 
 kv::genstate makestate(int32_t width, int32_t height, const kv::mapsdbtyp& type) {
-  kv::genstate g;
-  kv::setdefaults(g);
-  g.mapwidth = width;
-  g.mapheight = height;
-  g.maptypes.push_back(type);
-  g.maptype = 0;
+  kv::genstate g = kvtest::teststate(width, height, {type});
   kv::preparegrids(g);
-  // The shapes drawn over one whole drawmap, as the tests of each phase
-  // follow them; a real build draws each shape in a window of its own.
+  // For the reference shapes, drawn over one whole drawmap; a build draws
+  // each shape in a window of its own.
   const auto cells = static_cast<size_t>(int64_t{width} * height);
   g.drawmap.assign(cells + 1, kv::water);
   g.drawmap[cells] = 0;

@@ -12,7 +12,8 @@ namespace gentest {
 
 // Start-up settings, a width x height map, the given map type as type 0 and the
 // grids as generatemap prepares them (tilemap 0, classmap 1, the extra last
-// cell 0), plus a whole drawmap of 1s (the extra cell 0) for the shapes.
+// cell 0), plus a whole drawmap of 1s (the extra cell 0) for the reference
+// shapes (reference.h); a build leaves it alone.
 kv::genstate makestate(int32_t width, int32_t height, const kv::mapsdbtyp& type);
 
 // Fills every map cell of classmap with value.

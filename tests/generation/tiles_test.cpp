@@ -9,6 +9,7 @@
 #include "generation/progress.h"
 #include "generation/random.h"
 #include "genfixture.h"
+#include "reference.h"
 
 using namespace kv;
 using gentest::makestate;
@@ -43,7 +44,7 @@ TEST(BaseTiles, LandDrawsComeFirstAndRangesWrap) {
   genstate p;
   p.randseed = 77;
   const int32_t landdraw = randint(p, 50), waterdraw = randint(p, 50);
-  basetiles(g);
+  reference::basetiles(g);
   EXPECT_EQ(g.tilemap[1], 100 + landdraw);
   EXPECT_EQ(g.tilemap[0], 200 + waterdraw);
   EXPECT_EQ(g.tilemap[2], 0);  // shore gets nothing here
@@ -53,7 +54,7 @@ TEST(BaseTiles, LandDrawsComeFirstAndRangesWrap) {
   for (int32_t range : {1, 0}) {
     t.landrange = range;
     genstate r = withclasses(4, 1, {land, land, land, water}, t);
-    basetiles(r);
+    reference::basetiles(r);
     EXPECT_EQ(std::vector<uint16_t>(r.tilemap.begin(), r.tilemap.begin() + 3),
               std::vector<uint16_t>(3, 100));
     EXPECT_EQ(gentest::drawsbetween(0, r.randseed), 4);
@@ -70,7 +71,7 @@ TEST(BaseTiles, LandDrawsComeFirstAndRangesWrap) {
   }
   genstate wrap = withclasses(1, 1, {water}, t);
   wrap.randseed = seed;
-  basetiles(wrap);
+  reference::basetiles(wrap);
   EXPECT_EQ(wrap.tilemap[0], 2);
   EXPECT_EQ(wrap.tilemap[1], 0);  // the extra cell is never touched
 
@@ -82,7 +83,7 @@ TEST(BaseTiles, LandDrawsComeFirstAndRangesWrap) {
   genstate q;
   q.randseed = 5;
   const uint32_t big = static_cast<uint32_t>(randint(q, -1));
-  basetiles(neg);
+  reference::basetiles(neg);
   EXPECT_EQ(neg.tilemap[0], uint16_t(big + 7));
 }
 
@@ -102,7 +103,7 @@ TEST(ShoreTiles, LastMatchingRuleDecides) {
   genstate g = withclasses(6, 1, {land, shore, water, shore, land, 9}, t);
   std::fill(g.tilemap.begin(), g.tilemap.end() - 1, 1);
   g.tilemap[5] = 123;
-  shoretiles(g);
+  reference::shoretiles(g);
   EXPECT_EQ(g.tilemap[0], 20);
   EXPECT_EQ(g.tilemap[1], 11);
   EXPECT_EQ(g.tilemap[2], 30);
@@ -123,14 +124,14 @@ TEST(ShoreTiles, FallbackGivesUnmatchedShoreAWaterTile) {
   // land, shore (rule 10), shore (no rule), shore (rule 0), land, 7
   genstate g = withclasses(6, 1, {land, shore, shore, shore, land, 7}, t);
   g.tilemap[2] = 0;
-  shoretiles(g);
+  reference::shoretiles(g);
   EXPECT_EQ(g.tilemap[1], 10);
   EXPECT_EQ(g.tilemap[3], 0);
   g.randseed = 9;
   genstate p;
   p.randseed = 9;
   const int32_t first = randint(p, 4), second = randint(p, 4);
-  shorefallback(g);
+  reference::shorefallback(g);
   EXPECT_EQ(g.tilemap[1], 10);
   EXPECT_EQ(g.tilemap[2], 500 + first);
   EXPECT_EQ(g.tilemap[3], 500 + second);
@@ -201,12 +202,12 @@ TEST(TilePass, GivesTheTilesAndDrawsOfTheThreeTilePhases) {
       applylandrules(a);
       markshore(a);
       genstate b = a;
-      basetiles(a);
-      shoretiles(a);
+      reference::basetiles(a);
+      reference::shoretiles(a);
       const int64_t uncovered = std::count_if(a.classmap.begin(), a.classmap.end() - 1, [&](const uint8_t& c) {
         return c == shore && a.tilemap[size_t(&c - a.classmap.data())] == 0;
       });
-      shorefallback(a);
+      reference::shorefallback(a);
       EXPECT_EQ(tilepass(b), uncovered) << r.w << "x" << r.h << " seed " << seed;
       EXPECT_EQ(a.tilemap, b.tilemap) << r.w << "x" << r.h << " seed " << seed;
       EXPECT_EQ(a.randseed, b.randseed);
@@ -226,9 +227,9 @@ TEST(TilePass, GivesTheTilesAndDrawsOfTheThreeTilePhases) {
   a.tilemap[2] = 0;
   a.randseed = 5;
   genstate b = a;
-  basetiles(a);
-  shoretiles(a);
-  shorefallback(a);
+  reference::basetiles(a);
+  reference::shoretiles(a);
+  reference::shorefallback(a);
   EXPECT_EQ(tilepass(b), 1);
   EXPECT_EQ(a.tilemap, b.tilemap);
   EXPECT_EQ(a.randseed, b.randseed);

@@ -22,16 +22,8 @@ using yes = answeryes;
 
 // The defaults with the small map type and no map yet.
 genstate freshstate(int32_t width, int32_t height) {
-  genstate g;
-  setdefaults(g);
-  g.maptypes = {smalltype()};
-  g.mapwidth = width;
-  g.mapheight = height;
-  g.islandcount = 3;
-  g.lakecount = 1;
-  g.islandsize = 4;
-  g.lakesize = 2;
-  g.objectcount = 10;
+  genstate g = kvtest::teststate(width, height, {smalltype()});
+  kvtest::setshapes(g, {3, 1, 4, 2, 10});
   return g;
 }
 

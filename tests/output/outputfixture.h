@@ -11,6 +11,7 @@
 #include "generation/genstate.h"
 #include "output/commands.h"
 #include "testsupport.h"
+#include "teststate.h"
 
 namespace outtest {
 
@@ -48,11 +49,7 @@ inline kv::mapsdbtyp smalltype() {
 // The defaults, the small map type, and a width x height map filled by the
 // test itself: classmap cell i holds i * 7 mod 256, tilemap cell i holds i * 3 + 1.
 inline kv::genstate mapstate(int32_t width, int32_t height) {
-  kv::genstate g;
-  kv::setdefaults(g);
-  g.maptypes = {smalltype()};
-  g.mapwidth = width;
-  g.mapheight = height;
+  kv::genstate g = kvtest::teststate(width, height, {smalltype()});
   const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
   std::vector<uint8_t> classmap(cells);
   std::vector<uint16_t> tilemap(cells);

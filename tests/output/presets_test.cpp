@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "testsupport.h"
+#include "teststate.h"
 
 namespace fs = std::filesystem;
 using kvtest::cp;
@@ -22,12 +23,6 @@ std::string presetfile(std::initializer_list<int32_t> values) {
   return out;
 }
 
-kv::genstate freshstate() {
-  kv::genstate g;
-  kv::setdefaults(g);
-  return g;
-}
-
 bool samepreset(const kv::presettyp& a, const kv::presettyp& b) {
   return kv::presetbytes(a) == kv::presetbytes(b);
 }
@@ -37,7 +32,7 @@ bool samepreset(const kv::presettyp& a, const kv::presettyp& b) {
 TEST(Presets, ReadsTheEightValuesInFileOrder) {
   workfolder w;
   writefile("maps/randomizer/Big.sav", presetfile({100, 80, 30, 10, 12, 5, 200, -7}));
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   std::vector<kv::text> names;
   kv::loadpresets(g, names);
   ASSERT_EQ(names, std::vector<kv::text>{"Big"});
@@ -66,7 +61,7 @@ TEST(Presets, NamesAndTableAfterAListing) {
   writefile("maps/randomizer/notes.txt", "x");
   fs::create_directories("maps/randomizer/folder.sav");
 
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   kv::presettyp spare;
   spare.seed = 1234;
   g.presets.assign(4, kv::presettyp{});
@@ -85,7 +80,7 @@ TEST(Presets, NamesAndTableAfterAListing) {
 TEST(Presets, NoFilesKeeps255EntriesAndTheOldOnes) {
   workfolder w;
   fs::create_directories("maps/randomizer");
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   g.presets.assign(1, kv::presettyp{});
   g.presets[0].seed = 5;
   std::vector<kv::text> names;
@@ -101,7 +96,7 @@ TEST(Presets, AShortFileEndsTheListingUncut) {
   writefile("maps/randomizer/a.sav", presetfile({7, 0, 0, 0, 0, 0, 0, 0}));
   writefile("maps/randomizer/b.sav", presetfile({8, 0, 0, 0, 0, 0, 0, 0}).substr(0, 31));
   writefile("maps/randomizer/c.sav", presetfile({9, 0, 0, 0, 0, 0, 0, 0}));
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   std::vector<kv::text> names;
   try {
     kv::loadpresets(g, names);
@@ -123,7 +118,7 @@ TEST(Presets, AtMost254FilesSoTheSpareEntryFits) {
     std::snprintf(name, sizeof name, "maps/randomizer/p%03d.sav", i);
     writefile(name, presetfile({i, 0, 0, 0, 0, 0, 0, 0}));
   }
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   std::vector<kv::text> names;
   kv::loadpresets(g, names);
   ASSERT_EQ(names.size(), 254u);
@@ -139,7 +134,7 @@ TEST(Presets, AtMost254FilesSoTheSpareEntryFits) {
 TEST(Presets, SaveWritesThe32BytesInFieldOrder) {
   workfolder w;
   fs::create_directories("maps/randomizer");
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   g.presets.assign(3, kv::presettyp{});
   g.mapname = cp("Мой");
   g.mapwidth = 100;
@@ -165,7 +160,7 @@ TEST(Presets, SaveWritesThe32BytesInFieldOrder) {
 TEST(Presets, SavingTwiceReplacesTheFile) {
   workfolder w;
   fs::create_directories("maps/randomizer");
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   std::vector<kv::text> names;
   kv::loadpresets(g, names);
   kv::savepreset(g, 0);
@@ -190,7 +185,7 @@ TEST(Presets, NamesThatAreNoPlainFileNameAreRefused) {
     SCOPED_TRACE(name);
     workfolder w;
     fs::create_directories("maps/randomizer/a");
-    kv::genstate g = freshstate();
+    kv::genstate g = kvtest::teststate();
     g.presets.assign(1, kv::presettyp{});
     g.mapname = name;
     g.seed = 9;
@@ -212,7 +207,7 @@ TEST(Presets, AFailedSaveLeavesNoTemporaryFile) {
   workfolder w;
   // The preset's name is taken by a folder: the rename fails.
   fs::create_directories("maps/randomizer/Random.sav");
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   g.presets.assign(1, kv::presettyp{});
   EXPECT_THROW(kv::savepreset(g, 0), kv::ioerror);
   EXPECT_TRUE(fs::is_directory("maps/randomizer/Random.sav"));
@@ -232,7 +227,7 @@ TEST(Presets, AFailedSaveLeavesNoTemporaryFile) {
 }
 
 TEST(Presets, NoEntryIsReadOutsideTheTable) {
-  kv::genstate g = freshstate();
+  kv::genstate g = kvtest::teststate();
   g.presets.assign(2, kv::presettyp{});
   for (int32_t index : {-1, 2, 1000}) {
     g.presetindex = index;

@@ -40,8 +40,6 @@ class recorder : public progress {
 // A map type with one land rule and one shore rule, so that every phase has
 // work to do.
 genstate generationstate() {
-  genstate g;
-  setdefaults(g);
   mapsdbtyp t = smalltype();
   t.landrulecount = 1;
   t.landmask[0] = 255;
@@ -51,14 +49,8 @@ genstate generationstate() {
   t.shorenear[0] = land;
   t.shoremask[0] = 16;
   t.shoretile[0] = 7;
-  g.maptypes = {t};
-  g.mapwidth = 300;
-  g.mapheight = 700;  // more than one band of rows
-  g.islandcount = 40;
-  g.lakecount = 10;
-  g.islandsize = 20;
-  g.lakesize = 5;
-  g.objectcount = 200;
+  genstate g = kvtest::teststate(300, 700, {t});  // more than one band of rows
+  kvtest::setshapes(g, {40, 10, 20, 5, 200});
   g.seed = 77;
   g.randseed = 77;
   return g;

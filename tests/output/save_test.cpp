@@ -327,8 +327,7 @@ TEST(FileOps, CopyFile) {
 
 TEST(FileOps, ClearWorkdirDeletesFilesOnly) {
   kvtest::workfolder wf;
-  genstate g;
-  setdefaults(g);
+  genstate g = kvtest::teststate();
   writefile("temp/a.dat", "a");
   writefile("temp/.hidden", "h");
   writefile("temp/sub/inner", "i");

@@ -43,12 +43,11 @@ TEST(ListDir, SortedCaseInsensitiveWithAttributes) {
   for (auto& e : list) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{".hidden.nfo", "A.NFO", "a.nfo", "b.nfo", "dir.nfo", "_z.nfo"}));
   EXPECT_TRUE(list[0].hidden);
-  EXPECT_TRUE(list[0].archive);
+  EXPECT_TRUE(list[0].regular);
   EXPECT_FALSE(list[1].hidden);
   EXPECT_EQ(list[1].size, 5u);
   EXPECT_TRUE(list[4].folder);
-  EXPECT_FALSE(list[4].archive);
-  for (auto& e : list) EXPECT_FALSE(e.system);
+  EXPECT_FALSE(list[4].regular);
   EXPECT_EQ(listdir("d\\*.*").size(), 7u);
   EXPECT_TRUE(listdir("nowhere\\*.*").empty());
 }
