@@ -12,6 +12,7 @@
 #include "output/commands.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "progressbar.h"
 #include "statsformat.h"
 
