@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,19 +18,6 @@ using namespace outtest;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct failure {
-  std::string message, path;
-};
-
-failure failureof(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ioerror& e) {
-    return {e.what(), e.path()};
-  }
-  return {"no error", ""};
-}
 
 const std::vector<std::string> olderfiles = {"maps/Random.kvmap", "maps/Random.wrl", "maps/Random.cfg",
                                              "maps/Random.dat", "maps/Random-minimap.bmp"};
@@ -64,14 +50,14 @@ TEST(FailedSave, TheErrorNamesTheMapsFileAndTheOlderMapStaysWhole) {
     g.outformat = c.format;
     g.packmode = c.pack;
     answeryes ask;
-    failure f;
+    kvtest::failure f;
     if (c.fulldisk) {
       kvtest::filesizelimit limit(20000);
-      f = failureof([&] { savemap(g, ask); });
+      f = kvtest::ioerrorof([&] { savemap(g, ask); });
     } else {
       kvtest::lockedfolder locked("maps");
       if (!locked.ok()) GTEST_SKIP() << "no way to lock a folder here";
-      f = failureof([&] { savemap(g, ask); });
+      f = kvtest::ioerrorof([&] { savemap(g, ask); });
     }
     EXPECT_EQ(f.message, c.fulldisk ? "Disk full" : "File access denied");
     EXPECT_EQ(f.path, c.path);
@@ -87,15 +73,15 @@ TEST(FailedSave, AFailedPreviewNamesThePreview) {
     makefolders();
     genstate g = mapstate(512, 512);  // a preview of 263 KiB
     g.islandcount = g.lakecount = g.objectcount = 0;
-    failure f;
+    kvtest::failure f;
     if (fulldisk) {
       kvtest::filesizelimit limit(64 * 1024);
-      f = failureof([&] { generatemap(g); });
+      f = kvtest::ioerrorof([&] { generatemap(g); });
     } else {
       fs::remove("maps/randomizer/tmpminimap.bmp");
       kvtest::lockedfolder locked("maps/randomizer");
       if (!locked.ok()) GTEST_SKIP() << "no way to lock a folder here";
-      f = failureof([&] { generatemap(g); });
+      f = kvtest::ioerrorof([&] { generatemap(g); });
     }
     EXPECT_EQ(f.message, fulldisk ? "Disk full" : "File access denied");
     EXPECT_EQ(f.path, "maps/randomizer/tmpminimap.bmp");
@@ -120,7 +106,7 @@ TEST(MissingFiles, ATileSheetAMapNamesIsNotFoundAlsoWithoutItsFolder) {
     savedmap m;
     m.kind = savedkind::container;
     m.blocksfile = kvtest::cp(c.blocksfile);
-    const failure f = failureof([&] { tilesforsaved(m, "maps\\"); });
+    const kvtest::failure f = kvtest::ioerrorof([&] { tilesforsaved(m, "maps\\"); });
     EXPECT_EQ(f.message, "File not found");
     EXPECT_EQ(f.path, c.path);
   }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-struct failure {
-  std::string message, path;
-};
-
-failure failureof(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ioerror& e) {
-    return {e.what(), e.path()};
-  }
-  return {"no error", ""};
-}
 
 }  // namespace
 
@@ -70,16 +56,16 @@ TEST(ReplacingFile, AFailedWriteOfAUserFileNamesItAndTheCauseAndLeavesTheOlderOn
     kvtest::workfolder wf;
     c.setup();
     const bool older = fs::is_regular_file(fs::symlink_status(c.target));
-    failure f;
+    kvtest::failure f;
     if (c.what == "a full disk") {
       kvtest::filesizelimit limit(1000);
-      f = failureof([&] { writehostfile(c.target, big.data(), big.size()); });
+      f = kvtest::ioerrorof([&] { writehostfile(c.target, big.data(), big.size()); });
     } else if (c.what == "a folder that takes no files") {
       kvtest::lockedfolder locked("d");
       if (!locked.ok()) continue;
-      f = failureof([&] { writehostfile(c.target, big.data(), big.size()); });
+      f = kvtest::ioerrorof([&] { writehostfile(c.target, big.data(), big.size()); });
     } else {
-      f = failureof([&] { writehostfile(c.target, big.data(), big.size()); });
+      f = kvtest::ioerrorof([&] { writehostfile(c.target, big.data(), big.size()); });
     }
     EXPECT_EQ(f.message, c.message);
     EXPECT_EQ(f.path, c.target);
@@ -102,19 +88,19 @@ TEST(ReplacingFile, TheProgramsOwnFilesKeepThePlatformTextsAndNameTheTarget) {
     out.file().write(std::string(n, 'm').data(), n);
     out.commit();
   };
-  failure f = failureof([&] { write("nomaps/Random.kvmap", 10); });
+  kvtest::failure f = kvtest::ioerrorof([&] { write("nomaps/Random.kvmap", 10); });
   EXPECT_EQ(f.message, "Invalid filename");
   EXPECT_EQ(f.path, "nomaps/Random.kvmap");
   {
     kvtest::filesizelimit limit(1000);
-    f = failureof([&] { write("maps/Random.kvmap", 5000); });
+    f = kvtest::ioerrorof([&] { write("maps/Random.kvmap", 5000); });
   }
   EXPECT_EQ(f.message, "Disk full");
   EXPECT_EQ(f.path, "maps/Random.kvmap");
   EXPECT_EQ(readfile("maps/Random.kvmap"), bytes("older"));
   EXPECT_EQ(kvtest::temporariesin("maps"), std::vector<std::string>{});
   ASSERT_EQ(mkfifo("maps/fifo.kvmap", 0644), 0);
-  EXPECT_EQ(failureof([&] { write("maps/fifo.kvmap", 10); }).message, "File access denied");
+  EXPECT_EQ(kvtest::ioerrorof([&] { write("maps/fifo.kvmap", 10); }).message, "File access denied");
 }
 
 TEST(ReplacingFile, TheTargetChangesOnlyAtTheCommit) {

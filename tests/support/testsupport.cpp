@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,15 @@ filesizelimit::~filesizelimit() {
   rlimit old{static_cast<rlim_t>(old_cur_), static_cast<rlim_t>(old_max_)};
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler_);
+}
+
+failure ioerrorof(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const kv::ioerror& e) {
+    return {e.what(), e.path()};
+  }
+  return {"no error", ""};
 }
 
 std::vector<std::string> temporariesin(const fs::path& folder) {

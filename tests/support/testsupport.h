@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ class filesizelimit {
   uint64_t old_cur_ = 0, old_max_ = 0;
   void (*old_handler_)(int) = nullptr;
 };
+
+// The text and the path of the input/output error f throws: "no error" and ""
+// when it ends normally.
+struct failure {
+  std::string message, path;
+};
+failure ioerrorof(const std::function<void()>& f);
 
 // Names in folder that begin with ".kvtmp" or ".kvold": temporaries left behind.
 std::vector<std::string> temporariesin(const std::filesystem::path& folder);
