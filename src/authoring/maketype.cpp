@@ -135,8 +135,7 @@ std::vector<text> writeplannedfiles(const text& mapsdir, const typeplan& p) {
     text path = mapsdir + tocp1251lossy(f.path);
     for (char& c : path)
       if (c == '/') c = '\\';
-    const text temporary = stage.stage(path);
-    writewholefile(temporary, f.bytes.data(), f.bytes.size());
+    stage.stage(path).write(f.bytes.data(), f.bytes.size());
   }
   return stage.commit();
 }

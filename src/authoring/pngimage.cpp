@@ -2,10 +2,8 @@
 
 #include <png.h>
 
-#include <system_error>
-
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/replacingfile.h"
 
 namespace kv {
 
@@ -43,19 +41,7 @@ void writepng(const std::filesystem::path& path, const rgbaimage& picture) {
   std::vector<uint8_t> png(size);
   if (!png_image_write_to_memory(&image, png.data(), &size, 0, picture.rgba.data(), 0, nullptr))
     throw refusal("Рисунок не удалось закодировать в PNG.");
-  std::filesystem::path temporary = path;
-  temporary += ".kvtmp";
-  {
-    outfile out{temporary};
-    out.write(png.data(), size);
-    out.close();
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    throw ioerror("File access denied", path.string());
-  }
+  writehostfile(path, png.data(), size);
 }
 
 }  // namespace kv

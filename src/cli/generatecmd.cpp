@@ -54,7 +54,10 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   applymapoptions(g, opts);
 
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
-  if (opts.tmx) checktmxname(*opts.tmx);
+  if (opts.tmx) {
+    checktmxname(*opts.tmx);
+    checksidefiles(*opts.tmx, opts.force);
+  }
 
   // Every option is checked before the first file is written: a refused
   // name or size must not leave a preview bitmap behind.
@@ -106,7 +109,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
 
   bar.clear();
   if (opts.tmx) {
-    exportgenerated(*g.map, g.mapsdir, *opts.tmx, out);
+    exportgenerated(*g.map, g.mapsdir, *opts.tmx, opts.force, out);
     out << std::flush;
   }
 

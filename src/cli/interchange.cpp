@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string_view>
+#include <system_error>
 
 #include "catalogue/maptypes.h"
 #include "generation/genstate.h"
@@ -11,6 +14,7 @@
 #include "output/tmx.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/hostfiles.h"
 #include "statsformat.h"
 
@@ -169,19 +173,59 @@ void render(const savedopts& opts, std::ostream& out) {
   out << "wrote\t" << opts.output << '\n';
 }
 
+// The files an export to OUT.tmx writes beside it: the tileset OUT.tsx and
+// its picture OUT-tiles.png.
+struct tiledsides {
+  fs::path tsx, picture;
+};
+
+tiledsides sidefilesof(const fs::path& tmx) {
+  tiledsides s{tmx, tmx};
+  s.tsx.replace_extension(".tsx");
+  s.picture.replace_filename(tmx.stem().string() + "-tiles.png");
+  return s;
+}
+
+bool present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A tileset an export wrote is well under this.
+constexpr uint64_t maxtsxbytes = 64 * 1024;
+
+// The side files that stand beside OUT.tmx and that no earlier export to that
+// name wrote: OUT.tsx unless it is a tileset as an export writes it with
+// OUT-tiles.png as its image, and OUT-tiles.png unless such a tileset stands
+// beside it.
+std::vector<fs::path> foreignsidefiles(const tiledsides& s) {
+  bool owntsx = false;
+  if (present(s.tsx)) {
+    try {
+      const std::vector<uint8_t> b = readhostfile(s.tsx, maxtsxbytes);
+      owntsx = tilesetofimage(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
+                              s.picture.filename().string());
+    } catch (const kverror&) {
+    }
+  }
+  std::vector<fs::path> foreign;
+  if (present(s.tsx) && !owntsx) foreign.push_back(s.tsx);
+  if (present(s.picture) && !owntsx) foreign.push_back(s.picture);
+  return foreign;
+}
+
 // The Tiled map, its tileset and the tileset's image. Every tile number of
 // the map gets a tile in the set, grey where the sheet lacks it, so that the
 // numbers stay as they are.
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                const drawtiles& tiles, const std::string& name, const fs::path& tmx,
+                const drawtiles& tiles, const std::string& name, const fs::path& tmx, bool force,
                 std::ostream& out) {
   checktmxname(tmx);
+  checksidefiles(tmx, force);
   const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
   const int count = static_cast<int>(std::max<int64_t>(
       {std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
-  fs::path tsx = tmx, png = tmx;
-  tsx.replace_extension(".tsx");
-  png.replace_extension(".png");
+  const auto [tsx, png] = sidefilesof(tmx);
   // The tileset image is the map of tiles 0 to count - 1 in rows of ten.
   const int rows = (count + sheetcolumns - 1) / sheetcolumns;
   std::vector<uint16_t> all(static_cast<size_t>(rows) * sheetcolumns);
@@ -199,13 +243,14 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
 
 void exporttmx(const savedopts& opts, std::ostream& out) {
   checktmxname(opts.output);
+  checksidefiles(opts.output, opts.force);
   const savedmap m = readsavedmap(opts.file);
   const genstate g = catalogue();
   const drawtiles tiles = tilesfor(m, g);
   const typeinfo t = maptypeof(m, g);
   const fs::path tmx = opts.output;
   writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(),
-             tmx, out);
+             tmx, opts.force, out);
 }
 
 CLI::Validator tilesizecheck() {
@@ -229,11 +274,22 @@ void checktmxname(const fs::path& tmx) {
     throw refusal("Имя карты Tiled «" + tmx.string() + "» должно оканчиваться на .tmx.");
 }
 
-void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, std::ostream& out) {
+void checksidefiles(const fs::path& tmx, bool force) {
+  if (force) return;
+  const std::vector<fs::path> foreign = foreignsidefiles(sidefilesof(tmx));
+  if (foreign.empty()) return;
+  std::string names;
+  for (const fs::path& f : foreign) names += (names.empty() ? "" : ", ") + f.string();
+  throw refusal("Рядом с «" + tmx.string() + "» уже есть файлы, которые записала не выгрузка в него: " +
+                names + ". Чтобы заменить их, добавьте --force.");
+}
+
+void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, bool force,
+                     std::ostream& out) {
   checkmapsrelative(m.type.blocksfile);
   const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
   const drawtiles tiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())};
-  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, out);
+  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, force, out);
 }
 
 savedcommands addsavedcommands(CLI::App& app, savedopts& opts) {
@@ -256,11 +312,13 @@ savedcommands addsavedcommands(CLI::App& app, savedopts& opts) {
   c.render->footer(savedfooter);
 
   c.exporttmx = app.add_subcommand(
-      "export", "Write a saved map as a Tiled map (.tmx) with its tileset (.tsx and .png)");
+      "export", "Write a saved map as a Tiled map (.tmx) with its tileset (.tsx and -tiles.png)");
   c.exporttmx->add_option("FILE", opts.file, "The saved map")->required();
-  c.exporttmx->add_option("--tmx", opts.output, "The Tiled map; OUT.tsx and OUT.png go beside it")
+  c.exporttmx->add_option("--tmx", opts.output, "The Tiled map; OUT.tsx and OUT-tiles.png go beside it")
       ->required()
       ->type_name("OUT.tmx");
+  c.exporttmx->add_flag("--force", opts.force,
+                        "Replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
   c.exporttmx->footer(savedfooter);
   return c;
 }

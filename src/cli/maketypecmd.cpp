@@ -1,12 +1,12 @@
 #include "maketypecmd.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "authoring/pngimage.h"
 #include "authoring/tileset.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 namespace kv {
 namespace {
@@ -19,30 +19,13 @@ std::vector<uint8_t> readinput(const std::string& path) {
   return in.readrest();
 }
 
-void writeoutput(const std::string& path, const void* data, size_t n) {
-  const std::filesystem::path target(path);
-  std::filesystem::path temporary = target;
-  temporary += ".kvtmp";
-  {
-    outfile out{temporary};
-    out.write(data, n);
-    out.close();
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    throw ioerror("File access denied", path);
-  }
-}
-
 void writetemplate(const std::string& path, std::ostream& out) {
   writepng(std::filesystem::path(path), rgbaimage{templatewidth, templateheight, templatergba()});
   out << "wrote\t" << path << '\n';
   std::filesystem::path description(path);
   description.replace_extension(".txt");
   const std::string text = templatedescription();
-  writeoutput(description.string(), text.data(), text.size());
+  writehostfile(description, text.data(), text.size());
   out << "wrote\t" << description.string() << '\n';
 }
 

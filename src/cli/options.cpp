@@ -318,8 +318,10 @@ parseresult parseargs(int argc, const char* const* argv) {
   generate->add_option("--render", render, "Also draw the whole map with its tile sheet as PNG")
       ->type_name("FILE.png");
   std::string tmx;
-  generate->add_option("--tmx", tmx, "Also write the map for Tiled (OUT.tsx and OUT.png beside it)")
+  generate->add_option("--tmx", tmx, "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
       ->type_name("OUT.tmx");
+  generate->add_flag("--force", opts.force,
+                     "With --tmx: replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
   std::string tilesize;
   generate->add_option("--tile-size", tilesize, "Pixels per tile in the picture (default 64)")
       ->check(CLI::Validator(

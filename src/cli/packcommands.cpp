@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
+#include "platform/replacingfile.h"
 #include "progressbar.h"
 #include "statsformat.h"
 

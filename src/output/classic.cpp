@@ -36,6 +36,11 @@ uint64_t wrlsize(uint16_t width, uint16_t height, uint16_t tilecount) {
 
 void writewrl(const wrlparts& p, const text& path) {
   outfile file(path);
+  writewrl(p, file);
+  file.close();
+}
+
+void writewrl(const wrlparts& p, outfile& file) {
   chunkout out(file);
   out.put(p.header.data(), p.header.size());
   out.putu16(p.width);
@@ -47,7 +52,6 @@ void writewrl(const wrlparts& p, const text& path) {
   out.put(p.palette.data(), p.palette.size());
   putpiece(p.passability, out);
   out.flush();
-  file.close();
 }
 
 wrlparts mapwrlparts(const genmap& m, const text& sheetpath, const text& passpath,
@@ -139,6 +143,12 @@ text tilepath(const text& folder, uint32_t n) {
 }  // namespace
 
 void buildwrl(const text& folder, const text& outpath) {
+  staging out;
+  buildwrl(folder, out.stage(outpath));
+  out.commit();
+}
+
+void buildwrl(const text& folder, outfile& file) {
   wrlparts p;
   p.header = readstart<5>(folder + "\\hdr.dat");
   p.palette = readstart<768>(folder + "\\pallete.dat");
@@ -174,9 +184,7 @@ void buildwrl(const text& folder, const text& outpath) {
                 }
               }};
 
-  staging out;
-  writewrl(p, out.stage(outpath));
-  out.commit();
+  writewrl(p, file);
 }
 
 }  // namespace kv

@@ -35,8 +35,9 @@ struct wrlparts {
 // Bytes of a world file: 779 + 3 a cell + 4097 a tile.
 uint64_t wrlsize(uint16_t width, uint16_t height, uint16_t tilecount);
 
-// Writes the world file of parts at path (created anew).
+// Writes the world file of parts at path (created anew), or into file.
 void writewrl(const wrlparts& parts, const text& path);
+void writewrl(const wrlparts& parts, outfile& file);
 
 // The world file of a map that fits it (checkclassicfit): the map's grids,
 // the tiles of the sheet at sheetpath and the passability table at passpath,
@@ -62,5 +63,7 @@ void cuttiles(const text& sheetpath, const text& workdir, const text& within = t
 // begun, and the world file replaces an older one only once it is complete:
 // a missing or short piece leaves no new world file.
 void buildwrl(const text& folder, const text& outpath);
+// The same into file, which the caller puts in place.
+void buildwrl(const text& folder, outfile& file);
 
 }  // namespace kv

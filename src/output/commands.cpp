@@ -78,7 +78,7 @@ std::vector<text> savenative(const genstate& g, const genmap& m) {
         if (direct)
           writepiece(piece, out.stage(targets[i]));
         else
-          copyfile(inworkspace(piece.name), out.stage(targets[i]));
+          writepiece(copiedpiece(piece.name, inworkspace(piece.name)), out.stage(targets[i]));
       }
       break;
   }
@@ -99,7 +99,7 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   clearworkdir(g);
 
   staging out;
-  const text target = out.stage(savetargets(g)[0]);
+  outfile& target = out.stage(savetargets(g)[0]);
   const text sheet = g.mapsdir + m.type.blocksfile, pass = g.mapsdir + m.type.passfile;
   if (straight(g, {"bigmap.dat", "minimap.dat", "map.cfg", "hdr.dat", "pallete.dat", "passtab.dat"},
                true)) {
@@ -156,7 +156,7 @@ void generatemap(genstate& g) {
   const text preview = previewpath(g);
   try {
     staging out;
-    writeminibmp(*g.map, out.stage(preview));
+    writepiece(minibmppiece(*g.map), out.stage(preview));
     out.commit();
   } catch (...) {
     deletefile(preview);

@@ -152,6 +152,12 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock,
 void packfolder(const text& folder, const text& outpath, const std::vector<streampiece>& pieces) {
   if (!folderexists(folder)) throw ioerror("Invalid filename", hostpath(folder).string());
   outfile out(outpath);
+  packfolder(folder, out, pieces);
+  out.close();
+}
+
+void packfolder(const text& folder, outfile& out, const std::vector<streampiece>& pieces) {
+  if (!folderexists(folder)) throw ioerror("Invalid filename", hostpath(folder).string());
   packstate s{out, 0, 0, folder};
   s.rootcount = 0;
   writeheader(s);  // reserves block 0; rewritten once rootcount is known
@@ -161,7 +167,6 @@ void packfolder(const text& folder, const text& outpath, const std::vector<strea
   out.seek(0);
   writeheader(s);
   out.seek(end);
-  out.close();
 }
 
 }  // namespace kv

@@ -60,6 +60,8 @@ struct packstate {
 // the entry's path, as writing it there would be.
 void packfolder(const text& folder, const text& outpath,
                 const std::vector<streampiece>& pieces = {});
+// The same into out, which the caller closes and puts in place.
+void packfolder(const text& folder, outfile& out, const std::vector<streampiece>& pieces = {});
 
 // The entries of folder, pieces among them (see packfolder), in the order
 // and with the attributes the container gives them.

@@ -67,10 +67,14 @@ void putpiece(const streampiece& piece, chunkout& out) {
 
 void writepiece(const streampiece& piece, const text& path) {
   outfile file(path);
+  writepiece(piece, file);
+  file.close();
+}
+
+void writepiece(const streampiece& piece, outfile& file) {
   chunkout out(file);
   putpiece(piece, out);
   out.flush();
-  file.close();
 }
 
 streampiece copiedpiece(const text& name, const text& source, const text& within,

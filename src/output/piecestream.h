@@ -54,8 +54,9 @@ struct streampiece {
 // Puts the piece's bytes and checks that they are as many as it announced.
 void putpiece(const streampiece& piece, chunkout& out);
 
-// Writes the piece as the whole file at path (created anew).
+// Writes the piece as the whole file at path (created anew), or into file.
 void writepiece(const streampiece& piece, const text& path);
+void writepiece(const streampiece& piece, outfile& file);
 
 // The piece name whose bytes are the file at source, copied in chunks: the
 // whole file, or its first length bytes when given. The file is opened here,

@@ -4,6 +4,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 namespace kv {
 
@@ -65,16 +66,10 @@ bool applypreset(genstate& g) {
 }
 
 void writepreset(const text& path, const presettyp& p) {
-  const text temporary = temporarybeside(path, 0);
   const std::array<uint8_t, presetfilesize> bytes = presetbytes(p);
-  try {
-    writewholefile(temporary, bytes.data(), bytes.size());
-    renamefile(temporary, path);
-  } catch (const ioerror& e) {
-    deletefile(temporary);
-    // The user asked for the preset, not for the temporary file.
-    throw ioerror(e.what(), hostpath(path).string());
-  }
+  replacingfile out(hostpath(path));
+  out.file().write(bytes.data(), bytes.size());
+  out.commit();
 }
 
 void savepreset(genstate& g, int32_t count) {

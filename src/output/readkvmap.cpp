@@ -7,6 +7,7 @@
 #include "output/container.h"
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
+#include "platform/replacingfile.h"
 
 namespace kv {
 

@@ -11,6 +11,7 @@
 #include "output/tilesheet.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 
 namespace kv {
 namespace {
@@ -124,17 +125,15 @@ void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::p
     return tiles.emplace(n, scaled(fulltile(sheet, n), tilesize)).first->second;
   };
 
-  std::filesystem::path temporary = path;
-  temporary += ".kvtmp";
+  replacingfile out(path, naming::user);
   png_structp png = nullptr;
   png_infop info = nullptr;
   try {
-    outfile out(temporary);
     png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngfailed, pngwarning);
     if (!png) throw refusal("Рисунок не удалось закодировать в PNG.");
     info = png_create_info_struct(png);
     if (!info) throw refusal("Рисунок не удалось закодировать в PNG.");
-    png_set_write_fn(png, &out, writepng, flushpng);
+    png_set_write_fn(png, &out.file(), writepng, flushpng);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width * size),
                  static_cast<png_uint_32>(static_cast<size_t>(m.height) * size), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -154,11 +153,9 @@ void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::p
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    out.close();
-    renamefile(temporary, path);
+    out.commit();
   } catch (...) {
     if (png) png_destroy_write_struct(&png, &info);
-    deletefile(temporary);
     throw;
   }
 }

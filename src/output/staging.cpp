@@ -1,7 +1,5 @@
 #include "output/staging.h"
 
-#include "platform/files.h"
-
 namespace kv {
 
 void removeleftovers(const genstate& g) {
@@ -9,23 +7,18 @@ void removeleftovers(const genstate& g) {
   removestaletemporaries(g.mapsdir + "randomizer");
 }
 
-staging::~staging() {
-  for (size_t i = renamed_; i < files_.size(); ++i) deletefile(files_[i].first);
-}
-
-text staging::stage(const text& target) {
-  // Short names: a target name at the file system's limit still has a temporary.
-  text temporary = temporarybeside(target, static_cast<int>(files_.size()));
-  files_.emplace_back(temporary, target);
-  return temporary;
+outfile& staging::stage(const text& target) {
+  files_.push_back(
+      std::make_unique<replacingfile>(hostpath(target), naming::program, static_cast<int>(files_.size())));
+  targets_.push_back(target);
+  return files_.back()->file();
 }
 
 std::vector<text> staging::commit() {
-  replaceall(files_);
-  renamed_ = files_.size();
-  std::vector<text> targets;
-  for (const auto& f : files_) targets.push_back(f.second);
-  return targets;
+  std::vector<replacingfile*> files;
+  for (const auto& f : files_) files.push_back(f.get());
+  commitall(files);
+  return targets_;
 }
 
 }  // namespace kv

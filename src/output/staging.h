@@ -1,13 +1,16 @@
 // Finished maps replace an older map of the same name only once they are
-// complete: each is written under a temporary name beside its target and
-// renamed over it at the end, so a failed save leaves the older map intact
-// (all of its files: the open mode's three are replaced together or not at all).
+// complete: each is written into a replacingfile beside its target and put in
+// place at the end, so a failed save leaves the older map intact (all of its
+// files: the open mode's three are replaced together or not at all), and an
+// error names the map's file, never a temporary.
 #pragma once
 
-#include <utility>
+#include <memory>
 #include <vector>
 
 #include "generation/genstate.h"
+#include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -20,18 +23,18 @@ class staging {
   staging() = default;
   staging(const staging&) = delete;
   staging& operator=(const staging&) = delete;
-  // Removes every temporary file not renamed yet.
-  ~staging();
 
-  // The temporary path to write target's content to.
-  text stage(const text& target);
-  // Renames every staged file over its target, all or nothing; returns the
-  // targets.
+  // The file to write the content of target (a program path) into. A
+  // target that is a folder or a device is refused here, before anything
+  // is written.
+  outfile& stage(const text& target);
+  // Puts every staged file in place of its target, all or nothing; returns
+  // the targets. Files not committed are removed when the staging goes.
   std::vector<text> commit();
 
  private:
-  std::vector<std::pair<text, text>> files_;  // temporary, target
-  size_t renamed_ = 0;
+  std::vector<std::unique_ptr<replacingfile>> files_;
+  std::vector<text> targets_;
 };
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 #include "output/tileset.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "catalogue/maptypes.h"
 #include "output/bitmap.h"
@@ -56,6 +58,12 @@ drawtiles tilesforsaved(const savedmap& m, const text& mapsdir) {
   // outside it.
   checkmapsrelative(m.blocksfile);
   const std::filesystem::path path = hostpath(mapsdir + m.blocksfile);
+  // The map names one file; when nothing stands there, that file is what is
+  // missing, also when its folder is missing too (the map's type is not
+  // installed).
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+    throw ioerror("File not found", path.string());
   return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
 }
 

@@ -49,6 +49,12 @@ std::string tmxdocument(int32_t width, int32_t height, const std::vector<uint16_
   return out;
 }
 
+bool tilesetofimage(std::string_view tsx, const std::string& imagefile) {
+  const std::string start = std::string(header) + "<tileset " + versions + " name=\"";
+  const std::string image = "\n <image source=\"" + xmlescape(imagefile) + "\" width=\"";
+  return tsx.substr(0, start.size()) == start && tsx.find(image) != std::string_view::npos;
+}
+
 std::string tsxdocument(const std::string& name, const std::string& imagefile, int count) {
   const int rows = (count + columns - 1) / columns;
   std::string out = header;

@@ -21,4 +21,9 @@ std::string tmxdocument(int32_t width, int32_t height, const std::vector<uint16_
 // The TSX document of count tiles in an image of ten tiles a row.
 std::string tsxdocument(const std::string& name, const std::string& imagefile, int count);
 
+// Whether tsx (a file's bytes) is a tileset document as tsxdocument writes it
+// whose image is imagefile: how an export recognises the tileset an earlier
+// export of the same name wrote.
+bool tilesetofimage(std::string_view tsx, const std::string& imagefile);
+
 }  // namespace kv

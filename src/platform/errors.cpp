@@ -14,7 +14,36 @@ std::string ioerror::usertext() const {
   return out;
 }
 
-std::string errnotext(int err) {
+namespace {
+
+std::string usertext(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return "Папка не найдена";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case EEXIST:
+    case ETXTBSY: return "Нет доступа";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "Диск заполнен";
+    case EISDIR: return "Это папка";
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP: return "Недопустимое имя файла";
+    case EMFILE:
+    case ENFILE: return "Слишком много открытых файлов";
+    default: return "Ошибка ввода-вывода " + std::to_string(err);
+  }
+}
+
+}  // namespace
+
+std::string errnotext(int err, naming who) {
+  if (who == naming::user) return usertext(err);
   switch (err) {
     case ENOENT: return "File not found";
     case ENOTDIR:
@@ -38,9 +67,9 @@ std::string errnotext(int err) {
   }
 }
 
-void throwioerror(int err, const std::string& path) {
-  std::string message = errnotext(err);
-  if (err == ENOENT) {
+void throwioerror(int err, const std::string& path, naming who) {
+  std::string message = errnotext(err, who);
+  if (who == naming::program && err == ENOENT) {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) message = "Invalid filename";

@@ -44,11 +44,26 @@ class refusal : public kverror {
   std::string usertext() const override { return what(); }
 };
 
-// The platform text for an errno value, as Windows words it.
-std::string errnotext(int err);
+// Whose terms an error about a file is put in. The program's own files (the
+// maps folder, the workspace, the map types) get the platform's texts, as
+// Windows words them; a file the user named to be written (a picture, a Tiled
+// map, a manifest, a template) gets this tool's own texts, which say what is
+// wrong with its folder or the disk.
+enum class naming { program, user };
 
-// Throws the ioerror for errno value err at host path path. A missing file
-// whose folder is missing too is "Invalid filename", as on Windows.
-[[noreturn]] void throwioerror(int err, const std::string& path);
+// The text for an errno value: as Windows words it, or for a file the user
+// named to be written: "Папка не найдена", "Нет доступа", "Диск заполнен",
+// "Это папка", "Недопустимое имя файла", "Слишком много открытых файлов",
+// otherwise "Ошибка ввода-вывода N".
+std::string errnotext(int err, naming who = naming::program);
+
+// Throws the ioerror for errno value err at host path path. In the program's
+// terms a missing file whose folder is missing too is "Invalid filename", as
+// on Windows.
+[[noreturn]] void throwioerror(int err, const std::string& path, naming who = naming::program);
+
+// The text for a file the user named to be written whose name is taken by
+// something that is not a file (a FIFO, a device, a socket).
+constexpr const char* notafiletext = "Это не обычный файл";
 
 }  // namespace kv

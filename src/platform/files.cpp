@@ -1,18 +1,15 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #include "platform/bytes.h"
@@ -72,15 +69,6 @@ std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
   }
   if (!best) return std::nullopt;
   return bestpath;
-}
-
-std::string temporarysuffix() {
-  static std::random_device device;
-  static std::mt19937_64 engine(device());
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string out = ".";
-  for (int i = 0; i < 10; ++i) out += digits[engine() % 36];
-  return out + ".kvtmp";
 }
 
 }  // namespace
@@ -268,18 +256,29 @@ std::vector<uint8_t> infile::readrest() {
 
 // ---- outfile ----
 
-outfile::outfile(const text& path) : host_(hostpath(path).string()) { open(); }
-outfile::outfile(const fs::path& host) : host_(host.string()) { open(); }
+outfile::outfile(const text& path) : host_(hostpath(path).string()), shown_(host_) { open(); }
+outfile::outfile(const fs::path& host) : host_(host.string()), shown_(host_) { open(); }
+
+outfile::outfile(int fd, std::string host, std::string shown, naming who)
+    : host_(std::move(host)), shown_(std::move(shown)), who_(who) {
+  if (!(file_ = fdopen(fd, "wb"))) {
+    const int err = errno;
+    ::close(fd);
+    fail(err);
+  }
+}
+
+void outfile::fail(int err) const { throwioerror(err, shown_, who_); }
 
 void outfile::open() {
   struct stat st {};
-  if (lstat(host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host_);
+  if (lstat(host_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fail(EISDIR);
   // Removed first and then created exclusively: a link or a second name of
   // another file at this name is never written through.
   ::unlink(host_.c_str());
   int fd = ::open(host_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                   0666);
-  if (fd < 0) throwioerror(errno, host_);
+  if (fd < 0) fail(errno);
   int err = 0;
   if (fstat(fd, &st) != 0) err = errno;
   else if (!S_ISREG(st.st_mode)) err = EACCES;  // a FIFO or device at the name
@@ -287,7 +286,7 @@ void outfile::open() {
   if (err == 0 && !(file_ = fdopen(fd, "wb"))) err = errno;
   if (err != 0) {
     ::close(fd);
-    throwioerror(err, host_);
+    fail(err);
   }
 }
 
@@ -297,7 +296,7 @@ outfile::~outfile() {
 
 void outfile::write(const void* data, size_t n) {
   if (n == 0) return;
-  if (std::fwrite(data, 1, n, file_) != n) throwioerror(errno ? errno : EIO, host_);
+  if (std::fwrite(data, 1, n, file_) != n) fail(errno ? errno : EIO);
   pos_ += n;
 }
 
@@ -314,15 +313,21 @@ void outfile::writeu32(uint32_t v) {
 }
 
 void outfile::seek(uint64_t position) {
-  if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) throwioerror(errno, host_);
+  if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) fail(errno);
   pos_ = position;
+}
+
+void outfile::sync() {
+  if (!file_) return;
+  if (std::fflush(file_) != 0) fail(errno ? errno : EIO);
+  if (::fsync(fileno(file_)) != 0 && errno != EINVAL) fail(errno);
 }
 
 void outfile::close() {
   if (!file_) return;
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fclose(f) != 0) throwioerror(errno ? errno : EIO, host_);
+  if (std::fclose(f) != 0) fail(errno ? errno : EIO);
 }
 
 // ---- whole files ----
@@ -376,38 +381,6 @@ void writewholefile(const text& path, const void* data, size_t n) {
   out.close();
 }
 
-namespace {
-
-// A name no other temporary of this process (any thread) or of another
-// process has: the process id and a running number.
-text uniquetail() {
-  static std::atomic<uint64_t> next{0};
-  return std::to_string(getpid()) + "-" + std::to_string(next.fetch_add(1));
-}
-
-}  // namespace
-
-text temporarybeside(const text& target, int slot) {
-  size_t cut = target.find_last_of("\\/");
-  text folder = cut == text::npos ? text() : target.substr(0, cut + 1);
-  return folder + ".kvtmp" + numtext(slot) + "-" + uniquetail();
-}
-
-void removestaletemporaries(const text& folder) noexcept {
-  try {
-    for (const direntry& e : listdir(folder + "\\.kvtmp*")) {
-      if (e.folder) continue;
-      // ".kvtmp<slot>-<pid>-<n>": a run that is still going (a map pack
-      // beside this run) keeps its temporaries.
-      const size_t dash = e.name.find('-');
-      const int32_t pid = dash == text::npos ? 0 : textnumber(e.name.substr(dash + 1));
-      if (pid > 0 && pid != getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
-      deletefile(e.host);
-    }
-  } catch (...) {
-  }
-}
-
 bool plainfilename(const text& name, const text& suffix) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name)
@@ -458,92 +431,6 @@ text makeprivatefolder(const char* prefix) {
 void removefolder(const text& path) noexcept {
   std::error_code ec;
   fs::remove_all(hostpath(path), ec);
-}
-
-// The temporary is created exclusively and never through a symbolic link, so
-// that nothing that stands beside the target is written through.
-void writehostfile(const fs::path& path, const void* data, size_t n) {
-  const std::string host = path.string();
-  struct stat st {};
-  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throwioerror(EISDIR, host);
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = host + temporarysuffix();
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throwioerror(errno, host);
-  }
-  if (fd < 0) throwioerror(EEXIST, host);
-  auto fail = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
-    throwioerror(err, host);
-  };
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd, bytes + done, n - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) fail(put < 0 ? errno : EIO);
-    done += static_cast<size_t>(put);
-  }
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) fail(errno);
-  if (std::rename(temporary.c_str(), host.c_str()) != 0) fail(errno);
-}
-
-void renamefile(const text& from, const text& to) { renamefile(hostpath(from), hostpath(to)); }
-
-void renamefile(const fs::path& from, const fs::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) throwioerror(errno, to.string());
-}
-
-void replaceall(const std::vector<std::pair<text, text>>& moves) {
-  struct step {
-    fs::path from, to, aside;
-    bool had = false;
-  };
-  // Host paths resolved once, before anything moves, so that a target found
-  // under another letter case is the one replaced and the one put back.
-  std::vector<step> steps;
-  for (size_t i = 0; i < moves.size(); ++i) {
-    step s{hostpath(moves[i].first), hostpath(moves[i].second), {}, false};
-    s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
-    struct stat st {};
-    if (lstat(s.to.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, s.to.string());
-      s.had = true;
-    }
-    steps.push_back(std::move(s));
-  }
-  size_t aside = 0, renamed = 0;
-  try {
-    for (; aside < steps.size(); ++aside) {
-      const step& s = steps[aside];
-      if (s.had && std::rename(s.to.c_str(), s.aside.c_str()) != 0)
-        throwioerror(errno, s.to.string());
-    }
-    for (; renamed < steps.size(); ++renamed) {
-      const step& s = steps[renamed];
-      if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string());
-    }
-  } catch (...) {
-    for (size_t i = 0; i < aside; ++i) {
-      const step& s = steps[i];
-      if (s.had) {
-        std::rename(s.aside.c_str(), s.to.c_str());
-      } else if (i < renamed) {
-        std::error_code ec;
-        fs::remove(s.to, ec);
-      }
-    }
-    throw;
-  }
-  for (const step& s : steps) {
-    std::error_code ec;
-    if (s.had) fs::remove(s.aside, ec);
-  }
 }
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -116,12 +117,21 @@ class outfile {
   void writeu32(uint32_t v);
   void seek(uint64_t position);
   uint64_t tell() const { return pos_; }
+  // Hands every byte written to the disk and waits until it holds them.
+  void sync();
   void close();
   const std::string& hostname() const { return host_; }
 
  private:
+  friend class replacingfile;
+  // Takes over fd, open for writing on the regular file host; errors name
+  // shown, in who's terms.
+  outfile(int fd, std::string host, std::string shown, naming who);
   void open();
+  [[noreturn]] void fail(int err) const;
   std::string host_;
+  std::string shown_;  // the path errors name
+  naming who_ = naming::program;
   std::FILE* file_ = nullptr;
   uint64_t pos_ = 0;
 };
@@ -137,14 +147,6 @@ void writetextfile(const text& path, const std::vector<text>& lines);
 
 std::vector<uint8_t> readwholefile(const text& path);
 void writewholefile(const text& path, const void* data, size_t n);
-
-// A short temporary name in target's folder (".kvtmp", slot, the process id
-// and a running number), so that neither a long target name nor the
-// temporary exceeds the file system's name limit, and no two saves (threads
-// of a batch included) share one.
-text temporarybeside(const text& target, int slot);
-// Deletes the temporaries a killed run left in folder; never reports a failure.
-void removestaletemporaries(const text& folder) noexcept;
 
 // A name the file system can take as one folder entry: not empty, not "." or
 // "..", without separators or control characters, and within the name limit
@@ -170,15 +172,5 @@ void checkplainname(const text& name, const text& shownpath, const text& suffix 
 // inside and never reports a failure.
 text makeprivatefolder(const char* prefix);
 void removefolder(const text& path) noexcept;
-// Writes a whole file at a host path given by the user (not a program path):
-// under a temporary name beside it, renamed over it once complete.
-void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
-// Renames a file over another in the same file system, replacing it.
-void renamefile(const text& from, const text& to);
-void renamefile(const std::filesystem::path& from, const std::filesystem::path& to);
-// Renames each (temporary, target) pair's temporary over its target, all or
-// nothing: a folder among the targets fails before anything moves, the old
-// targets are moved aside first and put back when a rename fails.
-void replaceall(const std::vector<std::pair<text, text>>& moves);
 
 }  // namespace kv

@@ -1,8 +1,8 @@
 // Files named by the user on the command line (a saved map to read, a folder to
 // extract into, a picture or a Tiled map to write): host paths, UTF-8. Reads
 // take regular files only and bound their size; every write goes to a
-// temporary created exclusively beside the target and is renamed over it, so a
-// failed write never leaves half a file under the target's name.
+// replacingfile (platform/replacingfile.h), so a failed write never leaves half
+// a file under the target's name.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
 
-// Writes are platform/files.h's writehostfile. Before a long run whose result
+// Writes are platform/replacingfile.h's writehostfile.
 // goes to path: throws ioerror unless a file can be written there, its folder
 // existing ("Invalid filename" otherwise) and taking new files, and path
 // naming no folder ("File access denied" for both).

@@ -1,6 +1,7 @@
 #include "ui/mapview.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -25,6 +26,7 @@
 #include "output/tileset.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/replacingfile.h"
 #include "ui/errortext.h"
 #include "ui/longwork.h"
 
@@ -739,15 +741,13 @@ void mapview::opensaved(const QString& path, const text& mapsdir) {
 
 void mapview::saveview(const QString& path) {
   const QImage shown = canvas_->picture();
-  // Through a temporary renamed into place, as every file the tool writes.
-  const std::filesystem::path target(path.toStdString());
-  std::filesystem::path temporary = target;
-  temporary += ".kvtmp";
-  if (!shown.save(QString::fromStdString(temporary.string()), "PNG")) {
-    deletefile(temporary);
-    throw ioerror("I/O error", target.string());
-  }
-  renamefile(temporary, target);
+  // Encoded in memory, then written as every file the tool writes: whole or
+  // not at all, and an error names the picture.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!shown.save(&buffer, "PNG")) throw refusal("Рисунок не удалось закодировать в PNG.");
+  writehostfile(std::filesystem::path(path.toStdString()), png.constData(), static_cast<size_t>(png.size()));
 }
 
 void mapview::savewholemap(const QString& path, int tilesize) {

@@ -989,7 +989,7 @@ TEST(kvrand, ExportedTiledMapHoldsTheTileGrid) {
   fs::create_directories("tiled");
   runresult r = kvrand({"export", "maps/Random.cfg", "--tmx", "tiled/карта.tmx"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "wrote\ttiled/карта.png\nwrote\ttiled/карта.tsx\nwrote\ttiled/карта.tmx\n");
+  EXPECT_EQ(r.out, "wrote\ttiled/карта-tiles.png\nwrote\ttiled/карта.tsx\nwrote\ttiled/карта.tmx\n");
   const std::string tmx = slurp("tiled/карта.tmx");
   EXPECT_NE(tmx.find("orientation=\"orthogonal\""), std::string::npos);
   EXPECT_NE(tmx.find("width=\"9\" height=\"5\" tilewidth=\"64\" tileheight=\"64\""), std::string::npos);
@@ -1007,7 +1007,7 @@ TEST(kvrand, ExportedTiledMapHoldsTheTileGrid) {
   }
   const std::string tsx = slurp("tiled/карта.tsx");
   EXPECT_NE(tsx.find("name=\"Лето\""), std::string::npos) << tsx;
-  EXPECT_NE(tsx.find("<image source=\"карта.png\" width=\"640\""), std::string::npos) << tsx;
+  EXPECT_NE(tsx.find("<image source=\"карта-tiles.png\" width=\"640\""), std::string::npos) << tsx;
   // Not a .tmx name: refused, nothing written.
   EXPECT_EQ(kvrand({"export", "maps/Random.cfg", "--tmx", "tiled/a.png"}).status, 1);
   EXPECT_FALSE(fs::exists("tiled/a.tsx"));
@@ -1019,10 +1019,10 @@ TEST(kvrand, GenerateWritesTheSameTiledMapAsExportOfTheSavedMap) {
   runresult r = kvrand({"generate", "--width", "12", "--height", "9", "--seed", "3", "--save",
                         "compact", "--tmx", "made.tmx"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "seed\t3\nwrote\tmaps/Random.kvmap\nwrote\tmade.png\nwrote\tmade.tsx\n"
+  EXPECT_EQ(r.out, "seed\t3\nwrote\tmaps/Random.kvmap\nwrote\tmade-tiles.png\nwrote\tmade.tsx\n"
                    "wrote\tmade.tmx\n");
   ASSERT_EQ(kvrand({"export", "maps/Random.kvmap", "--tmx", "made2.tmx"}).status, 0);
-  EXPECT_EQ(slurp("made.png"), slurp("made2.png"));
+  EXPECT_EQ(slurp("made-tiles.png"), slurp("made2-tiles.png"));
   std::string tmx = slurp("made2.tmx");
   tmx.replace(tmx.find("made2.tsx"), 9, "made.tsx");
   EXPECT_EQ(slurp("made.tmx"), tmx);
@@ -1031,6 +1031,136 @@ TEST(kvrand, GenerateWritesTheSameTiledMapAsExportOfTheSavedMap) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, "");
   EXPECT_FALSE(fs::exists("maps/Random.cfg"));
+}
+
+TEST(kvrand, TiledSideFilesNeverReplaceWhatNoEarlierExportWrote) {
+  struct sidecase {
+    std::string what;
+    std::vector<std::pair<std::string, std::string>> before;  // files there before the export
+    bool force;
+    bool refused;
+  };
+  const std::string usertileset = "<?xml version=\"1.0\"?>\n<tileset name=\"mine\">\n"
+                                  " <image source=\"r-tiles.png\"/>\n</tileset>\n";
+  const std::vector<sidecase> cases = {
+      {"a render under the map's own name", {{"r.png", "my render"}}, false, false},
+      {"a picture of the user's under the picture's name", {{"r-tiles.png", "my picture"}}, false, true},
+      {"a tileset of the user's", {{"r.tsx", usertileset}}, false, true},
+      {"a tileset of the user's and its picture", {{"r.tsx", usertileset}, {"r-tiles.png", "pic"}},
+       false, true},
+      {"the user's picture, replaced as asked", {{"r-tiles.png", "my picture"}}, true, false},
+  };
+  for (const sidecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    ASSERT_EQ(kvrand({"generate", "--width", "9", "--height", "5", "--save", "open"}).status, 0);
+    for (const auto& [file, content] : c.before) kvtest::writefile(file, content);
+    std::vector<std::string> args = {"export", "maps/Random.cfg", "--tmx", "r.tmx"};
+    if (c.force) args.push_back("--force");
+    runresult r = kvrand(args);
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      for (const auto& [file, content] : c.before) EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists("r.tmx"));
+      for (const auto& [file, content] : c.before) EXPECT_EQ(slurp(file), content);
+
+      // generate --tmx refuses the same before it makes a map.
+      runresult g = kvrand({"generate", "--width", "9", "--height", "5", "--tmx", "r.tmx"});
+      EXPECT_EQ(g.status, 1);
+      EXPECT_EQ(g.out, "");
+      EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+      for (const auto& [file, content] : c.before) EXPECT_EQ(slurp(file), content);
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote\tr-tiles.png\nwrote\tr.tsx\nwrote\tr.tmx\n");
+    EXPECT_EQ(loadpng("r-tiles.png").width(), 640);
+    if (!c.force) {
+      EXPECT_EQ(slurp("r.png"), "my render");
+    }
+    // The files an earlier export wrote are its own: replaced without asking.
+    runresult again = kvrand({"generate", "--width", "9", "--height", "5", "--tmx", "r.tmx"});
+    EXPECT_EQ(again.status, 0) << again.err;
+  }
+}
+
+TEST(kvrand, AFailedWriteNamesTheFileAskedForAndWhy) {
+  struct writecase {
+    std::string what;
+    std::vector<std::string> args;
+    std::string err;  // after "kvrand: "
+  };
+  const std::vector<writecase> cases = {
+      {"render into a missing folder", {"render", "maps/Random.kvmap", "-o", "nodir/x.png"},
+       "Папка не найдена.\nnodir/x.png\n"},
+      {"generate's render", {"generate", "--width", "8", "--height", "8", "--render", "nodir/x.png"},
+       "Папка не найдена.\nnodir/x.png\n"},
+      {"a Tiled export", {"export", "maps/Random.kvmap", "--tmx", "nodir/r.tmx"},
+       "Папка не найдена.\nnodir/r-tiles.png\n"},
+      {"make-type's template", {"make-type", "--template", "nodir/t.png"},
+       "Папка не найдена.\nnodir/t.png\n"},
+      {"check's coverage sheet", {"check", "0", "--sheet", "nodir/s.png"},
+       "Папка не найдена.\nnodir/s.png\n"},
+      {"a folder at the picture's name", {"render", "maps/Random.kvmap", "-o", "taken.png"},
+       "Это папка.\ntaken.png\n"},
+      {"a compact map whose type is not installed", {"render", "maps/Random.kvmap", "-o", "x.png"},
+       "File not found.\nmaps/tiles/sheet.bmp\n"},
+  };
+  for (const writecase& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    ASSERT_EQ(kvrand({"generate", "--width", "8", "--height", "8", "--save", "compact"}).status, 0);
+    fs::create_directories("taken.png");
+    if (c.what == "a compact map whose type is not installed") fs::rename("maps/tiles", "gone");
+    runresult r = kvrand(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kvrand: " + c.err);
+    EXPECT_EQ(kvtest::temporariesin("."), std::vector<std::string>{});
+  }
+}
+
+TEST(kvrand, AFailedRenderLeavesTheEarlierPictureAndNoTemporary) {
+  struct rendercase {
+    std::string what, script, err;
+  };
+  const std::vector<rendercase> cases = {
+      {"a full disk", "trap '' XFSZ; ulimit -f 4; \"$KVRAND\" render maps/Random.kvmap -o pics/x.png",
+       "kvrand: Диск заполнен.\npics/x.png\n"},
+      {"a folder that takes no files", "\"$KVRAND\" render maps/Random.kvmap -o pics/x.png",
+       "kvrand: Нет доступа.\npics/x.png\n"},
+  };
+  for (const rendercase& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    makeworkspace({summer});
+    ASSERT_EQ(kvrand({"generate", "--width", "40", "--height", "40", "--save", "compact"}).status, 0);
+    kvtest::writefile("pics/x.png", "my earlier picture");
+    runresult r;
+    if (c.what == "a folder that takes no files") {
+      kvtest::lockedfolder locked("pics");
+      if (!locked.ok()) continue;
+      r = shell(c.script);
+    } else {
+      r = shell(c.script);
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(slurp("pics/x.png"), "my earlier picture");
+    EXPECT_EQ(kvtest::temporariesin("pics"), std::vector<std::string>{});
+  }
+
+  // A link planted at the picture's name is replaced, never written through.
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "8", "--height", "8", "--save", "compact"}).status, 0);
+  kvtest::writefile("victim", "not yours");
+  fs::create_symlink("victim", "x.png");
+  ASSERT_EQ(kvrand({"render", "maps/Random.kvmap", "-o", "x.png"}).status, 0);
+  EXPECT_EQ(slurp("victim"), "not yours");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("x.png")));
 }
 
 // Tiled's own renderer draws the exported map to the pixels kvrand draws.

@@ -13,6 +13,7 @@
 #include "output/pieces.h"
 #include "outputfixture.h"
 #include "platform/errors.h"
+#include "platform/replacingfile.h"
 #include "testsupport.h"
 
 using namespace kv;

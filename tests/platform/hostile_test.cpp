@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/lock.h"
+#include "platform/replacingfile.h"
 #include "testsupport.h"
 
 using namespace kv;

@@ -1,11 +1,15 @@
 #include "testsupport.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +48,61 @@ std::vector<uint8_t> readfile(const fs::path& path) {
 }
 
 std::string cp(const std::string& utf8) { return kv::w1251(utf8); }
+
+lockedfolder::lockedfolder(const fs::path& folder) : folder_(folder), root_(geteuid() == 0) {
+  if (!root_) {
+    fs::permissions(folder_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ok_ = true;
+    return;
+  }
+  const std::string command = "chattr +i '" + folder_.string() + "' 2>/dev/null";
+  ok_ = std::system(command.c_str()) == 0;
+}
+
+lockedfolder::~lockedfolder() {
+  if (!root_) {
+    std::error_code ec;
+    fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add, ec);
+  } else if (ok_) {
+    const std::string command = "chattr -i '" + folder_.string() + "'";
+    if (std::system(command.c_str()) != 0) std::abort();  // the test folder could not be removed
+  }
+}
+
+filesizelimit::filesizelimit(uint64_t bytes) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  old_cur_ = old.rlim_cur;
+  old_max_ = old.rlim_max;
+  old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit now{static_cast<rlim_t>(bytes), old.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &now);
+}
+
+filesizelimit::~filesizelimit() {
+  rlimit old{static_cast<rlim_t>(old_cur_), static_cast<rlim_t>(old_max_)};
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler_);
+}
+
+failure ioerrorof(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const kv::ioerror& e) {
+    return {e.what(), e.path()};
+  }
+  return {"no error", ""};
+}
+
+std::vector<std::string> temporariesin(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".kvtmp", 0) == 0 || name.rfind(".kvold", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
 
 void putu16(std::string& out, uint16_t v) {
   out += static_cast<char>(v & 0xFF);

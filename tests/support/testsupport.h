@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,48 @@ class workfolder {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// A folder in which no file can be created or renamed while this lives: its
+// write permission taken away, or, for root, whom permissions do not stop,
+// the immutable attribute set. ok() is false where neither works (the test
+// then has nothing to show).
+class lockedfolder {
+ public:
+  explicit lockedfolder(const std::filesystem::path& folder);
+  ~lockedfolder();
+  lockedfolder(const lockedfolder&) = delete;
+  lockedfolder& operator=(const lockedfolder&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool root_ = false;
+  bool ok_ = false;
+};
+
+// While this lives, no file of this process grows beyond bytes: a write past
+// them fails as on a full disk ("File too large", the signal ignored).
+class filesizelimit {
+ public:
+  explicit filesizelimit(uint64_t bytes);
+  ~filesizelimit();
+  filesizelimit(const filesizelimit&) = delete;
+  filesizelimit& operator=(const filesizelimit&) = delete;
+
+ private:
+  uint64_t old_cur_ = 0, old_max_ = 0;
+  void (*old_handler_)(int) = nullptr;
+};
+
+// The text and the path of the input/output error f throws: "no error" and ""
+// when it ends normally.
+struct failure {
+  std::string message, path;
+};
+failure ioerrorof(const std::function<void()>& f);
+
+// Names in folder that begin with ".kvtmp" or ".kvold": temporaries left behind.
+std::vector<std::string> temporariesin(const std::filesystem::path& folder);
 
 // Writes bytes to a host path (relative to the current directory), creating folders.
 void writefile(const std::filesystem::path& path, const std::string& bytes);

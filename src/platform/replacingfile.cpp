@@ -1,0 +1,184 @@
+#include "platform/replacingfile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace kv {
+namespace {
+
+// "<pid>-<n>-<random>": the process id lets a later run tell a killed run's
+// leftovers from a running one's, the running number keeps this process's
+// threads apart, and the random letters anyone else who guessed.
+std::string uniquetail() {
+  static std::atomic<uint64_t> next{0};
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string tail = std::to_string(getpid()) + "-" + std::to_string(next.fetch_add(1)) + "-";
+  for (int i = 0; i < 6; ++i) tail += letters[engine() % 36];
+  return tail;
+}
+
+std::string temporaryname(int slot) { return ".kvtmp" + std::to_string(slot) + "-" + uniquetail(); }
+
+// Refuses a target that exists and is neither a regular file nor a link to
+// one. A dangling link is no obstacle: it is replaced as a link.
+void checktarget(const fs::path& target, naming who) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return;  // nothing there yet
+  if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode)) return;
+  if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, target.string(), who);
+  if (who == naming::user) throw ioerror(notafiletext, target.string());
+  throwioerror(EACCES, target.string(), who);
+}
+
+// Hands a folder's entries to the disk, so that a rename in it outlives a
+// power cut. The file is in place whatever this gives: a failure is not
+// reported.
+void syncfolder(const fs::path& folder) noexcept {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+replacingfile::replacingfile(const fs::path& target, naming who, int slot)
+    : target_(target), who_(who) {
+  checktarget(target_, who_);
+  const fs::path folder = target_.parent_path();
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary_ = folder / temporaryname(slot);
+    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throwioerror(errno, target_.string(), who_);
+  }
+  if (fd < 0) throwioerror(EEXIST, target_.string(), who_);
+  try {
+    file_.reset(new outfile(fd, temporary_.string(), target_.string(), who_));
+  } catch (...) {
+    ::unlink(temporary_.c_str());
+    throw;
+  }
+}
+
+replacingfile::~replacingfile() {
+  if (committed_) return;
+  file_.reset();
+  ::unlink(temporary_.c_str());
+}
+
+void replacingfile::finish() {
+  file_->sync();
+  file_->close();
+}
+
+void replacingfile::commit() {
+  finish();
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throwioerror(errno, target_.string(), who_);
+  committed_ = true;
+  syncfolder(target_.parent_path());
+}
+
+void commitall(const std::vector<replacingfile*>& files) {
+  if (files.empty()) return;
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  for (replacingfile* f : files) {
+    f->finish();
+    moves.emplace_back(f->temporary_, f->target_);
+  }
+  replaceall(moves, files.front()->who_);
+  std::set<fs::path> folders;
+  for (replacingfile* f : files) {
+    f->committed_ = true;
+    folders.insert(f->target_.parent_path());
+  }
+  for (const fs::path& folder : folders) syncfolder(folder);
+}
+
+void writehostfile(const fs::path& host, const void* data, size_t n) {
+  replacingfile out(host, naming::user);
+  out.file().write(data, n);
+  out.commit();
+}
+
+text temporarybeside(const text& target, int slot) {
+  const size_t cut = target.find_last_of("\\/");
+  const text folder = cut == text::npos ? text() : target.substr(0, cut + 1);
+  return folder + temporaryname(slot);
+}
+
+void removestaletemporaries(const text& folder) noexcept {
+  try {
+    for (const direntry& e : listdir(folder + "\\.kvtmp*")) {
+      if (e.folder) continue;
+      // ".kvtmp<slot>-<pid>-...": a run that is still going (a map pack
+      // beside this run) keeps its temporaries.
+      const size_t dash = e.name.find('-');
+      const int32_t pid = dash == text::npos ? 0 : textnumber(e.name.substr(dash + 1));
+      if (pid > 0 && pid != getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+      deletefile(e.host);
+    }
+  } catch (...) {
+  }
+}
+
+void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming who) {
+  struct step {
+    fs::path from, to, aside;
+    bool had = false;
+  };
+  std::vector<step> steps;
+  for (size_t i = 0; i < moves.size(); ++i) {
+    step s{moves[i].first, moves[i].second, {}, false};
+    s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
+    struct stat st {};
+    if (::lstat(s.to.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, s.to.string(), who);
+      s.had = true;
+    }
+    steps.push_back(std::move(s));
+  }
+  size_t aside = 0, renamed = 0;
+  try {
+    for (; aside < steps.size(); ++aside) {
+      const step& s = steps[aside];
+      if (s.had && std::rename(s.to.c_str(), s.aside.c_str()) != 0)
+        throwioerror(errno, s.to.string(), who);
+    }
+    for (; renamed < steps.size(); ++renamed) {
+      const step& s = steps[renamed];
+      if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string(), who);
+    }
+  } catch (...) {
+    for (size_t i = 0; i < aside; ++i) {
+      const step& s = steps[i];
+      if (s.had) {
+        std::rename(s.aside.c_str(), s.to.c_str());
+      } else if (i < renamed) {
+        std::error_code ec;
+        fs::remove(s.to, ec);
+      }
+    }
+    throw;
+  }
+  for (const step& s : steps) {
+    std::error_code ec;
+    if (s.had) fs::remove(s.aside, ec);
+  }
+}
+
+}  // namespace kv

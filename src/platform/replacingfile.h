@@ -1,0 +1,86 @@
+// The one way this tool replaces a file, a map in the maps folder and a picture
+// the user named alike. The new content goes into a temporary created beside
+// the target and becomes the target only at commit: its bytes handed to the
+// disk, renamed over the target in one step, the folder's new entry handed to
+// the disk too. Until then the target stays as it was, byte for byte; a
+// replacingfile dropped without a commit removes its temporary. Every error
+// names the target, never the temporary.
+//
+// Nothing is written through a link. The temporary is created exclusively
+// (O_EXCL, O_NOFOLLOW) under a name nothing else uses: ".kvtmp", a slot
+// number, the process id, a running number and random letters. The rename
+// replaces the target's folder entry, so a target that is a symbolic link is
+// replaced as a link: the link goes, the file it led to stays as it was. A
+// target that exists and is neither a regular file nor a link to one (a
+// folder, a FIFO, a device) is refused before anything is written.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace kv {
+
+class replacingfile {
+ public:
+  // Creates the temporary beside target (a host path). who decides the words
+  // of the errors; slot only tells temporaries of one save apart by name.
+  explicit replacingfile(const std::filesystem::path& target, naming who = naming::program,
+                         int slot = 0);
+  // Removes the temporary unless it was committed.
+  ~replacingfile();
+  replacingfile(const replacingfile&) = delete;
+  replacingfile& operator=(const replacingfile&) = delete;
+
+  // The temporary, to be written; its errors name the target.
+  outfile& file() { return *file_; }
+  const std::filesystem::path& target() const { return target_; }
+
+  // Closes the temporary with its bytes on the disk and renames it over the
+  // target.
+  void commit();
+
+ private:
+  friend void commitall(const std::vector<replacingfile*>& files);
+  void finish();  // closes with the bytes on the disk
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  naming who_;
+  std::unique_ptr<outfile> file_;
+  bool committed_ = false;
+};
+
+// Commits files together, all or none: each is closed with its bytes on the
+// disk, then the older targets are moved aside, every temporary is renamed
+// over its target, and the older ones are deleted; when a rename fails the
+// older targets are put back and the new ones removed.
+void commitall(const std::vector<replacingfile*>& files);
+
+// Writes a whole file at a host path given by the user (not a program path),
+// replacing it as a replacingfile does; errors are in the user's terms.
+void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
+
+// A temporary's name beside target, a program path: target's folder, then
+// ".kvtmp", slot, "-", the process id, "-", a running number, "-" and random
+// letters; short, so that a target name at the file system's limit still has
+// one.
+text temporarybeside(const text& target, int slot);
+// Deletes the temporaries a killed run left in folder (those of a process
+// still running stay); never reports a failure.
+void removestaletemporaries(const text& folder) noexcept;
+
+// Renames each (temporary, target) pair of host paths: the temporary over its target, all or
+// nothing: a folder among the targets fails before anything moves, the old
+// targets are moved aside first and put back when a rename fails. Errors name
+// the target in who's terms.
+void replaceall(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& moves,
+                naming who = naming::program);
+
+}  // namespace kv
