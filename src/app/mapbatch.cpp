@@ -52,6 +52,7 @@ std::vector<batchitem> runbatch(
   if (settings.save && base.outformat == mapformat::classic && !settings.yes &&
       (base.mapwidth != 112 || base.mapheight != 112))
     throw refusal(questionforshow(classicsizequestion()) + " (--yes)");
+  checkgenerate(base);
   const std::vector<uint8_t> pass = passtable(base);
 
   const int jobs = static_cast<int>(std::clamp<int64_t>(settings.jobs, 1, std::max<int64_t>(total, 1)));
