@@ -810,8 +810,9 @@ TEST(kvrand, ABrokenTypeIsRefusedWhereMapsAreMadeAndTheOthersWork) {
     // kvrand check tells more, by the name the refusal gives.
     const runresult checked = kvrand({"check", "summer"});
     EXPECT_EQ(checked.status, 1);
-    if (std::string(c.what).find("overlap") != std::string::npos)
+    if (std::string(c.what).find("overlap") != std::string::npos) {
       EXPECT_NE(checked.out.find(c.why), std::string::npos) << checked.out;
+    }
 
     const runresult other = kvrand({"generate", "--type", "winter", "--save", "classic", "--yes"});
     EXPECT_EQ(other.status, 0) << other.err;
@@ -836,7 +837,7 @@ TEST(kvrand, LimitsOfTheCatalogueAreWarnedOnceAtStartUp) {
 
   // Description files beyond the 255 the list holds.
   for (int i = 0; i < 254; ++i) kvtest::writefile("maps/randomizer/t" + std::to_string(1000 + i) + ".nfo", "");
-  const runresult full = kvrand({"stats", "--type", "winter"});
+  const runresult full = kvrand({"stats", "--type", "summer"});
   EXPECT_EQ(full.status, 0) << full.err;
   EXPECT_NE(full.err.find("kvrand: предупреждение: maps/randomizer: загружаются только первые 255 "
                           "файлов описания; не загружены 1, первый из них winter.nfo.\n"),
