@@ -9,6 +9,7 @@
 #include "app/mapbatch.h"
 #include "app/parallel.h"
 #include "generation/buildmap.h"
+#include "output/commands.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -149,9 +150,7 @@ mapstats measureseed(genstate& g, int32_t seed, const std::vector<uint8_t>& tabl
 searchresult runsearch(const genstate& base, const searchsettings& settings,
                        const std::function<void(int64_t done, int64_t total)>& progress,
                        const std::atomic<bool>& stop) {
-  checkmapsize(base.mapwidth, base.mapheight);
-  if (base.maptype >= base.maptypes.size())
-    throw refusal("Тип карты не загружен: выберите тип карты из списка.");
+  checkgenerate(base);
 
   ranking rank;
   rank.key = settings.by;

@@ -2,15 +2,17 @@
 
 #include "app/parallel.h"
 #include "app/workspace.h"
+#include "app/typeguard.h"
 #include "catalogue/maptypes.h"
 #include "output/commands.h"
 #include "output/presets.h"
 #include "output/staging.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 
 namespace kv {
 
-void startup(genstate& g, std::vector<text>* presetnames) {
+startupnotes startup(genstate& g, std::vector<text>* presetnames) {
   setdefaults(g);
   // Nothing is emptied or written outside a workspace.
   checkworkspace(g);
@@ -20,8 +22,15 @@ void startup(genstate& g, std::vector<text>* presetnames) {
   deletefile(previewpath(g));
   removeleftovers(g);
   g.presets.assign(1, presettyp{});
-  loadmaptypes(g.mapsdir, g.maptypes);
+  startupnotes notes;
+  try {
+    loadmaptypes(g.mapsdir, g.maptypes, &notes.warnings);
+  } catch (const kverror&) {
+    notes.typeerror = std::current_exception();
+  }
+  for (size_t k = 0; k < g.maptypes.size(); ++k) guardmaptype(g.mapsdir, g.maptypes[k], static_cast<int>(k));
   if (presetnames) loadpresets(g, *presetnames);
+  return notes;
 }
 
 }  // namespace kv

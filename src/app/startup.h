@@ -3,6 +3,8 @@
 // (for the window) the presets.
 #pragma once
 
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "generation/genstate.h"
@@ -10,12 +12,21 @@
 
 namespace kv {
 
+struct startupnotes {
+  // The first input error a map type met while it was read; that type, and
+  // every other one that failed, is kept unusable, and every other type loaded.
+  std::exception_ptr typeerror;
+  // Limits met while the types were read (UTF-8 lines): description files
+  // beyond the first 255, numbers beyond 32 bits.
+  std::vector<std::string> warnings;
+};
+
 // Refuses, touching nothing, when the current folder is no workspace
 // (app/workspace.h). Start-up settings, the workspace emptied, the preview bitmap deleted, the
-// preset table reset and the map types loaded; with presetnames, the presets
-// are loaded too and their names appended to it. An input error ends the
-// start-up where it happens and is thrown; what was read stays: the map types
-// listed so far in g.maptypes and the presets read so far in presetnames.
-void startup(genstate& g, std::vector<text>* presetnames = nullptr);
+// preset table reset and the map types loaded, each checked for errors that
+// would break its maps; with presetnames, the presets are loaded too and
+// their names appended to it. A preset's input error ends the start-up where
+// it happens and is thrown; the presets read so far stay in presetnames.
+startupnotes startup(genstate& g, std::vector<text>* presetnames = nullptr);
 
 }  // namespace kv

@@ -27,6 +27,9 @@ struct checkctx {
                const std::string& message, const std::string& advice) const {
     add(severity::warning, file, line, key, message, advice);
   }
+  // An error that breaks every map of the type.
+  void breaking(const std::string& file, int line, const std::string& key, const std::string& message,
+                const std::string& advice) const;
 };
 
 // A program path as shown: UTF-8, "/" between folders.

@@ -64,7 +64,12 @@ bool isnumber(const text& v) {
 
 void checkctx::add(severity level, const std::string& file, int line, const std::string& key,
                    const std::string& message, const std::string& advice) const {
-  report.findings.push_back({level, file, line, key, message, advice});
+  report.findings.push_back({level, file, line, key, message, advice, false});
+}
+
+void checkctx::breaking(const std::string& file, int line, const std::string& key,
+                        const std::string& message, const std::string& advice) const {
+  report.findings.push_back({severity::error, file, line, key, message, advice, true});
 }
 
 std::string shownpath(const text& path) {
@@ -179,6 +184,11 @@ description checkdescription(const checkctx& c, const text& nfoname) {
               "the value " + quotedtext(entry->value) + " is not a whole number (read as " +
                   std::to_string(entry->number) + ")",
               "write a decimal number");
+    else if (isnumeric && !textnumberfits(entry->value))
+      c.error(nfo, line, toutf8(entry->key),
+              "the number " + toutf8(entry->value) + " does not fit in 32 bits and is read as " +
+                  std::to_string(entry->number),
+              "write a number from -2147483648 to 2147483647");
   }
   return d;
 }

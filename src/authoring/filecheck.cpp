@@ -91,7 +91,7 @@ void checkobstacles(const checkctx& c, const text& path, const std::string& key)
       uint16_t tile = 0;
       word(tile);
       if (tilecount > 0 && tile >= tilecount) {
-        c.error(file, 0, key,
+        c.breaking(file, 0, key,
                 which + " has the tile " + n(tile) + " (row " + n(i / w) + ", column " + n(i % w) +
                     ") beyond the sheet's " + n(tilecount) + " tiles (TileN)",
                 "use tiles 0 to " + n(tilecount - 1) + ", or raise TileN with the sheet");
@@ -114,7 +114,7 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
   infile in(path);
   const uint64_t size = in.size();
   if (size < bmpdataoffset) {
-    c.error(file, 0, key, "the file holds " + n(static_cast<int64_t>(size)) + " bytes, less than a bitmap's headers",
+    c.breaking(file, 0, key, "the file holds " + n(static_cast<int64_t>(size)) + " bytes, less than a bitmap's headers",
             "save the sheet as a Windows bitmap, 8 bits per pixel, 256 colours, no compression");
     return;
   }
@@ -124,7 +124,7 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
   const std::string format = "save the sheet as a Windows bitmap (BMP) with 256 colours: "
                              "8 bits per pixel, no compression (no RLE), 640 pixels wide";
   if (h[0] != 'B' || h[1] != 'M') {
-    c.error(file, 0, key, "the file is not a Windows bitmap (it does not begin with \"BM\")", format);
+    c.breaking(file, 0, key, "the file is not a Windows bitmap (it does not begin with \"BM\")", format);
     return;
   }
   const uint32_t dataoffset = getu32(h + 10), infosize = getu32(h + 14);
@@ -134,29 +134,29 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
   const uint32_t compression = getu32(h + 30), colours = getu32(h + 46);
   bool usable = true;
   if (bits != 8) {
-    c.error(file, 0, key, "the bitmap has " + n(bits) + " bits per pixel", format);
+    c.breaking(file, 0, key, "the bitmap has " + n(bits) + " bits per pixel", format);
     usable = false;
   }
   if (compression != 0) {
-    c.error(file, 0, key,
+    c.breaking(file, 0, key,
             "the bitmap is compressed (method " + n(compression) + (compression == 1 ? ", RLE8" : "") + ")",
             format);
     usable = false;
   }
   if (infosize != bmpinfoheadersize || dataoffset != bmpdataoffset || (colours != 0 && colours != 256)) {
-    c.error(file, 0, key,
+    c.breaking(file, 0, key,
             "the pixels start at byte " + n(dataoffset) + " (header of " + n(infosize) + " bytes, " +
                 n(colours == 0 ? 256 : colours) + " colours)",
             "they must start at byte 1078: a 40-byte information header and all 256 palette entries");
     usable = false;
   }
   if (width != sheetrowbytes) {
-    c.error(file, 0, key, "the sheet is " + n(width) + " pixels wide",
+    c.breaking(file, 0, key, "the sheet is " + n(width) + " pixels wide",
             "make it exactly 640 pixels wide: ten 64 x 64 tiles to a row");
     usable = false;
   }
   if (height <= 0) {
-    c.error(file, 0, key, "the height field is " + n(height) + (height < 0 ? " (rows stored top-down)" : ""),
+    c.breaking(file, 0, key, "the height field is " + n(height) + (height < 0 ? " (rows stored top-down)" : ""),
             "store the rows bottom-up, as bitmaps usually are, with a positive height");
     return;
   }
@@ -166,12 +166,12 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
   const int64_t tiles = int64_t{height} / tileside * sheetcolumns;
   const int32_t tilecount = c.report.type.tilecount;
   if (tilecount > tiles)
-    c.error(file, 0, key,
+    c.breaking(file, 0, key,
             "the sheet holds " + n(tiles) + " tiles (" + n(height / tileside) + " rows of ten), TileN is " +
                 n(tilecount),
             "add tile rows to the sheet, or lower TileN to the tiles there are");
   if (usable && size < bmpdataoffset + uint64_t{sheetrowbytes} * static_cast<uint64_t>(height))
-    c.error(file, 0, key,
+    c.breaking(file, 0, key,
             "the file ends after " + n(static_cast<int64_t>(size)) + " bytes; its " + n(height) +
                 " rows of 640 pixels need " + n(bmpdataoffset + int64_t{sheetrowbytes} * height),
             "save the whole picture again");
@@ -187,7 +187,7 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
     }
   }
   if (differing > 0)
-    c.error(file, 0, key,
+    c.breaking(file, 0, key,
             n(differing) + " of the sheet's 256 colours differ from the palette file's (first: index " +
                 n(first) + ")",
             "give the sheet the palette file's colours: classic maps store the tiles with that palette");
@@ -198,7 +198,7 @@ void checkpassability(const checkctx& c, const text& path, const std::string& ke
   const std::vector<uint8_t> bytes = readbounded(path, 1024 * 1024);
   const int32_t tilecount = c.report.type.tilecount;
   if (tilecount > 0 && bytes.size() < static_cast<uint64_t>(tilecount))
-    c.error(file, 0, key,
+    c.breaking(file, 0, key,
             "the passability table holds " + n(static_cast<int64_t>(bytes.size())) + " bytes, TileN is " +
                 n(tilecount),
             "give one byte per tile, " + n(tilecount) + " at least: 0 where a unit cannot go, 1 where it can");

@@ -1,6 +1,7 @@
 #include "authoring/maketype.h"
 
 #include "authoring/coastmodel.h"
+#include "authoring/tileuse.h"
 #include "catalogue/typefiles.h"
 #include "output/staging.h"
 #include "output/tilesheet.h"
@@ -70,6 +71,12 @@ void checkplan(const typeplan& p) {
       refuse("Препятствие без клеток или с неполным набором блоков.");
     for (uint16_t t : o.tiles)
       if (t >= n) refuse("Блок препятствия " + std::to_string(t) + " выходит за лист блоков.");
+  }
+  // A saved map is read back by its tile numbers: each kind of cell needs its own.
+  for (const tileoverlap& o : overlappingtiles(planrecord(p))) {
+    static const char* const kinds[] = {"воды", "суши", "берега", "препятствий"};
+    refuse("Блок " + std::to_string(o.tile) + " служит и блоком " + kinds[static_cast<int>(o.first)] +
+           ", и блоком " + kinds[static_cast<int>(o.second)] + ": у каждого вида клеток должны быть свои блоки.");
   }
   if (p.passable.size() != static_cast<size_t>(n))
     refuse("Таблица проходимости должна иметь по байту на каждый из " + std::to_string(n) + " блоков.");

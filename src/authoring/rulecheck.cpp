@@ -207,7 +207,7 @@ bool checkshorerules(const checkctx& c, const text& path, const std::string& key
               "a mask is the sum of the neighbour values 1 to 128");
     const int32_t tilecount = c.report.type.tilecount;
     if (tilecount > 0 && (*f)[3] >= tilecount)
-      c.error(file, l.line, key,
+      c.breaking(file, l.line, key,
               "the tile " + std::to_string((*f)[3]) + " is beyond the sheet's " +
                   std::to_string(tilecount) + " tiles (TileN)",
               "use tiles 0 to " + std::to_string(tilecount - 1) + ", or raise TileN with the sheet");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "authoring/checkparts.h"
+#include "authoring/tileuse.h"
 #include "catalogue/maptypes.h"
 #include "catalogue/typefiles.h"
 #include "platform/errors.h"
@@ -17,16 +18,44 @@ void checkrange(const checkctx& c, const std::string& nfo, const describedkey& f
                 const std::string& countkey, const char* what, int32_t tilecount) {
   if (!count.given) return;
   if (count.number < 1) {
-    c.error(nfo, count.line, countkey,
-            std::string("the number of plain ") + what + " tiles is " + std::to_string(count.number),
-            "give at least 1: every " + std::string(what) + " cell takes one of these tiles");
+    // A negative count draws from every 32-bit number: tiles anywhere.
+    const auto report = count.number < 0 ? &checkctx::breaking : &checkctx::error;
+    (c.*report)(nfo, count.line, countkey,
+                std::string("the number of plain ") + what + " tiles is " + std::to_string(count.number),
+                "give at least 1: every " + std::string(what) + " cell takes one of these tiles");
     return;
   }
   if (first.number < 0 || (tilecount > 0 && int64_t{first.number} + count.number > tilecount))
-    c.error(nfo, first.given ? first.line : count.line, firstkey,
+    c.breaking(nfo, first.given ? first.line : count.line, firstkey,
             std::string("the plain ") + what + " tiles " + std::to_string(first.number) + " to " +
                 std::to_string(int64_t{first.number} + count.number - 1) + " are not all tiles of the sheet",
             "keep them within 0 to TileN - 1 (" + std::to_string(tilecount - 1) + ")");
+}
+
+// What kind of tile, and where the type gives it.
+std::string tileorigin(const mapsdbtyp& t, tilekind kind, const tileoverlap& o) {
+  auto range = [](const char* what, int32_t first, int32_t count) {
+    return std::string("a plain ") + what + " tile (" + std::to_string(first) + " to " +
+           std::to_string(int64_t{first} + std::max(count, 1) - 1) + ")";
+  };
+  switch (kind) {
+    case tilekind::water: return range("water", t.waterfirst, t.waterrange);
+    case tilekind::land: return range("land", t.landfirst, t.landrange);
+    case tilekind::coast: return "a coast tile (shore rule " + std::to_string(o.shorerule) + ")";
+    case tilekind::obstacle: return "a tile of obstacle " + std::to_string(o.obstacle);
+  }
+  return {};
+}
+
+// Tiles that two kinds of cell share, in what was read into c.report.type.
+void checktileuse(const checkctx& c, const std::string& nfo) {
+  const mapsdbtyp& t = c.report.type;
+  for (const tileoverlap& o : overlappingtiles(t))
+    c.breaking(nfo, 0, "",
+               "tile " + std::to_string(o.tile) + " is both " + tileorigin(t, o.first, o) + " and " +
+                   tileorigin(t, o.second, o),
+               "give water, land, coast and obstacle cells tiles of their own: a saved map is read "
+               "back by its tile numbers, and a shared tile reads as either");
 }
 
 // A file key: the name stays inside the maps folder and names a file.
@@ -119,15 +148,18 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
       {&d.landfirst, &keys.landfirst},   {&d.landrange, &keys.landrange},
       {&d.waterfirst, &keys.waterfirst}, {&d.waterrange, &keys.waterrange},
       {&d.tilecount, &keys.tilecount}};
-  for (const auto& [v, key] : numbers)
+  for (const auto& [v, key] : numbers) {
+    // Without TileN no tile number is one of the sheet's.
+    const auto report = key == &keys.tilecount ? &checkctx::breaking : &checkctx::error;
     if (!v->given)
-      c.error(nfo, 0, k(*key), "the key " + k(*key) + " is missing",
-              "add a line " + k(*key) + "=NUMBER (see the README's map-type guide)");
+      (c.*report)(nfo, 0, k(*key), "the key " + k(*key) + " is missing",
+                  "add a line " + k(*key) + "=NUMBER (see the README's map-type guide)");
+  }
   if (d.tilecount.given && d.tilecount.number < 1)
-    c.error(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
-            "give the number of tiles in the sheet, ten to a tile row");
+    c.breaking(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
+               "give the number of tiles in the sheet, ten to a tile row");
   else if (d.tilecount.number > 65536)
-    c.error(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
+    c.breaking(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
             "tile numbers are 16-bit: keep to 65536 tiles at most");
   else if (d.tilecount.number > 1001)
     c.warning(nfo, d.tilecount.line, "TileN", "TileN is " + std::to_string(d.tilecount.number),
@@ -149,6 +181,7 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
   if (r.rulesread) checkrulemeaning(c, land.value_or(""), *shore);
   const auto obstacles = namedfile(c, nfo, d.obstacles, k(keys.obstacles), randomizer, 1, false);
   if (obstacles) guarded(c, *obstacles, k(keys.obstacles), [&] { checkobstacles(c, *obstacles, k(keys.obstacles)); return true; });
+  checktileuse(c, nfo);
   const auto blocks = namedfile(c, nfo, d.blocks, k(keys.blocks), mapsdir, 0, true);
   if (d.blocks.given) t.blocksfile = d.blocks.value;
   if (blocks) guarded(c, *blocks, k(keys.blocks), [&] { checksheet(c, *blocks, k(keys.blocks), palette.has_value()); return true; });
@@ -159,17 +192,42 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
   return r;
 }
 
+const finding* firstbreaking(const typereport& r) {
+  for (const finding& f : r.findings)
+    if (f.breaksmap) return &f;
+  return nullptr;
+}
+
+std::string findingline(const finding& f) {
+  std::string out = f.file;
+  if (f.line > 0) out += ':' + std::to_string(f.line);
+  out += ": ";
+  if (!f.key.empty()) out += f.key + ": ";
+  return out + f.message;
+}
+
 std::vector<typereport> checkmaptypes(const text& mapsdir,
                                       const std::vector<std::string>& selectors) {
   std::vector<text> names;
-  for (const direntry& d : listdir(mapsdir + "randomizer\\*.nfo")) {
-    if (d.folder) continue;
-    if (names.size() == static_cast<size_t>(maxmaptypes)) break;
-    names.push_back(d.name);
-  }
+  for (const direntry& d : listdir(mapsdir + "randomizer\\*.nfo"))
+    if (!d.folder) names.push_back(d.name);
   std::vector<typereport> all;
-  for (size_t i = 0; i < names.size(); ++i)
-    all.push_back(checkmaptype(mapsdir, names[i], static_cast<int>(i)));
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i < static_cast<size_t>(maxmaptypes)) {
+      all.push_back(checkmaptype(mapsdir, names[i], static_cast<int>(i)));
+      continue;
+    }
+    // The catalogue has room for 255 types: the rest are never loaded.
+    typereport r;
+    r.index = static_cast<int>(i);
+    r.file = shownpath(mapsdir + "randomizer\\" + names[i]);
+    r.name = toutf8(names[i].substr(0, names[i].size() >= 4 ? names[i].size() - 4 : 0));
+    r.findings.push_back({severity::error, r.file, 0, "",
+                          "the description file is number " + std::to_string(i + 1) +
+                              " in the listing; only the first 255 are loaded",
+                          "remove description files you do not use, or move them elsewhere", false});
+    all.push_back(std::move(r));
+  }
   if (selectors.empty()) return all;
 
   std::vector<bool> chosen(all.size(), false);
@@ -179,7 +237,8 @@ std::vector<typereport> checkmaptypes(const text& mapsdir,
     for (size_t i = 0; i < all.size(); ++i) {
       const bool bynumber = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos &&
                             s.size() < 4 && std::stoi(s) == static_cast<int>(i);
-      const bool byfile = asciilower(tocp1251lossy(base)) == asciilower(names[i]);
+      const text file = asciilower(tocp1251lossy(base));
+      const bool byfile = file == asciilower(names[i]) || file + ".nfo" == asciilower(names[i]);
       const bool byname = s == all[i].name;
       if (bynumber || byfile || byname) {
         chosen[i] = true;

@@ -26,6 +26,10 @@ struct finding {
   std::string key;      // the description key involved, or empty
   std::string message;  // what was found
   std::string advice;   // what is expected, what to do
+  // An error that makes every map of the type broken (tile numbers outside
+  // the sheet or shared by two kinds of cell, a sheet, palette or
+  // passability table that does not fit): no map is made from such a type.
+  bool breaksmap = false;
 };
 
 // What the shore rules make of one land-neighbour mask of a water cell.
@@ -71,6 +75,12 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index);
 // in list order. A selector that names no type throws refusal.
 std::vector<typereport> checkmaptypes(const text& mapsdir,
                                       const std::vector<std::string>& selectors);
+
+// The first finding of r that breaks maps, or null.
+const finding* firstbreaking(const typereport& r);
+
+// A finding on one line, as kvrand check prints it: "FILE:LINE: KEY: MESSAGE".
+std::string findingline(const finding& f);
 
 // The report as JSON, for tools.
 std::string reportjson(const std::vector<typereport>& reports);

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "platform/filestamp.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -46,6 +48,13 @@ struct mapsdbtyp {
   // description file this type came from.
   text listname;
   text sourcefile;
+  // Why no map may be made from this type, in Russian (UTF-8), naming the
+  // type, the file at fault and "kvrand check NAME"; empty when it may. A
+  // type whose files could not be read whole keeps only its names.
+  std::string unusable;
+  // The description file and every file it names, as they were read: a
+  // change on disk since then means the type must be read again.
+  std::vector<filestamp> stamps;
 };
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "catalogue/maptypes.h"
 
 #include <cstddef>
+#include <exception>
 
 #include "catalogue/parsefile.h"
 #include "catalogue/typefiles.h"
@@ -79,32 +80,126 @@ void checkmapsrelative(const text& name, int depth) {
   step();
 }
 
-void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes) {
+namespace {
+
+text stemof(const text& nfoname) {
+  return nfoname.size() >= 4 ? nfoname.substr(0, nfoname.size() - 4) : nfoname;
+}
+
+std::string shown(const text& path) { return hostpath(path).string(); }
+
+// The files a description names, where they would be read: its own folder
+// for palette, rules and obstacles, the maps folder for the sheet and the
+// passability table. Names leading out of the maps folder are left out.
+std::vector<std::filesystem::path> namedfiles(const text& mapsdir,
+                                              const std::vector<parserectyp>& parselist) {
+  const typekeys& k = descriptionkeys();
+  std::vector<std::filesystem::path> files;
+  for (const parserectyp& e : parselist) {
+    const bool intypes = e.key == k.palette || e.key == k.landrules || e.key == k.shorerules ||
+                         e.key == k.obstacles;
+    const bool inmaps = e.key == k.blocks || e.key == k.pass;
+    if (!intypes && !inmaps) continue;
+    try {
+      checkmapsrelative(e.value, intypes ? 1 : 0);
+    } catch (const ioerror&) {
+      continue;
+    }
+    files.push_back(hostpath(mapsdir + (intypes ? text("randomizer\\") : text()) + e.value));
+  }
+  return files;
+}
+
+// Numbers of the description that the lenient rule cannot read as written.
+void warnnumbers(const text& mapsdir, const text& nfoname, const std::vector<parserectyp>& parselist,
+                 std::vector<std::string>& warnings) {
+  const typekeys& k = descriptionkeys();
+  for (const parserectyp& e : parselist) {
+    const bool numeric = e.key == k.landfirst || e.key == k.landrange || e.key == k.waterfirst ||
+                         e.key == k.waterrange || e.key == k.tilecount;
+    if (numeric && !textnumberfits(e.value))
+      warnings.push_back(shown(mapsdir + "randomizer\\" + nfoname) + ": число " + toutf8(e.key) + "=" +
+                         toutf8(e.value) + " не умещается в 32 бита и читается как " +
+                         std::to_string(e.number) + ".");
+  }
+}
+
+}  // namespace
+
+std::string typefault(const mapsdbtyp& t, const std::string& what) {
+  std::string stem = toutf8(stemof(t.sourcefile));
+  if (stem.find_first_of(" '\"") != std::string::npos) stem = "\"" + stem + "\"";
+  return "Тип карты «" + toutf8(t.listname) + "» (" + toutf8(t.sourcefile) + ") " + what +
+         " Подробнее: kvrand check " + stem;
+}
+
+void readmaptype(const text& mapsdir, const text& nfoname, const std::filesystem::path& host,
+                 mapsdbtyp& t, std::vector<std::string>* warnings) {
+  t = mapsdbtyp{};
+  t.sourcefile = nfoname;
+  std::vector<parserectyp> parselist;
+  bool listed = false;
+  std::exception_ptr failure;
+  try {
+    parsefile(host, parselist);
+    for (const parserectyp& e : parselist) applyentry(mapsdir, t, e, listed);
+  } catch (const kverror&) {
+    failure = std::current_exception();
+  }
+  std::vector<filestamp> stamps{stampfile(host)};
+  for (const std::filesystem::path& file : namedfiles(mapsdir, parselist)) stamps.push_back(stampfile(file));
+  if (warnings) warnnumbers(mapsdir, nfoname, parselist, *warnings);
+  if (!failure) {
+    if (!listed) t.listname = stemof(nfoname);
+    t.stamps = std::move(stamps);
+    return;
+  }
+  // Nothing of a type read in part is used: it keeps its names, so that the
+  // list shows it in its place, and why it cannot be used.
+  t = mapsdbtyp{};
+  t.sourcefile = nfoname;
+  t.listname = stemof(nfoname);
+  for (const parserectyp& e : parselist)
+    if (e.key == descriptionkeys().name) t.name = t.listname = e.value;
+  t.stamps = std::move(stamps);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ioerror& e) {
+    t.unusable = typefault(t, "не загружен: файл " + e.path() + " не прочитан (" + e.what() + ").");
+  } catch (const kverror& e) {
+    t.unusable = typefault(t, "не загружен: " + e.usertext());
+  }
+  std::rethrow_exception(failure);
+}
+
+void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes,
+                  std::vector<std::string>* warnings) {
   maptypes.clear();
   std::vector<direntry> files;
+  std::vector<text> left;
   for (direntry& d : listdir(mapsdir + "randomizer\\*.nfo")) {
     if (!d.regular) continue;  // folders, FIFOs, devices, dangling links
-    if (files.size() == static_cast<size_t>(maxmaptypes)) break;
+    if (files.size() == static_cast<size_t>(maxmaptypes)) {
+      left.push_back(d.name);
+      continue;
+    }
     files.push_back(std::move(d));
   }
-  maptypes.reserve(files.size());
+  if (warnings && !left.empty())
+    warnings->push_back(shown(mapsdir + "randomizer") + ": загружаются только первые " +
+                        std::to_string(maxmaptypes) + " файлов описания; не загружены " +
+                        std::to_string(left.size()) + ", первый из них " + toutf8(left.front()) + ".");
+  maptypes.resize(files.size());
 
-  std::vector<parserectyp> parselist;
-  for (const direntry& d : files) {
-    mapsdbtyp& t = maptypes.emplace_back();
-    t.sourcefile = d.name;
-    bool listed = false;
+  std::exception_ptr first;
+  for (size_t k = 0; k < files.size(); ++k) {
     try {
-      parsefile(d.host, parselist);
-      for (const parserectyp& e : parselist) applyentry(mapsdir, t, e, listed);
-    } catch (...) {
-      // The window lists what was read: a type whose name came before the
-      // failure keeps its place in the list.
-      if (!listed) maptypes.pop_back();
-      throw;
+      readmaptype(mapsdir, files[k].name, files[k].host, maptypes[k], warnings);
+    } catch (const kverror&) {
+      if (!first) first = std::current_exception();
     }
-    if (!listed) t.listname = d.name.substr(0, d.name.size() - 4);
   }
+  if (first) std::rethrow_exception(first);
 }
 
 }  // namespace kv

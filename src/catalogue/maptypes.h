@@ -2,6 +2,8 @@
 // the maps folder, with the palette, rule and obstacle files it names.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "catalogue/maptype.h"
@@ -16,10 +18,23 @@ constexpr int maxmaptypes = 255;
 // order: position k of the map-type list is maptypes[k]. Only regular files
 // (or links to them) are listed: a FIFO or a dangling link named "*.nfo" is
 // passed over. The files a description names are read only where they
-// really lie inside the maps folder. An input failure
-// throws ioerror and leaves the types listed so far: the completed ones and
-// the one being read when its name had been read already.
-void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes);
+// really lie inside the maps folder. A type whose files cannot be read whole
+// keeps its place with its names and unusable set, and the scan goes on;
+// once every type is read, the first input failure is thrown (ioerror).
+// With warnings, limits met are appended as UTF-8 lines: description files
+// beyond the first 255 (left out) and numbers beyond 32 bits (wrapped).
+void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes,
+                  std::vector<std::string>* warnings = nullptr);
+
+// Reads one type from its description file nfoname (listed as host) into t,
+// replacing all of it, stamps included. An input failure leaves t with its
+// names, stamps and unusable only, and is thrown.
+void readmaptype(const text& mapsdir, const text& nfoname, const std::filesystem::path& host,
+                 mapsdbtyp& t, std::vector<std::string>* warnings = nullptr);
+
+// The text of t's unusable: "Тип карты «NAME» (FILE.nfo) " + what + where
+// "kvrand check" tells more.
+std::string typefault(const mapsdbtyp& t, const std::string& what);
 
 // A file name from a description file may name a file in a subfolder of the
 // maps folder but never leave it: an absolute path, a drive letter or a ".."

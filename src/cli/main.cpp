@@ -90,11 +90,15 @@ int run(int argc, char** argv) {
     std::cout << std::flush;
     return 0;
   }
-  kv::startup(g);
+  // A type that failed to load is marked and refused where it is chosen;
+  // the limits met are told once.
+  const kv::startupnotes notes = kv::startup(g);
+  for (const std::string& warning : notes.warnings)
+    std::cerr << "kvrand: предупреждение: " << warning << '\n';
   int status = 0;
   switch (opts.command) {
     case kv::clicommand::types:
-      kv::listtypes(g, std::cout);
+      kv::listtypes(g, std::cout, std::cerr);
       break;
     case kv::clicommand::generate:
       kv::generatecommand(g, opts, std::cout);

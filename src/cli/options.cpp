@@ -93,9 +93,10 @@ const char* const maketypefooter =
     "  passable = N A-B ...  passable tiles (default: land and the three bays)\n"
     "  minimap = #RRGGBB x8  water, water, land, land, shore, shore, obstacle x2\n"
     "Writes the description file, palette, land and shore rules, obstacle file,\n"
-    "tile sheet and passability table into maps/, replacing a type of the same\n"
-    "files, and prints 'wrote PATH' for each. --template FILE.png writes the empty\n"
-    "template (and FILE.txt, its description) to paint on.";
+    "tile sheet and passability table into maps/ and prints 'wrote PATH' for each.\n"
+    "When any of these files exists, nothing is written and they are listed:\n"
+    "--force replaces them. --template FILE.png writes the empty template (and\n"
+    "FILE.txt, its description) to paint on.";
 
 const char* const generatefooter =
     "Output, tab-separated lines on standard output:\n"
@@ -288,6 +289,7 @@ parseresult parseargs(int argc, const char* const* argv) {
   maketype->add_option("DESCRIPTION", opts.description, "The type's description (UTF-8 text)")
       ->type_name("DESCRIPTION");
   maketype->add_option("TILES", opts.tilespng, "The painted tile set")->type_name("TILES.png");
+  maketype->add_flag("--force", opts.force, "Replace the files of a type that exist already");
   std::string templatepng;
   CLI::Option* templateoption =
       maketype->add_option("--template", templatepng, "Write the empty template to paint on")

@@ -49,7 +49,7 @@ struct cliopts {
   std::string seeds;                    // "A-B" or "A+N"
   std::optional<std::string> shard;     // "I/N"
   std::optional<int32_t> jobs;          // default: every core
-  bool force = false;                   // batch; generate: the Tiled side files
+  bool force = false;                   // batch, make-type; generate: the Tiled side files
   std::optional<std::string> manifest;  // batch: host path, .csv or .json
   std::string where;                    // search
   int32_t top = 10;                     // search

@@ -133,6 +133,7 @@ void checkgenerate(const genstate& g) {
   checkmapsize(g.mapwidth, g.mapheight);
   if (g.maptype >= g.maptypes.size())
     throw refusal("Тип карты не загружен: выберите тип карты из списка.");
+  if (!g.maptypes[g.maptype].unusable.empty()) throw refusal(g.maptypes[g.maptype].unusable);
 }
 
 void buildgenmap(genstate& g, mapstats* stats) {
@@ -175,6 +176,9 @@ void checkmapname(const genstate& g) {
 
 std::vector<text> savemap(const genstate& g, userchoices& ask) {
   if (!g.map) throw refusal("Карта ещё не создана: сначала создайте её кнопкой «Сделать!».");
+  // The type may have been found broken since the map was made from it.
+  if (g.map->maptype < g.maptypes.size() && !g.maptypes[g.map->maptype].unusable.empty())
+    throw refusal(g.maptypes[g.map->maptype].unusable);
   checkmapname(g);
   switch (g.outformat) {
     case mapformat::classic:

@@ -26,7 +26,8 @@ text classicsizequestion();
 // mapsdir + "randomizer\tmpminimap.bmp".
 text previewpath(const genstate& g);
 
-// Refuses a size out of range or a map type that was not loaded.
+// Refuses a size out of range, a map type that was not loaded, or one marked
+// unusable (its text).
 void checkgenerate(const genstate& g);
 
 // Sizes and fills the grids, runs buildmap, keeps the result in g.map, writes
@@ -48,7 +49,8 @@ void buildgenmap(genstate& g, mapstats* stats = nullptr);
 // Writes g.map into the maps folder in the chosen format and packing mode
 // under mapname. Returns the program paths of the files it finished there
 // (none when the user declined). Refuses, writing nothing, when there is no
-// map, the name is no plain file name (checkmapname) or a classic map does not
+// map, its map type is now marked unusable, the name is no plain file name
+// (checkmapname) or a classic map does not
 // fit its 16-bit fields. A finished map replaces an older one of the same name
 // only once it is complete, all of its files together; after a failure the
 // older map is left as it was.

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -91,7 +93,14 @@ text w1251(std::string_view utf8literal) {
 
 text numtext(int32_t value) { return std::to_string(value); }
 
-int32_t textnumber(std::string_view s) {
+namespace {
+
+struct scannednumber {
+  uint32_t value = 0;  // the lenient rule's result, modulo 2^32
+  bool fits = true;    // no digit was lost to the wrap
+};
+
+scannednumber scannumber(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
@@ -112,6 +121,7 @@ int32_t textnumber(std::string_view s) {
     i += 2;
   }
   uint32_t value = 0;
+  uint64_t exact = 0;  // saturates once beyond 32 bits
   for (; i < s.size(); ++i) {
     char c = s[i];
     unsigned digit;
@@ -120,10 +130,22 @@ int32_t textnumber(std::string_view s) {
     else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
     else break;
     value = value * base + digit;
+    exact = std::min<uint64_t>(exact * base + digit, uint64_t{1} << 40);
   }
-  if (negative && i == s.size()) value = 0u - value;
-  return static_cast<int32_t>(value);
+  const bool signapplies = negative && i == s.size();
+  if (signapplies) value = 0u - value;
+  scannednumber n;
+  n.value = value;
+  const uint64_t limit = base == 16 ? 0xFFFFFFFFu : signapplies ? 0x80000000u : 0x7FFFFFFFu;
+  n.fits = exact <= limit;
+  return n;
 }
+
+}  // namespace
+
+int32_t textnumber(std::string_view s) { return static_cast<int32_t>(scannumber(s).value); }
+
+bool textnumberfits(std::string_view s) { return scannumber(s).fits; }
 
 text asciiupper(std::string_view s) {
   text out(s);

@@ -32,6 +32,9 @@ text numtext(int32_t value);
 // the minus applies only when the text ends right after the digits. Never fails;
 // values beyond 32 bits wrap modulo 2^32.
 int32_t textnumber(std::string_view s);
+// Whether textnumber gives s its written value: decimal digits within the
+// signed 32-bit range, hexadecimal ones within 32 bits (a bit pattern).
+bool textnumberfits(std::string_view s);
 
 // ASCII letters a-z turned into A-Z (Z-a for lower), other bytes unchanged.
 text asciiupper(std::string_view s);

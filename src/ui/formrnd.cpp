@@ -1,6 +1,7 @@
 #include "ui/formrnd.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -36,6 +37,7 @@
 
 #include "app/mapcommands.h"
 #include "app/startup.h"
+#include "app/typeguard.h"
 #include "generation/progress.h"
 #include "output/presets.h"
 #include "platform/errors.h"
@@ -459,14 +461,19 @@ void Trndfrm::connecthandlers() {
 
 void Trndfrm::FormCreate() {
   std::vector<text> presetnames;
-  // An error ends the start-up; the lists show what was read up to it, with
-  // no selection: adding the first item selects it, so that is taken back.
+  startupnotes notes;
+  // A preset's error ends the start-up; the lists show what was read up to
+  // it, with no selection: adding the first item selects it, so that is
+  // taken back.
   auto fill = [&] {
-    for (const mapsdbtyp& t : g_.maptypes) typebox->addItem(decode(t.listname));
+    for (size_t k = 0; k < g_.maptypes.size(); ++k) {
+      typebox->addItem(QString());
+      showtypeitem(k);
+    }
     for (const text& name : presetnames) savbox->addItem(decode(name));
   };
   try {
-    startup(g_, &presetnames);
+    notes = startup(g_, &presetnames);
   } catch (...) {
     fill();
     typebox->setCurrentIndex(-1);
@@ -476,6 +483,35 @@ void Trndfrm::FormCreate() {
   fill();
   typebox->setCurrentIndex(typebox->count() > 0 ? 0 : -1);
   savbox->setCurrentIndex(savbox->count() > 0 ? 0 : -1);
+
+  // The first input error as the platform words it, then why each type that
+  // cannot be used is left out.
+  QString message;
+  if (notes.typeerror) {
+    try {
+      std::rethrow_exception(notes.typeerror);
+    } catch (const std::exception& e) {
+      message = errortext(e);
+    }
+  }
+  for (const mapsdbtyp& t : g_.maptypes)
+    if (!t.unusable.empty())
+      message += (message.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromStdString(t.unusable);
+  if (!message.isEmpty()) dialogs_.showerror(this, message);
+}
+
+void Trndfrm::showtypeitem(size_t k) {
+  const mapsdbtyp& t = g_.maptypes[k];
+  const int position = static_cast<int>(k);
+  const bool usable = t.unusable.empty();
+  // Marked, not left out: list position k stays type k.
+  typebox->setItemText(position, decode(t.listname) + (usable ? QString() : QString::fromUtf8(" (недоступен)")));
+  typebox->setItemData(position, usable ? QVariant() : QVariant(QString::fromStdString(t.unusable)), Qt::ToolTipRole);
+  typebox->setItemData(position, usable ? QVariant() : QVariant::fromValue(QBrush(Qt::gray)), Qt::ForegroundRole);
+}
+
+void Trndfrm::refreshtypes() {
+  for (size_t k : reloadchanged(g_)) showtypeitem(k);
 }
 
 void Trndfrm::FormClose() {
@@ -498,7 +534,11 @@ void Trndfrm::btncloseClick() { FormClose(); }
 void Trndfrm::generate() {
   // A size or map type the generator refuses changes nothing, the map included.
   checkgenerate(g_);
-  genstate built = workcopy(g_);
+  build(workcopy(g_));
+}
+
+void Trndfrm::build(genstate built) {
+  madewith_ = built;
   try {
     work_->run([&built](progress* report) {
       built.report = report;
@@ -517,8 +557,24 @@ void Trndfrm::generate() {
   mapchanged();
 }
 
+void Trndfrm::followtype() {
+  refreshtypes();
+  if (!g_.map || !madewith_ || g_.map->maptype >= g_.maptypes.size()) return;
+  const mapsdbtyp& now = g_.maptypes[g_.map->maptype];
+  if (g_.map->type.stamps == now.stamps) return;
+  // The type was read again since the map was made: the same settings and
+  // seed make the map anew from it, so that its tiles, palette and sheet
+  // belong together.
+  genstate again = *madewith_;
+  again.maptypes = g_.maptypes;
+  checkgenerate(again);
+  build(std::move(again));
+  showpreview();
+}
+
 void Trndfrm::dobtnClick() {
   command([this] {
+    refreshtypes();
     generate();
     showpreview();
   });
@@ -527,6 +583,7 @@ void Trndfrm::dobtnClick() {
 void Trndfrm::btnredoClick() {
   command([this] {
     settext(inprndnum, decode(numtext(freshseed(g_))));
+    refreshtypes();
     generate();
     showpreview();
   });
@@ -534,6 +591,7 @@ void Trndfrm::btnredoClick() {
 
 void Trndfrm::btnsaveClick() {
   command([this] {
+    followtype();
     // The worker reads the state while the window takes no input, so
     // nothing changes it meanwhile.
     std::vector<text> saved;

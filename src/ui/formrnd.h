@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "generation/genstate.h"
@@ -141,6 +142,15 @@ class Trndfrm : public QWidget {
   // makemap on a copy of the state in a worker thread; the map moves into the
   // state only once it is complete, so a cancel keeps the previous one.
   void generate();
+  // makemap on built (settings and catalogue) as generate does.
+  void build(genstate built);
+  // Map type k's item in the list: its name, marked when it cannot be used.
+  void showtypeitem(size_t k);
+  // Reads again the map types whose files changed on disk, and shows them.
+  void refreshtypes();
+  // refreshtypes; when the map's type was read again since the map was
+  // made, the map is made again from the same settings and seed.
+  void followtype();
   // Tells the map view (if open) about the map now in the state.
   void mapchanged();
   void showsaved(const std::vector<text>& saved);
@@ -161,6 +171,8 @@ class Trndfrm : public QWidget {
   std::vector<settingcontrols> settings_;
   longwork* work_ = nullptr;
   std::unique_ptr<mapview> view_;
+  // The settings and catalogue the map in g_ was made with.
+  std::optional<genstate> madewith_;
   std::vector<text> lastsaved_;
   // "Сохранено: ..." over the lower edge of the preview for a few seconds.
   QLabel* savednote_ = nullptr;

@@ -266,3 +266,70 @@ TEST(typecheck, jsonholdseveryfinding) {
 }
 
 }  // namespace
+
+TEST(typecheck, errorsthatbreakmapsaretoldapart) {
+  struct row {
+    const char* what;
+    std::function<void()> make;
+    const char* breaking;  // the first finding that breaks maps; "" for none
+  };
+  const std::vector<row> rows = {
+      {"TileN 0", [] { replacein(typesdir / "temperate.nfo", "TileN=60", "TileN=0"); }, "TileN is 0"},
+      {"no TileN", [] { replacein(typesdir / "temperate.nfo", "TileN=60", "Tile=60"); }, "the key TileN is missing"},
+      {"negative water tiles", [] { replacein(typesdir / "temperate.nfo", "НВБ=0", "НВБ=-5"); },
+       "the plain water tiles -5 to 0"},
+      {"negative count", [] { replacein(typesdir / "temperate.nfo", "ДЗБ=6", "ДЗБ=-1"); },
+       "the number of plain land tiles is -1"},
+      {"land beyond the sheet", [] { replacein(typesdir / "temperate.nfo", "НЗБ=6", "НЗБ=58"); },
+       "the plain land tiles 58 to 63"},
+      {"water and land overlap",
+       [] {
+         replacein(typesdir / "temperate.nfo", "ДВБ=6", "ДВБ=13");
+       },
+       "tile 6 is both a plain water tile (0 to 12) and a plain land tile (6 to 11)"},
+      {"coast tile among the land tiles", [] { replacein(typesdir / "temperate.shore", "3-2:1;12", "3-2:1;7"); },
+       "tile 7 is both a plain land tile (6 to 11) and a coast tile (shore rule 1)"},
+      {"obstacle on a coast tile", [] { writefile(typesdir / "temperate.obs", obstacles(1, 1, 12)); },
+       "tile 12 is both a coast tile (shore rule 1) and a tile of obstacle 0"},
+      {"shore tile beyond TileN", [] { append(typesdir / "temperate.shore", "3-2:2;99\r\n"); }, "tile 99"},
+      {"obstacle tile beyond TileN", [] { writefile(typesdir / "temperate.obs", obstacles(1, 1, 60)); },
+       "has the tile 60"},
+      {"sheet colours against the palette", [] { patchsheet(54 + 4 * 200, 0x55, 1); }, "index 200"},
+      {"short passability table", [] { writefile("maps/temperate/pass.dat", std::string(10, '\0')); },
+       "holds 10 bytes"},
+      {"sheet too small for TileN", [] { replacein(typesdir / "temperate.nfo", "TileN=60", "TileN=70"); },
+       "holds 60 tiles"},
+      // Errors and warnings that leave every map whole.
+      {"misspelt key", [] { replacein(typesdir / "temperate.nfo", "Палитра=", "Палитр="); }, ""},
+      {"mask no shore rule covers", [] { replacein(typesdir / "temperate.shore", "3-2:1;12\r\n", ""); }, ""},
+      {"value that is no number", [] { replacein(typesdir / "temperate.nfo", "ДЗБ=6", "ДЗБ=6x"); }, ""},
+      {"land count 0", [] { replacein(typesdir / "temperate.nfo", "ДЗБ=6", "ДЗБ=0"); }, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    kvtest::workfolder folder;
+    copybundled();
+    r.make();
+    const std::vector<typereport> reports = checkmaptypes("maps\\", {"temperate"});
+    ASSERT_EQ(reports.size(), 1u);
+    const finding* f = firstbreaking(reports[0]);
+    if (!*r.breaking) {
+      EXPECT_EQ(f, nullptr) << findingline(*f);
+      continue;
+    }
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->level, severity::error);
+    EXPECT_NE(f->message.find(r.breaking), std::string::npos) << findingline(*f);
+  }
+}
+
+TEST(typecheck, numbersbeyond32bitsareerrors) {
+  kvtest::workfolder folder;
+  copybundled();
+  replacein(typesdir / "temperate.nfo", "ДЗБ=6", "ДЗБ=4294967302");
+  const std::vector<typereport> reports = checkmaptypes("maps\\", {"0"});
+  ASSERT_EQ(reports[0].findings.size(), 1u);
+  EXPECT_EQ(findingline(reports[0].findings[0]),
+            "maps/randomizer/temperate.nfo:6: ДЗБ: the number 4294967302 does not fit in 32 bits and is read as 6");
+  EXPECT_EQ(firstbreaking(reports[0]), nullptr);
+}

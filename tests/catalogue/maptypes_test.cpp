@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -190,26 +192,73 @@ TEST(LoadMapTypes, AtMost255DescriptionFiles) {
   EXPECT_EQ(g.maptypes[254].sourcefile, "254.nfo");
 }
 
-TEST(LoadMapTypes, AnInputErrorEndsTheScanKeepingWhatWasRead) {
-  kvtest::workfolder wf;
-  writedesc("a.nfo", {"Имя=Первый", "TileN=1"});
-  writedesc("b.nfo", {"Имя=Второй", "НЗБ=7", "Землеправ=missing.txt", "ДЗБ=9"});
-  writedesc("c.nfo", {"Имя=Третий"});
-  catalogue g;
-  std::string path;
-  EXPECT_EQ(loaderror(g, &path), "File not found");
-  EXPECT_NE(path.find("missing.txt"), std::string::npos);
-  // The type being read when the error came keeps its place: its name was read.
-  EXPECT_EQ(names(g), (std::vector<std::string>{"Первый", "Второй"}));
-  ASSERT_EQ(maptypecount(g), 2);
-  EXPECT_EQ(g.maptypes[0].tilecount, 1);
-  EXPECT_EQ(g.maptypes[1].landfirst, 7);
-  EXPECT_EQ(g.maptypes[1].landrange, 0);
+TEST(LoadMapTypes, ATypeReadInPartIsMarkedAndTheScanGoesOn) {
+  struct row {
+    const char* what;
+    std::vector<std::string> second;  // the description of the second type
+    const char* file;                  // written before the load, when not empty
+    size_t size;                       // of that file, of palettebytes
+    const char* error;
+    const char* path;
+    const char* listed;                // the second type's list name
+  } rows[] = {
+      {"rule file missing", {"Имя=Второй", "НЗБ=7", "Землеправ=missing.txt", "ДЗБ=9"}, "", 0,
+       "File not found", "maps/randomizer/missing.txt", "Второй"},
+      {"name after the failure", {"Землеправ=missing.txt", "Имя=Второй"}, "", 0, "File not found",
+       "maps/randomizer/missing.txt", "Второй"},
+      {"palette of 100 bytes", {"Палитра=cut.pal", "НЗБ=7"}, "cut.pal", 100, "Read beyond end of file",
+       "maps/randomizer/cut.pal", "b"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    kvtest::workfolder wf;
+    writedesc("a.nfo", {"Имя=Первый", "TileN=1"});
+    writedesc("b.nfo", r.second);
+    writedesc("c.nfo", {"Имя=Третий", "НЗБ=3"});
+    if (*r.file) writefile(typesdir / r.file, palettebytes(r.size));
+    catalogue g;
+    std::string path;
+    // The first error still ends the load, once every type is read.
+    EXPECT_EQ(loaderror(g, &path), r.error);
+    EXPECT_EQ(path, r.path);
+    EXPECT_EQ(names(g), (std::vector<std::string>{"Первый", r.listed, "Третий"}));
+    ASSERT_EQ(maptypecount(g), 3);
+    EXPECT_EQ(g.maptypes[0].tilecount, 1);
+    EXPECT_TRUE(g.maptypes[0].unusable.empty());
+    EXPECT_EQ(g.maptypes[2].landfirst, 3);
+    EXPECT_TRUE(g.maptypes[2].unusable.empty());
+    // Nothing of the broken type is kept but its names and why.
+    const mapsdbtyp& b = g.maptypes[1];
+    EXPECT_EQ(b.landfirst, 0);
+    EXPECT_EQ(b.sourcefile, "b.nfo");
+    EXPECT_EQ(b.unusable, std::string("Тип карты «") + r.listed + "» (b.nfo) не загружен: файл " + r.path +
+                              " не прочитан (" + r.error + "). Подробнее: kvrand check b");
+  }
+}
 
-  // One that fails before its name is not listed.
-  writedesc("b.nfo", {"Землеправ=missing.txt", "Имя=Второй"});
-  EXPECT_EQ(loaderror(g), "File not found");
-  EXPECT_EQ(names(g), std::vector<std::string>{"Первый"});
+TEST(LoadMapTypes, LimitsMetAreWarned) {
+  kvtest::workfolder wf;
+  writedesc("a.nfo", {"Имя=А", "НЗБ=99999999999", "ДЗБ=-2147483648", "НВБ=$FFFFFFFF", "TileN=2147483648"});
+  catalogue g;
+  std::vector<std::string> warnings;
+  loadmaptypes("maps\\", g.maptypes, &warnings);
+  // The lenient rule's readings stay.
+  EXPECT_EQ(g.maptypes[0].landfirst, 1215752191);
+  EXPECT_EQ(g.maptypes[0].landrange, INT32_MIN);
+  EXPECT_EQ(g.maptypes[0].waterfirst, -1);
+  EXPECT_EQ(g.maptypes[0].tilecount, INT32_MIN);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "maps/randomizer/a.nfo: число НЗБ=99999999999 не умещается в 32 бита и читается как 1215752191.",
+                          "maps/randomizer/a.nfo: число TileN=2147483648 не умещается в 32 бита и читается как -2147483648."}));
+
+  writedesc("a.nfo", {"Имя=А"});
+  for (int i = 0; i < 256; ++i) writefile(typesdir / ("t" + std::to_string(100 + i) + ".nfo"), "");
+  warnings.clear();
+  loadmaptypes("maps\\", g.maptypes, &warnings);
+  EXPECT_EQ(maptypecount(g), 255);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "maps/randomizer: загружаются только первые 255 файлов описания; не загружены 2, "
+                         "первый из них t354.nfo.");
 }
 
 TEST(LoadMapTypes, ErrorTextsOfNamedFiles) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,12 +119,13 @@ struct typespec {
   std::vector<kv::obstyp> obstacles;
 };
 
-// Summer: land tiles 20 and 21 lie beyond the sheet and draw grey.
-const typespec summer{"summer", "Лето", 18, 4, 10, 4, 20,
-                      {{0, 1}, {255, 2}}, {{3, 2, 255, 21}, {3, 1, 0, 22}, {3, 2, 0, 5}},
+// Two small types whose tiles all lie in the sheet, each kind of cell with
+// tiles of its own.
+const typespec summer{"summer", "Лето", 16, 4, 10, 4, 20,
+                      {{0, 1}, {255, 2}}, {{3, 2, 255, 3}, {3, 1, 0, 1}, {3, 2, 0, 5}},
                       {{1, 1, {8}}}};
 const typespec winter{"winter", "Зима", 4, 2, 14, 3, 20,
-                      {{0, 1}}, {{3, 2, 255, 6}},
+                      {{0, 1}}, {{3, 2, 255, 12}},
                       {{1, 1, {9}}, {2, 1, {6, 7}}}};
 
 void writetype(const typespec& s) {
@@ -271,7 +273,7 @@ TEST(kvrand, TypesListsEveryLoadedTypeInListingOrder) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "0\tЛето\tsummer.nfo\t18+4\t10+4\t2\t3\t1\t20\n"
+            "0\tЛето\tsummer.nfo\t16+4\t10+4\t2\t3\t1\t20\n"
             "1\tЗима\twinter.nfo\t4+2\t14+3\t1\t1\t2\t20\n");
 
   // -C reaches the same folder from elsewhere.
@@ -443,8 +445,21 @@ TEST(kvrand, RenderDrawsEveryCellWithItsTile) {
       }
     }
     EXPECT_TRUE(sawtile);
-    EXPECT_TRUE(sawgrey);  // land tiles 20 and 21 lie beyond the sheet
+    EXPECT_FALSE(sawgrey);
   }
+  // A saved map with tiles beyond the sheet (no type made it) draws them grey.
+  std::vector<uint8_t> dat = kvtest::readfile("maps/Random.dat");
+  dat[0] = 20;
+  dat[1] = 0;
+  dat[2] = 0xFF;
+  dat[3] = 0xFF;
+  kvtest::writefile("maps/Random.dat", dat);
+  ASSERT_EQ(kvrand({"render", "maps/Random.cfg", "-o", "beyond.png", "--tile-size", "8"}).status, 0);
+  const std::string png = slurp("beyond.png");
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"));
+  EXPECT_EQ(image.pixel(3, 3) & 0xffffff, grey & 0xffffff);
+  EXPECT_EQ(image.pixel(11, 5) & 0xffffff, grey & 0xffffff);
 }
 
 TEST(kvrand, ClassicOffSizeNeedsYesOffTerminal) {
@@ -723,6 +738,160 @@ TEST(kvrand, MakeTypeFromTheTemplateLoadsAndGenerates) {
   runresult notpng = kvrand({"make-type", "mine.txt", "mine.txt"});
   EXPECT_EQ(notpng.status, 1);
   EXPECT_NE(notpng.err.find("PNG"), std::string::npos) << notpng.err;
+}
+
+// Replaces the first from (UTF-8, written as Windows-1251) in a file.
+void replacein(const fs::path& p, const std::string& from, const std::string& to) {
+  std::string s = slurp(p);
+  const size_t at = s.find(kvtest::cp(from));
+  ASSERT_NE(at, std::string::npos) << from;
+  s.replace(at, kvtest::cp(from).size(), kvtest::cp(to));
+  kvtest::writefile(p, s);
+}
+
+TEST(kvrand, ABrokenTypeIsRefusedWhereMapsAreMadeAndTheOthersWork) {
+  struct brokencase {
+    const char* what;
+    std::function<void()> make;  // breaks summer
+    const char* why;             // a part of the refusal
+  };
+  const fs::path types = "maps/randomizer";
+  const std::vector<brokencase> cases = {
+      {"palette missing", [&] { fs::remove(types / "summer.pal"); },
+       "не загружен: файл maps/randomizer/summer.pal не прочитан (File not found)"},
+      {"palette cut to 100 bytes", [&] { fs::resize_file(types / "summer.pal", 100); },
+       "maps/randomizer/summer.pal не прочитан (Read beyond end of file)"},
+      {"shore rules removed", [&] { fs::remove(types / "summer.shore"); },
+       "maps/randomizer/summer.shore не прочитан (File not found)"},
+      {"TileN 0", [&] { replacein(types / "summer.nfo", "TileN=20", "TileN=0"); }, "TileN is 0"},
+      {"negative water tiles", [&] { replacein(types / "summer.nfo", "НВБ=10", "НВБ=-5"); },
+       "the plain water tiles -5 to -2"},
+      {"land tiles beyond the sheet", [&] { replacein(types / "summer.nfo", "ДЗБ=4", "ДЗБ=6"); },
+       "the plain land tiles 16 to 21 are not all tiles of the sheet"},
+      {"shore tile beyond the sheet", [&] { replacein(types / "summer.shore", "3-2:255;3", "3-2:255;20"); },
+       "the tile 20 is beyond the sheet's 20 tiles"},
+      {"water and land overlap", [&] { replacein(types / "summer.nfo", "ДВБ=4", "ДВБ=7"); },
+       "tile 16 is both a plain water tile (10 to 16) and a plain land tile (16 to 19)"},
+      {"a coast tile among the water tiles",
+       [&] { replacein(types / "summer.shore", "3-2:255;3", "3-2:255;12"); },
+       "tile 12 is both a plain water tile (10 to 13) and a coast tile (shore rule 1)"},
+      {"an obstacle on a coast tile", [&] {
+         kvtest::writefile(types / "summer.obs", std::string("\x01\x00\x01\x00\x01\x00\x05\x00", 8));
+       },
+       "tile 5 is both a coast tile (shore rule 3) and a tile of obstacle 0"},
+      {"passability table too short", [&] { fs::resize_file("maps/tiles/sheet.pas", 12); },
+       "holds 12 bytes, TileN is 20"},
+  };
+  for (const brokencase& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    makeworkspace({summer, winter});
+    if (std::string(c.what) == "passability table too short") {
+      // Winter gets a table of its own, so that only summer's is short.
+      fs::copy_file("maps/tiles/sheet.pas", "maps/tiles/winter.pas");
+      replacein(types / "winter.nfo", "tiles\\sheet.pas", "tiles\\winter.pas");
+    }
+    c.make();
+    const std::vector<std::string> before = filesunder("maps");
+
+    // Every command that makes a map refuses it with the same text, which
+    // names the type, the file at fault and where to learn more.
+    const std::vector<std::vector<std::string>> refused = {
+        {"generate", "--type", "summer", "--save", "classic", "--yes"},
+        {"generate", "--type", "0"},
+        {"stats", "--type", "Лето"},
+        {"batch", "--type", "0", "--seeds", "1+2", "--save", "compact", "--name", "p{seed}"},
+        {"search", "--type", "0", "--seeds", "1+3", "--where", "land>=0"},
+    };
+    std::string text;
+    for (const auto& args : refused) {
+      SCOPED_TRACE(args[0]);
+      const runresult r = kvrand(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("kvrand: Тип карты «Лето» (summer.nfo) ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Подробнее: kvrand check summer\n"), std::string::npos) << r.err;
+      if (text.empty()) text = r.err;
+      EXPECT_EQ(r.err, text);
+    }
+    EXPECT_EQ(filesunder("maps"), before);  // nothing written, no preview
+
+    // The list leaves it out, keeping every other type's number.
+    const runresult listed = kvrand({"types"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out.rfind("1\tЗима\twinter.nfo\t", 0), 0u) << listed.out;
+    EXPECT_EQ(listed.err, "kvrand: 0: " + text.substr(8));
+    // kvrand check tells more, by the name the refusal gives.
+    const runresult checked = kvrand({"check", "summer"});
+    EXPECT_EQ(checked.status, 1);
+    if (std::string(c.what).find("overlap") != std::string::npos) {
+      EXPECT_NE(checked.out.find(c.why), std::string::npos) << checked.out;
+    }
+
+    const runresult other = kvrand({"generate", "--type", "winter", "--save", "classic", "--yes"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_TRUE(fs::exists("maps/Random.wrl"));
+  }
+}
+
+TEST(kvrand, LimitsOfTheCatalogueAreWarnedOnceAtStartUp) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  replacein("maps/randomizer/winter.nfo", "ДВБ=3", "ДВБ=4294967299");
+  const runresult r = kvrand({"stats", "--type", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kvrand: предупреждение: maps/randomizer/winter.nfo: число ДВБ=4294967299 не "
+                   "умещается в 32 бита и читается как 3.\n");
+  // The number keeps the lenient rule's reading; check calls it an error.
+  EXPECT_NE(kvrand({"types"}).out.find("1\tЗима\twinter.nfo\t4+2\t14+3\t"), std::string::npos);
+  const runresult checked = kvrand({"check", "winter"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find("ДВБ: the number 4294967299 does not fit in 32 bits and is read as 3"),
+            std::string::npos) << checked.out;
+
+  // Description files beyond the 255 the list holds.
+  for (int i = 0; i < 254; ++i) kvtest::writefile("maps/randomizer/t" + std::to_string(1000 + i) + ".nfo", "");
+  const runresult full = kvrand({"stats", "--type", "summer"});
+  EXPECT_EQ(full.status, 0) << full.err;
+  EXPECT_NE(full.err.find("kvrand: предупреждение: maps/randomizer: загружаются только первые 255 "
+                          "файлов описания; не загружены 1, первый из них winter.nfo.\n"),
+            std::string::npos) << full.err;
+  const runresult all = kvrand({"check"});
+  EXPECT_NE(all.out.find("maps/randomizer/winter.nfo: error: the description file is number 256 in the "
+                         "listing; only the first 255 are loaded"),
+            std::string::npos);
+}
+
+TEST(kvrand, MakeTypeReplacesNoFilesUnasked) {
+  kvtest::workfolder wf;
+  fs::create_directories("maps/randomizer");
+  fs::create_directories("temp");
+  ASSERT_EQ(kvrand({"make-type", "--template", "mine.png"}).status, 0);
+  ASSERT_EQ(kvrand({"make-type", "mine.txt", "mine.png"}).status, 0);
+  const std::string nfo = slurp("maps/randomizer/mytype.nfo");
+
+  // Any one of its files there already: nothing is written, they are named.
+  for (const char* existing : {"maps/randomizer/mytype.nfo", "maps/mytype/pass.dat"}) {
+    SCOPED_TRACE(existing);
+    fs::remove_all("maps/mytype");
+    for (const char* ext : {".nfo", ".pal", ".land", ".shore", ".obs"})
+      fs::remove(std::string("maps/randomizer/mytype") + ext);
+    kvtest::writefile(existing, "someone else's");
+    const runresult r = kvrand({"make-type", "mine.txt", "mine.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("kvrand: Файлы типа карты уже есть, ничего не записано (--force заменит их):\n  ") +
+                         existing + "\n");
+    EXPECT_EQ(slurp(existing), "someone else's");
+    EXPECT_FALSE(fs::exists("maps/randomizer/mytype.pal"));
+  }
+  const runresult forced = kvrand({"make-type", "mine.txt", "mine.png", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(slurp("maps/randomizer/mytype.nfo"), nfo);
+  // All seven of them listed.
+  const runresult again = kvrand({"make-type", "mine.txt", "mine.png"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 8) << again.err;
 }
 
 TEST(kvrand, TypeByNumberNameOrFileName) {

@@ -21,6 +21,20 @@ TEST(TextNumber, LenientRule) {
   for (const row& r : rows) EXPECT_EQ(textnumber(r.in), r.out) << '"' << r.in << '"';
 }
 
+TEST(TextNumber, FitsTellsWhenTheRuleWraps) {
+  struct row {
+    const char* in;
+    bool fits;
+  };
+  const row rows[] = {
+      {"", true},           {"2147483647", true},    {"2147483648", false},  {"-2147483648", true},
+      {"-2147483649", false}, {"-2147483649x", false}, {"99999999999", false}, {"4294967295", false},
+      {"$FFFFFFFF", true},  {"0x100000000", false},  {"-$80000000", true},   {"00000000002147483647", true},
+      {"12abc", true},      {"-5x", true},
+  };
+  for (const row& r : rows) EXPECT_EQ(textnumberfits(r.in), r.fits) << '"' << r.in << '"';
+}
+
 TEST(TextNumber, NumtextIsShortestDecimal) {
   EXPECT_EQ(numtext(112), "112");
   EXPECT_EQ(numtext(0), "0");

@@ -969,14 +969,14 @@ void formrndtest::startuperror() {
   writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
   s.open();
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
-  QCOMPARE(s.dialogs.errors[0], u("File not found.\nmaps/randomizer/missing.txt"));
-  // The window opens with what was loaded before the error.
+  QVERIFY(s.dialogs.errors[0].startsWith(u("File not found.\nmaps/randomizer/missing.txt\n\n")));
+  // The window opens with every type that loaded, and the presets.
   QVERIFY(s.form->isVisible());
   QComboBox* typebox = s.find<QComboBox>("typebox");
   QVERIFY(typebox->count() >= 1);
   QCOMPARE(typebox->itemText(0), u("Первый"));
-  QVERIFY(typebox->findText(u("Третий")) < 0);
-  QCOMPARE(s.find<QComboBox>("savbox")->count(), 0);
+  QCOMPARE(typebox->findText(u("Третий")), 2);
+  QCOMPARE(s.find<QComboBox>("savbox")->count(), 1);
   s.click("dobtn");
   QVERIFY(previewexists());
 }
@@ -1173,7 +1173,7 @@ void formrndtest::leavingthefieldaftersave() {
 
 void formrndtest::startuperrorleavesnoselection_data() {
   QTest::addColumn<bool>("presetfails");
-  QTest::newRow("map type") << false;
+  // A map type's error ends the start-up no longer: only a preset's does.
   QTest::newRow("preset") << true;
 }
 

@@ -1,0 +1,238 @@
+// The window and map types that break or change while it runs: a type whose
+// files cannot be read whole, or whose maps would be broken, stands marked in
+// the list and makes no map; a type rebuilt on disk is read again before the
+// next map is made or saved, so that what is saved is what kvrand makes.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/typefiles.h"
+#include "testsupport.h"
+#include "ui/formrnd.h"
+#include "ui/mapview.h"
+
+namespace fs = std::filesystem;
+using kvtest::cp;
+using kvtest::writefile;
+
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::string slurp(const fs::path& p) {
+  const std::vector<uint8_t> b = kvtest::readfile(p);
+  return std::string(b.begin(), b.end());
+}
+
+// A small type that generates (no sheet: it is never saved in these tests);
+// waterrange 7 makes its water tiles 10 to 16 and the shore tile 14 one of them.
+void writesmalltype(const std::string& stem, const std::string& name, int32_t waterrange = 2) {
+  kv::mapsdbtyp t;
+  t.name = cp(name);
+  for (int i = 0; i < 8; ++i) t.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+  t.landfirst = 1;
+  t.landrange = 4;
+  t.waterfirst = 10;
+  t.waterrange = waterrange;
+  t.tilecount = 32;
+  t.landrulecount = 1;
+  t.landmask[0] = 255;
+  t.landresult[0] = kv::land;
+  t.shorerulecount = 1;
+  t.shoreclass[0] = kv::shore;
+  t.shorenear[0] = kv::land;
+  t.shoremask[0] = 255;
+  t.shoretile[0] = 14;
+  t.blocksfile = "blocks.bmp";
+  t.passfile = "pass.dat";
+  kv::writemaptype("maps\\", stem, t);
+}
+
+class testdialogs : public kv::formdialogs {
+ public:
+  std::vector<QString> errors;
+  void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
+  bool askyesno(QWidget*, const QString&, const QString&) override { return true; }
+  void endprogram() override {}
+};
+
+struct session {
+  kvtest::workfolder folder;
+  testdialogs dialogs;
+  std::unique_ptr<kv::Trndfrm> form;
+
+  session() {
+    fs::create_directories("maps/randomizer");
+    fs::create_directories("temp");
+  }
+  void open() {
+    form = std::make_unique<kv::Trndfrm>(dialogs);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  template <class W>
+  W* find(const char* name) {
+    W* w = form->findChild<W*>(QString::fromLatin1(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
+  }
+  void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+  void choosetype(int position) {
+    find<QComboBox>("typebox")->setCurrentIndex(position);
+    form->typeboxClick();
+  }
+  QImage preview() { return find<QLabel>("Image1")->pixmap().toImage(); }
+};
+
+bool previewexists() { return fs::exists("maps/randomizer/tmpminimap.bmp"); }
+
+int kvrand(const std::string& args) {
+  return std::system((KV_BIN_DIR "/kvrand " + args + " >/dev/null 2>kvrand.err").c_str());
+}
+
+// Gives the palette file and the sheet of a bundled type other colours, the
+// same in both: a rebuilt type that checks clean.
+void recolour(const std::string& stem, uint8_t mask) {
+  const fs::path pal = "maps/randomizer/" + stem + ".pal", sheet = "maps/" + stem + "/blocks.bmp";
+  std::string p = slurp(pal), s = slurp(sheet);
+  for (size_t i = 8; i < 776; ++i) p[i] = static_cast<char>(p[i] ^ mask);
+  for (size_t c = 0; c < 256; ++c)
+    for (size_t k = 0; k < 3; ++k) s[54 + 4 * c + k] = static_cast<char>(s[54 + 4 * c + k] ^ mask);
+  writefile(pal, p);
+  writefile(sheet, s);
+}
+
+}  // namespace
+
+class typereloadtest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void brokentypesstandmarkedandmakenomap();
+  void atypebrokenwhileopenisrefusedandcomesback();
+  void arebuilttypeissavedasitisnow();
+};
+
+void typereloadtest::brokentypesstandmarkedandmakenomap() {
+  session s;
+  writesmalltype("a", "Первый");
+  writefile("maps/randomizer/b.nfo", cp("Имя=Сломанный\r\nЗемлеправ=missing.txt\r\n"));
+  writesmalltype("c", "Третий");
+  writesmalltype("d", "Общий", 7);
+  writefile("maps/randomizer/Big.sav", std::string(32, '\x10'));
+  s.open();
+
+  const QString missing = u("Тип карты «Сломанный» (b.nfo) не загружен: файл maps/randomizer/missing.txt не "
+                            "прочитан (File not found). Подробнее: kvrand check b");
+  const QString shared = u("Тип карты «Общий» (d.nfo) даёт испорченные карты и не используется: "
+                           "maps/randomizer/d.nfo: tile 14 is both a plain water tile (10 to 16) and a coast "
+                           "tile (shore rule 1). Подробнее: kvrand check d");
+  // The start-up error as the platform words it, then why each type is left out.
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QCOMPARE(s.dialogs.errors[0], u("File not found.\nmaps/randomizer/missing.txt\n\n") + missing + u("\n\n") + shared);
+
+  // Every type keeps its place, the broken ones marked; the presets are there.
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QCOMPARE(typebox->count(), 4);
+  QCOMPARE(typebox->itemText(0), u("Первый"));
+  QCOMPARE(typebox->itemText(1), u("Сломанный (недоступен)"));
+  QCOMPARE(typebox->itemText(2), u("Третий"));
+  QCOMPARE(typebox->itemText(3), u("Общий (недоступен)"));
+  QCOMPARE(typebox->itemData(1, Qt::ToolTipRole).toString(), missing);
+  QCOMPARE(typebox->currentIndex(), 0);
+  QCOMPARE(s.find<QComboBox>("savbox")->count(), 1);
+
+  for (int broken : {1, 3}) {
+    s.choosetype(broken);
+    s.click("dobtn");
+    QCOMPARE(s.dialogs.errors.back(), broken == 1 ? missing : shared);
+    QVERIFY(!previewexists());
+    QVERIFY(!s.form->state().map);
+  }
+  s.choosetype(2);
+  const size_t shown = s.dialogs.errors.size();
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), shown);
+  QVERIFY(previewexists());
+  QCOMPARE(int(s.form->state().map->maptype), 2);
+}
+
+void typereloadtest::atypebrokenwhileopenisrefusedandcomesback() {
+  session s;
+  writesmalltype("a", "Первый");
+  writesmalltype("b", "Второй");
+  s.open();
+  QVERIFY(s.dialogs.errors.empty());
+  s.click("dobtn");
+  QVERIFY(s.form->state().map);
+
+  const std::string shore = slurp("maps/randomizer/a.shore");
+  fs::remove("maps/randomizer/a.shore");
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY(s.dialogs.errors[0].contains(u("maps/randomizer/a.shore не прочитан (File not found)")));
+  QCOMPARE(s.find<QComboBox>("typebox")->itemText(0), u("Первый (недоступен)"));
+  // Nor is the map made before saved with what is left of its type.
+  s.click("btnsave");
+  QCOMPARE(s.dialogs.errors.size(), size_t(2));
+  QVERIFY(!fs::exists("maps/Random.kvmap"));
+
+  writefile("maps/randomizer/a.shore", shore);
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(2));
+  QCOMPARE(s.find<QComboBox>("typebox")->itemText(0), u("Первый"));
+  QVERIFY(s.find<QComboBox>("typebox")->itemData(0, Qt::ToolTipRole).isNull());
+  s.click("btnsave");
+  QVERIFY(fs::exists("maps/Random.kvmap"));
+}
+
+void typereloadtest::arebuilttypeissavedasitisnow() {
+  session s;
+  fs::copy(KV_SOURCE_DIR "/data/maps", "maps", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  s.open();
+  QVERIFY(s.dialogs.errors.empty());
+  s.find<QRadioButton>("chkqc")->click();
+
+  // Rebuilt between "Сделать!" and "Сохранить": the map is made again from
+  // the type as it is now, its picture with it.
+  s.click("dobtn");
+  const QImage before = s.preview();
+  recolour("temperate", 0x5A);
+  s.click("btnsave");
+  QVERIFY(s.dialogs.errors.empty());
+  QVERIFY(s.preview() != before);
+  fs::rename("maps/Random.wrl", "window.wrl");
+  QCOMPARE(kvrand("generate --save classic"), 0);
+  QCOMPARE(slurp("window.wrl"), slurp("maps/Random.wrl"));
+
+  // Rebuilt before "Сделать!": the preview is kvrand's.
+  recolour("temperate", 0xC3);
+  s.click("dobtn");
+  fs::rename("maps/randomizer/tmpminimap.bmp", "window.bmp");
+  QCOMPARE(kvrand("generate"), 0);
+  QCOMPARE(slurp("window.bmp"), slurp("maps/randomizer/tmpminimap.bmp"));
+  s.click("btnsave");
+  fs::rename("maps/Random.wrl", "window.wrl");
+  QCOMPARE(kvrand("generate --save classic"), 0);
+  QCOMPARE(slurp("window.wrl"), slurp("maps/Random.wrl"));
+  QVERIFY(s.dialogs.errors.empty());
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  kv::setupapplication();
+  typereloadtest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "typereload_test.moc"
