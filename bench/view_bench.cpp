@@ -69,9 +69,16 @@ struct fixture {
   }
 };
 
-fixture& shared() {
-  static fixture f;
+// Made when first used; ended before the application is, as every widget must be.
+std::unique_ptr<fixture>& fixtureslot() {
+  static std::unique_ptr<fixture> f;
   return f;
+}
+
+fixture& shared() {
+  std::unique_ptr<fixture>& f = fixtureslot();
+  if (!f) f = std::make_unique<fixture>();
+  return *f;
 }
 
 int levelof(int num, int den) {
@@ -187,11 +194,13 @@ int main(int argc, char** argv) {
   kv::setupapplication();
   if (argc == 3 && std::string_view(argv[1]) == "--frames") {
     writeframes(argv[2]);
+    fixtureslot().reset();
     return 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  fixtureslot().reset();
   return 0;
 }

@@ -5,7 +5,10 @@
 
 namespace kv {
 
-void composesampled(QImage& frame, const frameplace& at, const genmap& map, tilecache& means, const tinting& tints) {
+void composesampled(QImage& frame, const frameplace& at, const genmap& map, tilecache& means, const tinting& shown) {
+  // A copy of its own, which no pixel written can change: the compiler keeps
+  // its fields in registers through the loop.
+  const tinting tints = shown;
   const int w = frame.width(), h = frame.height();
   const int64_t mw = map.width, mh = map.height;
   const int64_t b = at.den;
@@ -32,7 +35,7 @@ void composesampled(QImage& frame, const frameplace& at, const genmap& map, tile
       }
       const size_t cell = rowstart + cx;
       uint32_t colour = *tileof(means, map.tilemap[cell]);
-      if (tinted) colour = tints.apply(colour, tints.factsof(cell));
+      if (tinted) colour = tints.apply(colour, tints.factsat(cell));
       out[x] = colour;
     }
   }

@@ -7,12 +7,12 @@ namespace kv {
 namespace {
 
 // A tile with the cell's tints laid over it, made once per tile and set of tints.
-const uint32_t* tintedtile(tilecache& cache, const uint32_t* plain, uint16_t number, const cellfacts& cell,
+const uint32_t* tintedtile(tilecache& cache, const uint32_t* plain, uint16_t number, int facts,
                            const tinting& tints) {
-  const uint64_t key = tints.key(number, cell);
+  const uint64_t key = tints.key(number, facts);
   if (auto found = cache.tinted.find(key); found != cache.tinted.end()) return found->second.data();
   std::vector<uint32_t> copy(plain, plain + static_cast<size_t>(cache.size) * static_cast<size_t>(cache.size));
-  for (uint32_t& pixel : copy) pixel = tints.apply(pixel, cell);
+  for (uint32_t& pixel : copy) pixel = tints.apply(pixel, facts);
   return cache.tinted.emplace(key, std::move(copy)).first->second.data();
 }
 
@@ -46,7 +46,7 @@ void composetiles(QImage& frame, const frameplace& at, const genmap& map, tileca
       for (size_t j = 0; j < rowtiles.size(); ++j) {
         const uint16_t number = map.tilemap[rowstart + j];
         const uint32_t* t = tileof(cache, number);
-        rowtiles[j] = tinted ? tintedtile(cache, t, number, tints.factsof(rowstart + j), tints) : t;
+        rowtiles[j] = tinted ? tintedtile(cache, t, number, tints.factsat(rowstart + j), tints) : t;
       }
     }
     std::fill(out, out + x0, viewbackground);

@@ -37,12 +37,35 @@ tinting maketinting(const viewoverlays& shown, const genmap& map, const uint8_t*
   t.map = &map;
   t.classofcolour = classofcolour;
   t.pass = &pass;
+  std::array<size_t, overlaycount> rows{};
+  size_t count = 0;
   for (size_t i = 0; i < overlaycount; ++i) {
     const overlayrow& row = overlaytable[i];
     if (!shown[i] || !row.tint || (row.needspass && pass.empty())) continue;
-    t.rows[t.count++] = i;
+    rows[count++] = i;
     t.needsclasses = t.needsclasses || row.needsclasses;
     t.needspass = t.needspass || row.needspass;
+  }
+  t.tints = count > 0;
+  // Each row's place in the key: the product of the tints of the rows above.
+  std::array<uint64_t, overlaycount> weights{};
+  uint64_t weight = 1;
+  for (size_t i = 0; i < overlaycount; ++i) {
+    weights[i] = weight;
+    if (overlaytable[i].tints > 1) weight *= static_cast<uint64_t>(overlaytable[i].tints);
+  }
+  for (int cls = 0; cls < 5; ++cls) {
+    for (int passable = -1; passable <= 1; ++passable) {
+      const cellfacts facts{cls, passable};
+      tinting::combo& c = t.combos[static_cast<size_t>(factindex(facts))];
+      for (size_t j = 0; j < count; ++j) {
+        const overlayrow& row = overlaytable[rows[j]];
+        const int tint = row.tint(facts);
+        if (tint == 0) continue;
+        c.colours[static_cast<size_t>(c.count++)] = row.colours[tint];
+        c.key += weights[rows[j]] * static_cast<uint64_t>(tint);
+      }
+    }
   }
   return t;
 }

@@ -46,7 +46,7 @@ struct overlayrow {
   // is), laid over the cell's tile at 40 %, after the tints of the rows above.
   int tints;
   int (*tint)(const cellfacts& cell);
-  const uint32_t* colours;
+  const uint32_t* colours;  // opaque (never 0); colours[0] unused
   // Lines: drawn over the finished frame, after every tint.
   void (*lines)(QImage& frame, const frameplace& at);
 };
@@ -86,50 +86,48 @@ inline uint32_t blend(uint32_t under, uint32_t over) {
   return 0xFF000000u | rb | g;
 }
 
-// The tints of the overlays shown on one map, made for each frame.
+// The facts of a cell as one number, class (0-4) by passability (-1-1).
+inline constexpr int factcombos = 5 * 3;
+constexpr int factindex(const cellfacts& f) { return f.cls * 3 + f.pass + 1; }
+
+// The tints of the overlays shown on one map, made for each frame: for each
+// combination of a cell's facts, the colours laid over its tile, worked out
+// once, so that a pixel costs a lookup and its blends.
 struct tinting {
   const genmap* map = nullptr;
   const uint8_t* classofcolour = nullptr;  // terrain class by minimap colour, 256 entries
   const std::vector<uint8_t>* pass = nullptr;
-  std::array<size_t, overlaycount> rows{};  // the rows that tint, in table order
-  size_t count = 0;
   bool needsclasses = false, needspass = false;
+  struct combo {
+    int count = 0;
+    std::array<uint32_t, overlaycount> colours{};  // laid over in this order, then 0
+    uint64_t key = 0;  // each row's tint (0 for rows not shown) in mixed radix
+  };
+  std::array<combo, factcombos> combos{};
+  bool tints = false;
 
-  bool any() const { return count > 0; }
-  cellfacts factsof(size_t cell) const {
-    cellfacts f;
-    if (needsclasses) f.cls = classofcolour[map->classmap[cell]];
+  bool any() const { return tints; }
+  // The factindex of a cell, with the facts no row shown needs left unknown.
+  int factsat(size_t cell) const {
+    const int cls = needsclasses ? classofcolour[map->classmap[cell]] : 0;
+    int passable = -1;
     if (needspass) {
       const uint16_t n = map->tilemap[cell];
-      f.pass = n < pass->size() && (*pass)[n] ? 1 : 0;
+      passable = n < pass->size() && (*pass)[n] ? 1 : 0;
     }
-    return f;
+    return cls * 3 + passable + 1;
   }
-  // colour with the cell's tints laid over it.
-  uint32_t apply(uint32_t colour, const cellfacts& cell) const {
-    for (size_t i = 0; i < count; ++i) {
-      const overlayrow& row = overlaytable[rows[i]];
-      if (const int t = row.tint(cell)) colour = blend(colour, row.colours[t]);
-    }
+  // colour with the tints of a cell of these facts laid over it.
+  uint32_t apply(uint32_t colour, int facts) const {
+    // A fixed number of steps, which the compiler unrolls: the colours
+    // after the last are 0.
+    const combo& c = combos[static_cast<size_t>(facts)];
+    for (const uint32_t over : c.colours)
+      if (over) colour = blend(colour, over);
     return colour;
   }
-  // Tells apart the tinted copies of one tile: the tile number and each
-  // row's tint (0 for rows not shown), in mixed radix.
-  uint64_t key(uint16_t number, const cellfacts& cell) const {
-    uint64_t k = number;
-    for (size_t i = 0; i < count; ++i)
-      k += uint64_t{65536} * weights[rows[i]] * static_cast<uint64_t>(overlaytable[rows[i]].tint(cell));
-    return k;
-  }
-  static constexpr std::array<uint64_t, overlaycount> weights = [] {
-    std::array<uint64_t, overlaycount> w{};
-    uint64_t place = 1;
-    for (size_t i = 0; i < overlaycount; ++i) {
-      w[i] = place;
-      if (overlaytable[i].tints > 1) place *= static_cast<uint64_t>(overlaytable[i].tints);
-    }
-    return w;
-  }();
+  // Tells apart the tinted copies of one tile.
+  uint64_t key(uint16_t number, int facts) const { return number | combos[static_cast<size_t>(facts)].key << 16; }
 };
 
 // pass: the map's passability table (empty: none, and no overlay that needs it).
