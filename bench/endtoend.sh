@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times whole kvrand runs as a user pays for them (process start, fresh memory,
 # the preview bitmap and the saved files written) with hyperfine, and their
-# peak memory with GNU time; prints the README's tables.
+# peak memory with GNU time; prints the tables of docs/performance.md.
 #
 #   bench/endtoend.sh [BUILD_DIR]     (default: build, a Release build)
 set -euo pipefail

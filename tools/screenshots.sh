@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of the real window and the map view in an X server of its own
-# (xvfb), for docs/ and the README: the main window after "Сделать!" (seed 1,
+# (xvfb), for the pages in docs/: the main window after "Сделать!" (seed 1,
 # the bundled temperate type), the map view fitted, and the view at 1:1.
 # Usage: tools/screenshots.sh [OUTDIR] [--font-dpi N]
 #   OUTDIR defaults to docs/; --font-dpi draws Qt's point-sized fonts (the

@@ -21,7 +21,11 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
 
-// Writes are platform/files.h's writehostfile.
+// Writes are platform/files.h's writehostfile. Before a long run whose result
+// goes to path: throws ioerror unless a file can be written there, its folder
+// existing ("Invalid filename" otherwise) and taking new files, and path
+// naming no folder ("File access denied" for both).
+void checkhosttarget(const std::filesystem::path& path);
 
 // Makes the folder path unless it exists. An existing entry that is not a real
 // folder (a file, or a symbolic link, which could lead anywhere) throws

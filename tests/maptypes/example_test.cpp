@@ -1,4 +1,4 @@
-// The README's worked example: the map type "Осень" made by kvrand make-type
+// The worked example of docs/map-types.md: the map type "Осень" made by kvrand make-type
 // from the painted tile set and description in docs/example. It checks clean,
 // loads, and over 100 seeds at the start-up settings and 100 at 256 x 256
 // with 100 islands every shore cell gets a coast tile and plain ground never
