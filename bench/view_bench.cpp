@@ -5,6 +5,7 @@
 //
 //   cmake --build build --target bench_view
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_view
+//   build/bin/bench_view --frames frames.txt   (checksums of frames, see writeframes)
 //
 // A frame within 16 ms keeps up with a 60 Hz display.
 
@@ -15,8 +16,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "catalogue/maptypes.h"
 #include "generation/genstate.h"
@@ -66,9 +69,16 @@ struct fixture {
   }
 };
 
-fixture& shared() {
-  static fixture f;
+// Made when first used; ended before the application is, as every widget must be.
+std::unique_ptr<fixture>& fixtureslot() {
+  static std::unique_ptr<fixture> f;
   return f;
+}
+
+fixture& shared() {
+  std::unique_ptr<fixture>& f = fixtureslot();
+  if (!f) f = std::make_unique<fixture>();
+  return *f;
 }
 
 int levelof(int num, int den) {
@@ -78,11 +88,19 @@ int levelof(int num, int den) {
   throw std::runtime_error("no such zoom level");
 }
 
+kv::viewoverlays overlaysof(bool classes, bool pass, bool grid) {
+  kv::viewoverlays o;
+  o.shown[kv::overlayof("classes")] = classes;
+  o.shown[kv::overlayof("pass")] = pass;
+  o.shown[kv::overlayof("grid")] = grid;
+  return o;
+}
+
 // Pan: a drag step of 7 x 5 pixels, then the frame drawn; back and forth so
 // that the view stays over the map's middle.
 void pan(benchmark::State& state, int num, int den, bool overlays, bool grid = false) {
   fixture& f = shared();
-  f.canvas->setoverlays({overlays, overlays, overlays || grid});
+  f.canvas->setoverlays(overlaysof(overlays, overlays, overlays || grid));
   f.canvas->setzoom(levelof(num, den));
   f.canvas->showcell(1800, 1800);
   f.canvas->repaint();  // tiles of this level decoded before timing
@@ -125,6 +143,34 @@ void firstframe(benchmark::State& state, int num, int den) {
   }
 }
 
+// With --frames FILE, instead of timing: a checksum of the frame at every
+// zoom level, set of overlays and three places (the map's corners and middle),
+// with and without the passability table, a line each. Two builds that draw
+// alike write the same file.
+void writeframes(const char* file) {
+  fixture& f = shared();
+  std::ofstream out(file);
+  for (const bool table : {true, false}) {
+    f.canvas->setmap(&*f.g.map, f.sheet, table ? f.pass : std::vector<uint8_t>());
+    for (int z = 0; z < static_cast<int>(kv::mapcanvas::levels().size()); ++z) {
+      for (int set = 0; set < 8; ++set) {
+        for (const int cell : {0, 1800, 4095}) {
+          f.canvas->setoverlays(overlaysof(set & 1, set & 2, set & 4));
+          f.canvas->setzoom(z);
+          f.canvas->showcell(cell, cell);
+          const QImage frame = f.canvas->picture();
+          uint64_t sum = 14695981039346656037u;  // FNV-1a over the pixels
+          for (int y = 0; y < frame.height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(frame.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x) sum = (sum ^ (row[x] & 0xFFFFFFu)) * 1099511628211u;
+          }
+          out << table << ' ' << z << ' ' << set << ' ' << cell << ' ' << std::hex << sum << std::dec << '\n';
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(pan, far_1_per_64_cells, 1, 64, false)->Unit(benchmark::kMillisecond);
@@ -146,9 +192,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   kv::setupapplication();
+  if (argc == 3 && std::string_view(argv[1]) == "--frames") {
+    writeframes(argv[2]);
+    fixtureslot().reset();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  fixtureslot().reset();
   return 0;
 }

@@ -49,7 +49,6 @@
 
 namespace kv {
 
-const char* const apptitle = "Korvane map Randomizer";
 
 namespace {
 
@@ -226,13 +225,6 @@ void setupapplication() {
 
 // ---- message boxes and program end ----
 
-void formdialogs::showerror(QWidget* window, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(apptitle), message, QMessageBox::Ok,
-                  window);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
 bool formdialogs::askyesno(QWidget* window, const QString& caption, const QString& question) {
   QMessageBox box(QMessageBox::Warning, caption, question, QMessageBox::Yes | QMessageBox::No,
                   window);
@@ -251,21 +243,16 @@ viewdialogs& formdialogs::forview() {
 
 // ---- construction ----
 
-template <class F>
-void Trndfrm::command(F&& f) {
+void Trndfrm::command(const std::function<void()>& f) {
   // A command runs to its end before the next: the window takes no input
   // while one works, but its own timers and the map view keep running.
   // Nor while the map view draws this window's map into a picture.
-  if (work_->busy() || (view_ && view_->busy())) return;
-  try {
+  if (view_ && view_->busy()) return;
+  work_->command([&f] {
     // One run at a time per folder: kvrand or a second window waits or is told.
     workspacelock lock;
     f();
-  } catch (const cancelled&) {
-    // Cancelled by the user: nothing to show, nothing was replaced.
-  } catch (const std::exception& e) {
-    dialogs_.showerror(this, errortext(e));
-  }
+  });
 }
 
 Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
@@ -282,7 +269,7 @@ Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
   setFont(f);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  work_ = new longwork(this);
+  work_ = new longwork(this, dialogs_);
 
   // Group captions sit on their frame's top line, as on Windows: the frame
   // begins half a caption below the group's top, the caption cuts the line.

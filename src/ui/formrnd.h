@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "generation/settings.h"
 #include "output/commands.h"
 #include "platform/text.h"
+#include "ui/errortext.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -33,9 +35,6 @@ class longwork;
 class mapview;
 class viewdialogs;
 
-// The application title: the name on the task bar and the caption of the error boxes.
-extern const char* const apptitle;
-
 // Title, style, font handling and Qt's own Russian texts (the standard
 // buttons and dialogs), shared by the program and its tests, so that both lay
 // the window out alike. Call once after the QApplication exists.
@@ -50,13 +49,10 @@ text encode(const QString& s);
 // generator accepts, up to 16384 x 16384 cells.
 QImage readpreview(const QString& file, const QSize& size);
 
-// The window's message boxes and the end of the program. Tests replace them so
-// that nothing waits for a click.
-class formdialogs {
+// The window's message boxes (the error box too) and the end of the program.
+// Tests replace them so that nothing waits for a click.
+class formdialogs : public errorbox {
  public:
-  virtual ~formdialogs() = default;
-  // An error box: the application title, the error icon and OK.
-  virtual void showerror(QWidget* window, const QString& message);
   // A Yes/No question with the warning icon, modal to the window. True for Yes.
   virtual bool askyesno(QWidget* window, const QString& caption, const QString& question);
   // Ends the program at once.
@@ -157,9 +153,8 @@ class Trndfrm : public QWidget {
   void previewmenu(const QPoint& at);
   void setstayontop(bool on);
   bool askclassicsize(const text& question);
-  // Runs one command; its error ends it and is shown in the error box.
-  template <class F>
-  void command(F&& f);
+  // Runs one command (longwork::command) holding the workspace lock.
+  void command(const std::function<void()>& f);
 
   formdialogs& dialogs_;
   genstate g_;

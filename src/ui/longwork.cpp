@@ -11,11 +11,24 @@
 #include <exception>
 #include <thread>
 
+#include "ui/errortext.h"
+
 namespace kv {
 
-longwork::longwork(QWidget* window) : QObject(window), window_(window) {}
+longwork::longwork(QWidget* window, errorbox& errors) : QObject(window), window_(window), errors_(errors) {}
 
 longwork::~longwork() = default;
+
+void longwork::command(const std::function<void()>& f) {
+  if (busy_) return;
+  try {
+    f();
+  } catch (const cancelled&) {
+    // Cancelled by the user: nothing to show, nothing was replaced.
+  } catch (const std::exception& e) {
+    errors_.showerror(window_, errortext(e));
+  }
+}
 
 void longwork::report(stage s, double done) {
   stage_.store(static_cast<int>(s), std::memory_order_relaxed);

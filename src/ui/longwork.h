@@ -4,6 +4,9 @@
 // inside the handler that started it; meanwhile the window that started it
 // takes no input (its commands must not nest), the cursor is busy, and after
 // a moment a progress dialog shows the stage with a Cancel button.
+//
+// The window and the map view each run their commands here: one command at a
+// time, its error shown in the one error box.
 #pragma once
 
 #include <QObject>
@@ -21,6 +24,8 @@ class QWidget;
 
 namespace kv {
 
+class errorbox;
+
 class longwork : public QObject, public progress {
   Q_OBJECT
 
@@ -28,8 +33,14 @@ class longwork : public QObject, public progress {
   // The progress dialog appears when a job runs longer than this.
   int dialogdelayms = 400;
 
-  explicit longwork(QWidget* window);
+  // errors: where the commands' errors are shown.
+  longwork(QWidget* window, errorbox& errors);
   ~longwork() override;
+
+  // Runs one command of the window to its end: none while a job runs, for
+  // commands do not nest. An error ends it and is shown in the error box; a
+  // cancel ends it with nothing shown.
+  void command(const std::function<void()>& f);
 
   // Runs job on a worker thread with this as its progress sink, returns when
   // it has ended and rethrows what it threw (cancelled after Cancel).
@@ -53,6 +64,7 @@ class longwork : public QObject, public progress {
   void showprogress();
 
   QWidget* window_;
+  errorbox& errors_;
   bool busy_ = false;
   bool asking_ = false;
   QPointer<QProgressDialog> dialog_;

@@ -7,7 +7,6 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QPainter>
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -32,20 +30,6 @@
 
 namespace kv {
 namespace {
-
-constexpr uint32_t background = 0xFF404040;
-
-// The overlays' colours, laid over the tiles at 40 %.
-constexpr uint32_t classcolours[5] = {0, 0xFF2060FF, 0xFF30D030, 0xFFFFE040, 0xFFE03020};
-constexpr uint32_t passcolour = 0xFF20E020;
-constexpr uint32_t blockcolour = 0xFFE02020;
-
-inline uint32_t blend(uint32_t under, uint32_t over) {
-  // 102/256 of over: about 40 %. Red and blue in one product, green in another.
-  const uint32_t rb = (((under & 0xFF00FFu) * 154 + (over & 0xFF00FFu) * 102) >> 8) & 0xFF00FFu;
-  const uint32_t g = (((under & 0x00FF00u) * 154 + (over & 0x00FF00u) * 102) >> 8) & 0x00FF00u;
-  return 0xFF000000u | rb | g;
-}
 
 // "1 точка", "2 точки", "5 точек".
 QString counted(int n, const char* one, const char* few, const char* many) {
@@ -119,90 +103,35 @@ void mapcanvas::setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, 
   if (lastmouse_.x() >= 0) tellhover(lastmouse_);
 }
 
-mapcanvas::tilecache& mapcanvas::cachefor(int size) {
+tilecache& mapcanvas::cachefor(int size) {
   auto& slot = caches_[size];
   if (!slot) {
     slot = std::make_unique<tilecache>();
     slot->size = size;
-    slot->lookup.assign(65536, nullptr);
+    slot->sheet = sheet_.get();
   }
   return *slot;
 }
 
-const uint32_t* mapcanvas::tile(tilecache& cache, uint16_t n) {
-  if (const uint32_t* t = cache.lookup[n]) return t;
-  // The picture's own tile at this size: the same pixels kvrand draws.
-  const int size = cache.size;
-  std::vector<uint32_t> argb(static_cast<size_t>(size) * static_cast<size_t>(size), 0xFF808080);
-  if (sheet_) {
-    const std::vector<uint8_t> rgb = drawntile(*sheet_, n, size);
-    for (size_t i = 0; i < argb.size(); ++i)
-      argb[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-  }
-  auto& stored = cache.tiles[n] = std::move(argb);
-  cache.lookup[n] = stored.data();
-  return stored.data();
-}
-
-const mapcanvas::coarselevel* mapcanvas::coarse(int b) {
+const coarselevel* mapcanvas::coarse(int b) {
   if (auto found = coarse_.find(b); found != coarse_.end()) return &found->second;
-  const int64_t mw = map_->width, mh = map_->height;
-  if (mw * mh > maxcoarsecells) return nullptr;
-  coarselevel level;
-  level.width = (mw + b - 1) / b;
-  level.height = (mh + b - 1) / b;
-  level.pixels.resize(static_cast<size_t>(level.width * level.height));
-  // Sums of red, green and blue over a row of blocks, then the rounded means.
-  std::vector<uint64_t> sums(static_cast<size_t>(level.width) * 4);
-  auto finishrow = [&](int64_t row) {
-    for (int64_t x = 0; x < level.width; ++x) {
-      const uint64_t* s = &sums[static_cast<size_t>(x) * 4];
-      const uint64_t n = s[3];
-      level.pixels[static_cast<size_t>(row * level.width + x)] =
-          0xFF000000u | static_cast<uint32_t>((s[0] + n / 2) / n) << 16 | static_cast<uint32_t>((s[1] + n / 2) / n) << 8 |
-          static_cast<uint32_t>((s[2] + n / 2) / n);
-    }
-    std::fill(sums.begin(), sums.end(), 0);
-  };
-  auto add = [&](int64_t x, uint32_t colour) {
-    uint64_t* s = &sums[static_cast<size_t>(x) * 4];
-    s[0] += (colour >> 16) & 0xFF;
-    s[1] += (colour >> 8) & 0xFF;
-    s[2] += colour & 0xFF;
-    s[3] += 1;
-  };
+  if (int64_t{map_->width} * map_->height > maxcoarsecells) return nullptr;
   const coarselevel* finer = b > 2 && b % 2 == 0 ? coarse(b / 2) : nullptr;
-  if (finer) {
-    for (int64_t y = 0; y < finer->height; ++y) {
-      const uint32_t* row = finer->pixels.data() + y * finer->width;
-      for (int64_t x = 0; x < finer->width; ++x) add(x / 2, row[x]);
-      if (y % 2 == 1 || y + 1 == finer->height) finishrow(y / 2);
-    }
-  } else {
-    tilecache& means = cachefor(1);
-    for (int64_t y = 0; y < mh; ++y) {
-      const size_t rowstart = static_cast<size_t>(y * mw);
-      for (int64_t x = 0; x < mw; ++x) {
-        const uint16_t n = map_->tilemap[rowstart + static_cast<size_t>(x)];
-        const uint32_t* t = means.lookup[n];
-        add(x / b, t ? *t : *tile(means, n));
-      }
-      if (y % b == b - 1 || y + 1 == mh) finishrow(y / b);
-    }
+  return &(coarse_[b] = makecoarse(*map_, cachefor(1), b, finer));
+}
+
+frameplace mapcanvas::place() const {
+  const zoomlevel z = level();
+  frameplace at;
+  at.ox = ox_;
+  at.oy = oy_;
+  at.num = z.num;
+  at.den = z.den;
+  if (map_) {
+    at.mapwidth = map_->width;
+    at.mapheight = map_->height;
   }
-  return &(coarse_[b] = std::move(level));
-}
-
-int64_t mapcanvas::picturewidth() const {
-  if (!map_) return 0;
-  const zoomlevel z = level();
-  return (int64_t{map_->width} * z.num + z.den - 1) / z.den;
-}
-
-int64_t mapcanvas::pictureheight() const {
-  if (!map_) return 0;
-  const zoomlevel z = level();
-  return (int64_t{map_->height} * z.num + z.den - 1) / z.den;
+  return at;
 }
 
 void mapcanvas::clamporigin() {
@@ -306,183 +235,33 @@ void mapcanvas::tellhover(QPoint pixel) {
 }
 
 void mapcanvas::compose(QImage& frame) {
-  const int w = frame.width(), h = frame.height();
-  const zoomlevel z = level();
-  const int64_t mw = map_ ? map_->width : 0, mh = map_ ? map_->height : 0;
-  const bool classes = overlays_.classes, pass = overlays_.passability && !pass_.empty();
-  // The overlay colours of a cell (0: none), worked out once per cell.
-  struct tints {
-    uint32_t cls = 0, pass = 0;
-    uint32_t apply(uint32_t colour) const {
-      if (cls) colour = blend(colour, cls);
-      if (pass) colour = blend(colour, pass);
-      return colour;
-    }
-  };
-  auto tintof = [&](size_t cell) {
-    tints t;
-    if (classes)
-      if (const int c = classofcolour_[map_->classmap[cell]]) t.cls = classcolours[c];
-    if (pass) {
-      const uint16_t n = map_->tilemap[cell];
-      t.pass = n < pass_.size() && pass_[n] ? passcolour : blockcolour;
-    }
-    return t;
-  };
-
   if (!map_) {
-    frame.fill(background);
+    frame.fill(viewbackground);
     return;
   }
-
-  if (z.den > 1 && !classes && !pass) {
-    // Zoomed out: the coarse picture, each pixel the mean colour of its cells.
-    if (const coarselevel* c = coarse(z.den)) {
-      for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-        const int64_t py = oy_ + y;
-        if (py < 0 || py >= c->height) {
-          std::fill(out, out + w, background);
-          continue;
-        }
-        const int x0 = static_cast<int>(std::clamp<int64_t>(-ox_, 0, w));
-        const int x1 = static_cast<int>(std::clamp<int64_t>(c->width - ox_, x0, w));
-        std::fill(out, out + x0, background);
-        std::memcpy(out + x0, c->pixels.data() + py * c->width + ox_ + x0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-        std::fill(out + x1, out + w, background);
-      }
-      return;
-    }
+  const frameplace at = place();
+  const tinting tints = maketinting(overlays_, *map_, classofcolour_.data(), pass_);
+  const coarselevel* c = at.den > 1 && !tints.any() ? coarse(at.den) : nullptr;
+  if (c) {
+    composecoarse(frame, at, *c);
+  } else if (at.den > 1 || at.num == 1) {
+    composesampled(frame, at, *map_, cachefor(1), tints);
+  } else {
+    composetiles(frame, at, *map_, cachefor(at.num), tints);
   }
-
-  if (z.den > 1 || z.num == 1) {
-    // A pixel a cell, or zoomed out with overlays (or beyond the coarse
-    // picture's size): each pixel shows the mean colour of the tile of the
-    // cell at its middle (at one pixel a cell the tile itself).
-    tilecache& means = cachefor(1);
-    const int64_t b = z.den;
-    std::vector<size_t> columns(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
-      const int64_t cx = (ox_ + x) * b + b / 2;
-      columns[static_cast<size_t>(x)] = cx >= 0 && ox_ + x >= 0 && cx < mw ? static_cast<size_t>(cx) : SIZE_MAX;
-    }
-    for (int y = 0; y < h; ++y) {
-      auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-      const int64_t cy = (oy_ + y) * b + b / 2;
-      if (oy_ + y < 0 || cy >= mh) {
-        std::fill(out, out + w, background);
-        continue;
-      }
-      const size_t rowstart = static_cast<size_t>(cy) * static_cast<size_t>(mw);
-      for (int x = 0; x < w; ++x) {
-        const size_t cx = columns[static_cast<size_t>(x)];
-        if (cx == SIZE_MAX) {
-          out[x] = background;
-          continue;
-        }
-        const size_t cell = rowstart + cx;
-        const uint16_t n = map_->tilemap[cell];
-        const uint32_t* t = means.lookup[n];
-        uint32_t colour = t ? *t : *tile(means, n);
-        if (classes || pass) colour = tintof(cell).apply(colour);
-        out[x] = colour;
-      }
-    }
-    return;
-  }
-
-  // Zoomed in: rows of tile pixels copied a cell at a time. The tiles (and
-  // overlay colours) of the visible cells are looked up once per row of cells.
-  const int k = z.num;
-  tilecache& cache = cachefor(k);
-  const int x0 = static_cast<int>(std::clamp<int64_t>(-ox_, 0, w));  // blank columns on the left
-  const int64_t cx0 = (ox_ + x0) / k;
-  const int tx0 = static_cast<int>((ox_ + x0) % k);
-  const int64_t cells = std::max<int64_t>(0, std::min<int64_t>(mw - cx0, (w - x0 + tx0 + k - 1) / k));
-  std::vector<const uint32_t*> rowtiles(static_cast<size_t>(cells));
-  const bool tinting = classes || pass;
-  // With overlays, each cell's tile is drawn from a copy with its overlay
-  // colours laid over, made once per tile and pair of colours.
-  auto tintedtile = [&](const uint32_t* plain, uint16_t number, size_t cell) -> const uint32_t* {
-    uint32_t cls = 0, passindex = 0;
-    if (classes) cls = classofcolour_[map_->classmap[cell]];
-    if (pass) passindex = number < pass_.size() && pass_[number] ? 1 : 2;
-    const uint32_t key = uint32_t{number} | cls << 16 | passindex << 20;
-    auto found = cache.tinted.find(key);
-    if (found != cache.tinted.end()) return found->second.data();
-    const tints over = tintof(cell);
-    std::vector<uint32_t> copy(plain, plain + static_cast<size_t>(k) * static_cast<size_t>(k));
-    for (uint32_t& pixel : copy) pixel = over.apply(pixel);
-    return cache.tinted.emplace(key, std::move(copy)).first->second.data();
-  };
-  int64_t rowcy = -1;
-  for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-    const int64_t py = oy_ + y;
-    if (py < 0 || py >= mh * k) {
-      std::fill(out, out + w, background);
-      continue;
-    }
-    const int64_t cy = py / k;
-    const int ty = static_cast<int>(py % k);
-    if (cy != rowcy) {
-      rowcy = cy;
-      const size_t rowstart = static_cast<size_t>(cy) * static_cast<size_t>(mw) + static_cast<size_t>(cx0);
-      for (size_t j = 0; j < rowtiles.size(); ++j) {
-        const uint16_t number = map_->tilemap[rowstart + j];
-        const uint32_t* t = cache.lookup[number];
-        if (!t) t = tile(cache, number);
-        rowtiles[j] = tinting ? tintedtile(t, number, rowstart + j) : t;
-      }
-    }
-    std::fill(out, out + x0, background);
-    int x = x0, tx = tx0;
-    const size_t rowoffset = static_cast<size_t>(ty) * static_cast<size_t>(k);
-    for (size_t j = 0; j < rowtiles.size() && x < w; ++j) {
-      const int n = std::min(k - tx, w - x);
-      std::memcpy(out + x, rowtiles[j] + rowoffset + tx, static_cast<size_t>(n) * sizeof(uint32_t));
-      x += n;
-      tx = 0;
-    }
-    std::fill(out + x, out + w, background);
-  }
-}
-
-void mapcanvas::drawgrid(QImage& frame) {
-  const zoomlevel z = level();
-  if (!map_ || z.den > 1 || z.num < 4) return;  // finer than 4 pixels a cell a grid is a grey wash
-  // The cell borders darkened to 57 %, straight in the frame's pixels.
-  auto darken = [](uint32_t& p) {
-    p = 0xFF000000u | ((((p & 0xFF00FFu) * 146) >> 8) & 0xFF00FFu) | ((((p & 0x00FF00u) * 146) >> 8) & 0x00FF00u);
-  };
-  const int k = z.num;
-  const int top = static_cast<int>(std::max<int64_t>(0, -oy_)), left = static_cast<int>(std::max<int64_t>(0, -ox_));
-  const int bottom = static_cast<int>(std::min<int64_t>(frame.height(), pictureheight() - oy_));
-  const int right = static_cast<int>(std::min<int64_t>(frame.width(), picturewidth() - ox_));
-  // The first border at or right of the left edge, and below the top.
-  const int firstx = left + static_cast<int>((k - (ox_ + left) % k) % k);
-  const int firsty = top + static_cast<int>((k - (oy_ + top) % k) % k);
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(frame.scanLine(y));
-    if ((y - firsty) % k == 0) {
-      for (int x = left; x < right; ++x) darken(row[x]);
-    } else {
-      for (int x = firstx; x < right; x += k) darken(row[x]);
-    }
-  }
+  for (size_t i = 0; i < overlaycount; ++i)
+    if (overlays_[i] && overlaytable[i].lines) overlaytable[i].lines(frame, at);
 }
 
 QImage mapcanvas::picture() {
   QImage frame(size(), QImage::Format_RGB32);
   compose(frame);
-  if (overlays_.grid) drawgrid(frame);
   return frame;
 }
 
 void mapcanvas::paintEvent(QPaintEvent*) {
   if (frame_.size() != size()) frame_ = QImage(size(), QImage::Format_RGB32);
   compose(frame_);
-  if (overlays_.grid) drawgrid(frame_);
   QPainter p(this);
   p.drawImage(0, 0, frame_);
 }
@@ -577,12 +356,6 @@ int viewdialogs::picturetilesize(QWidget* parent, int suggested) {
   return ok ? size : 0;
 }
 
-void viewdialogs::showerror(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
-
 // ---- the window ----
 
 mapview::mapview(viewdialogs& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
@@ -596,7 +369,7 @@ mapview::mapview(viewdialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
   zoomlabel_->setObjectName(QStringLiteral("zoomlabel"));
   statusBar()->addWidget(readout_, 1);
   statusBar()->addPermanentWidget(zoomlabel_);
-  work_ = new longwork(this);
+  work_ = new longwork(this, dialogs_);
   buildactions();
   connect(canvas_, &mapcanvas::hovered, readout_, &QLabel::setText);
   connect(canvas_, &mapcanvas::zoomchanged, this, [this] {
@@ -632,26 +405,24 @@ void mapview::buildactions() {
   add("zoominaction", "Крупнее", QKeySequence::ZoomIn, [this] { canvas_->zoomin(); });
   add("zoomoutaction", "Мельче", QKeySequence::ZoomOut, [this] { canvas_->zoomout(); });
   bar->addSeparator();
-  auto toggle = [&](const char* name, const char* caption, bool viewoverlays::*member) {
-    QAction* a = add(name, caption, QKeySequence(), [this, member](bool on) {
+  for (size_t i = 0; i < overlaycount; ++i) {
+    const overlayrow& row = overlaytable[i];
+    const std::string name = std::string(row.name) + "action";
+    QAction* a = add(name.c_str(), row.caption, QKeySequence(QString::fromLatin1(row.shortcut)), [this, i](bool on) {
       viewoverlays o = canvas_->overlays();
-      o.*member = on;
+      o.shown[i] = on;
       canvas_->setoverlays(o);
     });
     a->setCheckable(true);
-    return a;
-  };
-  classesaction_ = toggle("classesaction", "Классы", &viewoverlays::classes);
-  passaction_ = toggle("passaction", "Проходимость", &viewoverlays::passability);
-  gridaction_ = toggle("gridaction", "Сетка", &viewoverlays::grid);
+  }
   bar->addSeparator();
   add("openaction", "Открыть…", QKeySequence::Open, [this] {
     const QString path = dialogs_.openmapname(this);
-    if (!path.isEmpty()) command([&] { opensaved(path, mapsdir_); });
+    if (!path.isEmpty()) work_->command([&] { opensaved(path, mapsdir_); });
   });
   add("saveviewaction", "Вид в PNG…", QKeySequence(), [this] {
     const QString path = dialogs_.savepicturename(this, QStringLiteral("view.png"));
-    if (!path.isEmpty()) command([&] { saveview(path); });
+    if (!path.isEmpty()) work_->command([&] { saveview(path); });
   });
   add("savemapaction", "Карта в PNG…", QKeySequence(), [this] {
     if (!canvas_->map()) return;
@@ -659,18 +430,8 @@ void mapview::buildactions() {
     const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside));
     if (size <= 0) return;
     const QString path = dialogs_.savepicturename(this, QStringLiteral("map.png"));
-    if (!path.isEmpty()) command([&] { savewholemap(path, size); });
+    if (!path.isEmpty()) work_->command([&] { savewholemap(path, size); });
   });
-}
-
-template <class F>
-void mapview::command(F&& f) {
-  try {
-    f();
-  } catch (const cancelled&) {
-  } catch (const std::exception& e) {
-    dialogs_.showerror(this, errortext(e));
-  }
 }
 
 QString mapview::readout() const { return readout_->text(); }

@@ -27,21 +27,16 @@
 #include "generation/genmap.h"
 #include "output/tilesheet.h"
 #include "platform/text.h"
+#include "ui/errortext.h"
+#include "ui/overlays.h"
+#include "ui/viewdraw.h"
 
-class QAction;
 class QLabel;
 
 namespace kv {
 
 class longwork;
 struct genstate;
-
-// What the view shows over the tiles.
-struct viewoverlays {
-  bool classes = false;
-  bool passability = false;
-  bool grid = false;
-};
 
 // The drawing: zoom, pan and the readout's cell; no controls of its own but
 // the mouse and the keys.
@@ -115,32 +110,20 @@ class mapcanvas : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  // Tiles at one size, 0xFFRRGGBB, made when first drawn.
-  struct tilecache {
-    int size = 0;
-    std::unordered_map<uint16_t, std::vector<uint32_t>> tiles;
-    std::vector<const uint32_t*> lookup;  // by tile number; nullptr: not made yet
-    // Tiles with the overlay colours laid over them, by tile number and the
-    // two colours' indices (classes 0-4, passability 0-2).
-    std::unordered_map<uint32_t, std::vector<uint32_t>> tinted;
-  };
-  const uint32_t* tile(tilecache& cache, uint16_t n);
   tilecache& cachefor(int size);
-  // The coarse picture at b cells a pixel: each pixel the mean colour of the
-  // b x b cells under it (of the 2 x 2 pixels of the next finer level, once
-  // that is made), made when first shown. Made for maps up to maxcoarsecells
+  // The coarse picture at b cells a pixel, made when first shown (from the
+  // next finer level, once that is made). Made for maps up to maxcoarsecells
   // only, where it takes a tenth of a second; on larger maps (nullptr) the
   // view samples one cell a pixel rather than keep the window waiting.
-  struct coarselevel {
-    int64_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-  };
   static constexpr int64_t maxcoarsecells = int64_t{4096} * 4096;
   const coarselevel* coarse(int b);
+  // Where the frame stands at the current zoom.
+  frameplace place() const;
+  // The frame drawn by the way its zoom asks for (ui/viewdraw.h), the
+  // overlays' lines over it.
   void compose(QImage& frame);
-  void drawgrid(QImage& frame);
-  int64_t picturewidth() const;
-  int64_t pictureheight() const;
+  int64_t picturewidth() const { return place().picturewidth(); }
+  int64_t pictureheight() const { return place().pictureheight(); }
   void clamporigin();
   void tellhover(QPoint pixel);
 
@@ -162,16 +145,14 @@ class mapcanvas : public QWidget {
 
 // Questions the view asks (file names, the tile size of a whole-map picture)
 // and its error box; tests answer them without dialogs.
-class viewdialogs {
+class viewdialogs : public errorbox {
  public:
-  virtual ~viewdialogs() = default;
   // A file to write a PNG picture to; empty: cancelled.
   virtual QString savepicturename(QWidget* parent, const QString& suggested);
   // The saved map to open; empty: cancelled.
   virtual QString openmapname(QWidget* parent);
   // Pixels a tile for the whole-map picture; 0: cancelled.
   virtual int picturetilesize(QWidget* parent, int suggested);
-  virtual void showerror(QWidget* parent, const QString& message);
 };
 
 class mapview : public QMainWindow {
@@ -207,8 +188,6 @@ class mapview : public QMainWindow {
  private:
   void buildactions();
   void refreshtitle();
-  template <class F>
-  void command(F&& f);
 
   viewdialogs& dialogs_;
   mapcanvas* canvas_ = nullptr;
@@ -220,9 +199,6 @@ class mapview : public QMainWindow {
   std::optional<genmap> own_;  // an opened map
   const std::vector<mapsdbtyp>* types_ = nullptr;
   std::shared_ptr<const tilesheet> sheet_;
-  QAction* classesaction_ = nullptr;
-  QAction* passaction_ = nullptr;
-  QAction* gridaction_ = nullptr;
 };
 
 }  // namespace kv

@@ -1,0 +1,181 @@
+// The fixture of the window's and the map view's tests: a working folder
+// with small map types, the real window, and its message boxes and the
+// view's questions answered without a click.
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/typefiles.h"
+#include "testsupport.h"
+#include "ui/formrnd.h"
+#include "ui/mapview.h"
+
+namespace kvtest {
+
+namespace fs = std::filesystem;
+
+inline QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Types text key by key; QTest::keyClicks takes Latin-1 only.
+inline void typetext(QWidget* w, const QString& keys) {
+  for (QChar c : keys) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A description file and the files it names: a small map type that generates.
+inline void writemaptype(const std::string& file, const std::string& name) {
+  kv::mapsdbtyp t;
+  t.name = cp(name);
+  for (int i = 0; i < 8; ++i) t.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
+  for (size_t i = 0; i < t.palette.size(); ++i) t.palette[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+  t.landfirst = 1;
+  t.landrange = 4;
+  t.waterfirst = 10;
+  t.waterrange = 2;
+  t.tilecount = 32;
+  t.landrulecount = 1;
+  t.landmask[0] = 255;
+  t.landresult[0] = kv::land;
+  t.shorerulecount = 1;
+  t.shoreclass[0] = kv::shore;
+  t.shorenear[0] = kv::land;
+  t.shoremask[0] = 255;
+  t.shoretile[0] = 20;
+  t.obstacles = {{1, 1, {30}}};
+  t.obstaclecount = 1;
+  t.blocksfile = "blocks.bmp";
+  t.passfile = "pass.dat";
+  kv::writemaptype("maps\\", file.substr(0, file.find('.')), t);
+}
+
+// The map view's questions answered without dialogs.
+class testviewdialogs : public kv::viewdialogs {
+ public:
+  QString picturename = QStringLiteral("view.png");
+  QString mapname;
+  int tilesize = 8;
+  std::vector<QString> errors;
+  QString savepicturename(QWidget*, const QString&) override { return picturename; }
+  QString openmapname(QWidget*) override { return mapname; }
+  int picturetilesize(QWidget*, int) override { return tilesize; }
+  void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
+};
+
+// Message boxes answered without a click, and the end of the program recorded.
+class testdialogs : public kv::formdialogs {
+ public:
+  struct question {
+    QString caption;
+    QString text;
+    bool stayontop = true;
+  };
+  std::vector<QString> errors;
+  std::vector<question> questions;
+  bool answer = false;
+  int ended = 0;
+
+  void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
+  bool askyesno(QWidget* window, const QString& caption, const QString& text) override {
+    bool top = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = window->windowHandle()) {
+      top = top || handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+    }
+    questions.push_back({caption, text, top});
+    return answer;
+  }
+  void endprogram() override { ++ended; }
+  testviewdialogs view;
+  kv::viewdialogs& forview() override { return view; }
+};
+
+// One working folder with maps\randomizer and temp, the dialogs and the window.
+struct session {
+  kvtest::workfolder folder;
+  testdialogs dialogs;
+  std::unique_ptr<kv::Trndfrm> form;
+
+  // withtypes: two small test types; bundled: the bundled types, with tile sheets.
+  explicit session(bool withtypes = true, bool bundled = false) {
+    fs::create_directories("maps/randomizer");
+    fs::create_directories("temp");
+    if (bundled) {
+      fs::copy(KV_SOURCE_DIR "/data/maps", "maps", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    } else if (withtypes) {
+      writemaptype("a.nfo", "Тестовый");
+      writemaptype("b.nfo", "Второй");
+    }
+  }
+  void open() {
+    form = std::make_unique<kv::Trndfrm>(dialogs);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  template <class W>
+  W* find(const char* name) {
+    W* w = form->findChild<W*>(QString::fromLatin1(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
+  }
+  QLineEdit* edit(const char* name) { return find<QLineEdit>(name); }
+  QScrollBar* bar(const char* name) { return find<QScrollBar>(name); }
+  void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+  QString label(const char* name) { return find<QLabel>(name)->text(); }
+  kv::genstate& g() { return form->state(); }
+  // Replaces the whole text of an edit by typing it.
+  void type(const char* name, const QString& keys) {
+    QLineEdit* e = edit(name);
+    e->setFocus();
+    e->selectAll();
+    if (keys.isEmpty()) {
+      QTest::keyClick(e, Qt::Key_Backspace);
+    } else {
+      typetext(e, keys);
+    }
+  }
+  // Replaces the whole text of an edit at once, as pasting does.
+  void paste(const char* name, const QString& value) {
+    QLineEdit* e = edit(name);
+    e->selectAll();
+    e->insert(value);
+  }
+  QImage preview() { return find<QLabel>("Image1")->pixmap().toImage(); }
+};
+
+// The offscreen platform cannot raise windows and says so for every window
+// shown; the test's own messages still reach QtTest's handler.
+inline QtMessageHandler previoushandler = nullptr;
+
+inline void dropraisewarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (previoushandler) {
+    previoushandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
+}
+
+// After QtTest's own handler is in place: call from initTestCase.
+inline void quietraisewarnings() { previoushandler = qInstallMessageHandler(dropraisewarning); }
+
+// Runs test class T on the offscreen platform (unless another is named),
+// the application set up as the program sets it up.
+template <class T>
+int runuitest(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  kv::setupapplication();
+  T test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace kvtest
