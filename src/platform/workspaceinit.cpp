@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/replacingfile.h"
 
 namespace fs = std::filesystem;
 
