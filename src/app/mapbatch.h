@@ -14,6 +14,9 @@
 
 namespace kv {
 
+// The name pattern of a pack when none is given.
+inline constexpr const char* defaultbatchname = "Random-{seed}";
+
 struct batchsettings {
   seedrange seeds;
   text nametemplate;  // the map name, "{seed}" replaced by each seed
@@ -28,20 +31,34 @@ struct batchitem {
   text name;
   std::vector<text> files;  // program paths: written, or kept
   bool kept = false;        // its files existed and were left as they were
+  // The map's statistics. A kept map is described as it lies on disk: its
+  // size from the file, passable from its saved tiles, and the rest only
+  // when its saved grids are those these settings make (measured true);
+  // otherwise they are not known (measured false).
   mapstats stats;
+  bool measured = true;
 };
 
 // The map name for a seed: every "{seed}" in nametemplate replaced.
 text batchname(const text& nametemplate, int32_t seed);
 
+// Refuses a template without "{seed}" for more than one saved map: all of
+// them would get one name.
+void checkbatchnames(const text& nametemplate, int64_t count, bool save);
+
 // Makes the maps of the batch from the settings, map type, format and packing
 // of base (started up; its workspace is not used: each job works in a private
 // folder of its own). report is called after each map, one call at a time,
 // with the maps done so far and in all. stop ends the run after the maps
-// under way; finished maps stay, no file is left half written. Refuses before
-// anything is made: a template without "{seed}" for more than one saved map,
-// and a classic map of another size than 112 x 112 without yes. Returns the
-// maps made, in seed order. Errors end the run and are thrown.
+// under way; finished maps stay, no file is left half written. A map is kept
+// (without force) when all of its files exist and read as a map of the
+// requested size and type; one with a file missing (as a run killed between
+// its renames leaves it) is made again. Refuses before anything is made: a
+// template without "{seed}" for more than one saved map, a name that is no
+// plain file name with its ending (checkmapname), a classic map of another
+// size than 112 x 112 without yes, and, without force, a map whose files all
+// exist but are no map of this size and type (they would be replaced).
+// Returns the maps made, in seed order. Errors end the run and are thrown.
 std::vector<batchitem> runbatch(
     const genstate& base, const batchsettings& settings,
     const std::function<void(const batchitem&, int64_t done, int64_t total)>& report,

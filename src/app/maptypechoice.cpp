@@ -33,10 +33,9 @@ uint8_t choosemaptype(const genstate& g, const std::string& utf8) {
   const bool numeric = begin != end && ec == std::errc() && stop == end;
   if (numeric) {
     // The window keeps its list position in one byte; a number that does not
-    // fit names no map type, and must not wrap onto one that exists. Whether
-    // the position holds a type is for the generation to say.
-    if (number < 0 || number > 255)
-      throw refusal("Тип карты " + utf8 + " не загружен.");
+    // fit names no map type, and must not wrap onto one that exists.
+    if (number < 0 || number > 255 || static_cast<uint64_t>(number) >= g.maptypes.size())
+      throw refusal("Тип карты " + utf8 + " не загружен. " + loadedlist(g));
     return static_cast<uint8_t>(number);
   }
   {

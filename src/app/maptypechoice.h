@@ -9,11 +9,11 @@
 
 namespace kv {
 
-// The list position named by utf8: a decimal number names a position from 0
-// to 255 (generation refuses one that holds no type), anything else a name:
+// The list position named by utf8: a decimal number names a position of the
+// list (0 to 255), anything else a name:
 // the list name first, then the description file's name (letter case of
 // ASCII letters ignored, with or without ".nfo"). Throws refusal, naming the
-// loaded types, when no name matches.
+// loaded types, when no type is at the position or no name matches.
 uint8_t choosemaptype(const genstate& g, const std::string& utf8);
 
 }  // namespace kv

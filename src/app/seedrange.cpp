@@ -1,6 +1,8 @@
 #include "app/seedrange.h"
 
 #include <charconv>
+#include <cstdint>
+#include <string>
 
 #include "platform/errors.h"
 
@@ -40,6 +42,11 @@ seedrange parseseedrange(const std::string& s) {
   }
   if (plus != std::string::npos && wholenumber(s.substr(0, plus), a) &&
       wholenumber(s.substr(plus + 1), b) && in32(a) && b >= 1 && b <= (int64_t{1} << 32)) {
+    // Seeds are signed 32-bit: a range past the largest would wrap to the
+    // most negative ones, seeds nobody asked for.
+    if (a + b - 1 > INT32_MAX)
+      throw refusal("Диапазон зёрен «" + s + "» выходит за наибольшее зерно 2147483647: последнее зерно было бы " +
+                    std::to_string(a + b - 1) + ".");
     r.first = a;
     r.count = b;
     return r;

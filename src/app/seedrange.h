@@ -19,7 +19,8 @@ struct seedrange {
   int32_t seed(int64_t k) const;
 };
 
-// "A-B" (both signed 32-bit, A <= B) or "A+N" (N seeds from A, N >= 1).
+// "A-B" (both signed 32-bit, A <= B) or "A+N" (N seeds from A, N >= 1, the
+// last no more than 2147483647).
 // Throws refusal for anything else.
 seedrange parseseedrange(const std::string& s);
 

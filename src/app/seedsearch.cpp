@@ -55,6 +55,13 @@ std::optional<statkey> statbyname(const std::string& name) {
   return std::nullopt;
 }
 
+statkey parseby(const std::string& by, bool& ascending) {
+  ascending = !by.empty() && by[0] == '-';
+  const std::optional<statkey> key = statbyname(ascending ? by.substr(1) : by);
+  if (!key) throw refusal("Показатель «" + by + "» неизвестен: см. kvrand stats --help.");
+  return *key;
+}
+
 const char* statname(statkey key) { return info(key).name; }
 statlevel statneeds(statkey key) { return info(key).needs; }
 
@@ -135,7 +142,7 @@ mapstats measureseed(genstate& g, int32_t seed, const std::vector<uint8_t>& tabl
   g.randseed = static_cast<uint32_t>(seed);
   preparegrids(g);
   mapstats s = buildmeasured(g, statlevel::full);
-  if (!table.empty()) s.passable = passableshare(g.tilemap, table);
+  measurepassable(s, g.tilemap, table);
   return s;
 }
 
@@ -179,7 +186,7 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
     g.randseed = static_cast<uint32_t>(hit.seed);
     preparegrids(g);
     hit.stats = buildmeasured(g, level);
-    if (needspass) hit.stats.passable = passableshare(g.tilemap, table);
+    if (needspass) measurepassable(hit.stats, g.tilemap, table);
     const bool ok = std::all_of(settings.where.begin(), settings.where.end(),
                                 [&](const condition& c) { return c.holds(hit.stats); });
     const int64_t measured = done.fetch_add(1) + 1;

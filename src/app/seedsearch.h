@@ -32,6 +32,10 @@ struct condition {
 // naming what it does not understand.
 std::vector<condition> parseconditions(const std::string& where);
 
+// The ranking statistic of --by: a name, "-" before it for the lowest first
+// (ascending set). Throws refusal for an unknown name.
+statkey parseby(const std::string& by, bool& ascending);
+
 // A statistic by its name ("land", ..., "passable"); nullopt for another name.
 std::optional<statkey> statbyname(const std::string& name);
 const char* statname(statkey key);

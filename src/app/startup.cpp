@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/parallel.h"
+#include "app/workspace.h"
 #include "catalogue/maptypes.h"
 #include "output/commands.h"
 #include "output/presets.h"
@@ -11,6 +12,8 @@ namespace kv {
 
 void startup(genstate& g, std::vector<text>* presetnames) {
   setdefaults(g);
+  // Nothing is emptied or written outside a workspace.
+  checkworkspace(g);
   // One map at a time: its long passes may use every core.
   g.threads = machinejobs();
   clearworkdir(g);

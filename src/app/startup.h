@@ -10,7 +10,8 @@
 
 namespace kv {
 
-// Start-up settings, the workspace emptied, the preview bitmap deleted, the
+// Refuses, touching nothing, when the current folder is no workspace
+// (app/workspace.h). Start-up settings, the workspace emptied, the preview bitmap deleted, the
 // preset table reset and the map types loaded; with presetnames, the presets
 // are loaded too and their names appended to it. An input error ends the
 // start-up where it happens and is thrown; what was read stays: the map types

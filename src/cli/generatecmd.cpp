@@ -25,10 +25,13 @@ class cliuserchoices : public userchoices {
  public:
   explicit cliuserchoices(bool yes) : yes_(yes) {}
 
+  // Whether the question has an answer: --yes, or a person at a terminal.
+  bool answerable() const { return yes_ || isatty(STDIN_FILENO); }
+
   bool confirmclassicsize(const text& question) override {
     if (yes_) return true;
     std::string q = questionforshow(question);
-    if (!isatty(STDIN_FILENO)) throw refusal(q);
+    if (!answerable()) throw refusal(q);
     // The question starts on a line of its own, over the progress shown.
     if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
     std::cerr << q << " [y/N] " << std::flush;
@@ -68,8 +71,13 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
     }
     g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
     checkmapname(g);
-    if (g.outformat == mapformat::classic)
+    if (g.outformat == mapformat::classic) {
       checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);
+      // A question nobody can answer refuses the save before the map and its
+      // preview are made.
+      if ((g.mapwidth != 112 || g.mapheight != 112) && !cliuserchoices(opts.yes).answerable())
+        throw refusal(questionforshow(classicsizequestion()));
+    }
   }
 
   if (opts.randomseed) freshseed(g);

@@ -8,14 +8,17 @@
 #include <exception>
 #include <iostream>
 
+#include "app/workspace.h"
 #include "checkcmd.h"
 #include "generatecmd.h"
+#include "initcmd.h"
 #include "maketypecmd.h"
 #include "packcommands.h"
 #include "app/startup.h"
 #include "options.h"
 #include "platform/errors.h"
 #include "platform/lock.h"
+#include "platform/userworkspace.h"
 #include "typescmd.h"
 
 namespace {
@@ -42,6 +45,16 @@ void changedirectory(const std::string& dir) {
   kv::throwioerror(err, dir);
 }
 
+// Installed, kvrand works where the installed window works when the current
+// folder is no workspace and no -C names one, and tells which folder it used.
+void enterinstalledworkspace() {
+  kv::genstate probe;
+  kv::setdefaults(probe);
+  if (kv::isworkspace(probe)) return;
+  if (const auto folder = kv::enteruserworkspace())
+    std::cerr << "kvrand: the current folder is no workspace; working in " << folder->string() << '\n';
+}
+
 int run(int argc, char** argv) {
   kv::parseresult parsed = kv::parseargs(argc, argv);
   if (parsed.exitnow) return *parsed.exitnow;
@@ -52,6 +65,11 @@ int run(int argc, char** argv) {
     kv::runsavedcommand(*opts.saved, std::cout);
     return 0;
   }
+  if (opts.command == kv::clicommand::init) {
+    kv::initcommand(opts, std::cout);
+    return 0;
+  }
+  if (!opts.dir) enterinstalledworkspace();
 
   // One run at a time in this folder, from the first file touched to the last;
   // map packs and searches work in private folders and may run side by side.
@@ -94,6 +112,7 @@ int run(int argc, char** argv) {
       break;
     case kv::clicommand::check:
     case kv::clicommand::maketype:
+    case kv::clicommand::init:
       break;  // run above, without the start-up
   }
   std::cout << std::flush;

@@ -7,7 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/mapbatch.h"
+#include "app/seedrange.h"
+#include "app/seedsearch.h"
 #include "generation/settings.h"
+#include "platform/errors.h"
 
 namespace kv {
 
@@ -15,8 +19,10 @@ namespace {
 
 const char* const maindescription =
     "Korvane map Randomizer without its window: lists and checks the map types and\n"
-    "generates, saves and draws maps exactly as the window does, in the current\n"
-    "directory (maps/randomizer/*.nfo for the map types, temp as the workspace).";
+    "generates, saves and draws maps exactly as the window does, in a workspace:\n"
+    "the current directory or -C DIR, holding maps/randomizer/ (the map types) and\n"
+    "temp/ ('kvrand init' makes one). Installed, kvrand works in the window's\n"
+    "workspace when the current directory is none and -C is not given.";
 
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
@@ -51,6 +57,14 @@ std::string startvalues() {
   }
   return s + "\n";
 }
+
+const char* const initfooter =
+    "Makes DIR (default: the current folder) a workspace: a folder holding maps/,\n"
+    "maps/randomizer/ (the map types and presets) and temp/ (where maps are\n"
+    "assembled); every command but the ones on saved maps works in one. Missing\n"
+    "folders are made; when maps/randomizer/ was missing, the bundled map types\n"
+    "are copied in. No file that exists is replaced. Output: 'made PATH' for\n"
+    "each folder and file made, then 'workspace DIR'.";
 
 const char* const checkfooter =
     "Reads every file of each map type and explains every problem: the file, the\n"
@@ -136,7 +150,9 @@ const char* const batchfooter =
     "the other settings as 'generate' takes them; --name is a pattern in which\n"
     "{seed} stands for the seed (default \"Random-{seed}\"). With --save each map is\n"
     "written byte for byte as 'kvrand generate --seed S --name NAME --save MODE'\n"
-    "writes it; maps whose files exist are kept (and reported) unless --force.\n"
+    "writes it; a map whose files all exist and read as a map of this size and\n"
+    "type is kept (and reported) unless --force, one with a file missing is made\n"
+    "again, and other files under the pack's names are replaced only with --force.\n"
     "--shard I/N takes every N-th seed from the I-th on, so N runs (on one machine\n"
     "or many) make the pack together. --jobs N maps at once (default: every core).\n"
     "Output lines: 'seed<TAB>S<TAB>wrote|kept|made<TAB>FILES' per map, in seed\n"
@@ -188,6 +204,33 @@ struct mapoptions {
   }
 };
 
+// The checks of a range, a shard or conditions, run while the command line is
+// read: what they refuse is a usage error.
+template <class Check>
+auto asusage(Check check) {
+  try {
+    return check();
+  } catch (const refusal& e) {
+    throw usageerror(e.what());
+  }
+}
+
+// Everything of a batch or search command line that can be wrong is found
+// before the map types are read or a map is built.
+void checkpackusage(const cliopts& opts, bool batch) {
+  seedrange range = asusage([&] { return parseseedrange(opts.seeds); });
+  if (opts.shard) asusage([&] { parseshard(*opts.shard, range); });
+  if (!batch) {
+    asusage([&] { return parseconditions(opts.where); });
+    bool ascending = false;
+    if (opts.by) asusage([&] { return parseby(*opts.by, ascending); });
+    return;
+  }
+  asusage([&] {
+    checkbatchnames(opts.name ? *opts.name : text(defaultbatchname), range.size(), opts.save.has_value());
+  });
+}
+
 std::optional<savemode> savemodeof(const std::string& save) {
   static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
                                                         {"full", savemode::full},
@@ -224,6 +267,11 @@ parseresult parseargs(int argc, const char* const* argv) {
 
   CLI::App* types = app.add_subcommand("types", "List the map types, one line each");
   types->footer(typesfooter);
+
+  CLI::App* init = app.add_subcommand("init", "Make a folder a workspace, with the bundled map types");
+  init->footer(initfooter);
+  std::string initdir;
+  init->add_option("DIR", initdir, "The folder (made if missing)")->type_name("DIR");
 
   CLI::App* check = app.add_subcommand("check", "Check map types and explain every problem");
   check->footer(checkfooter);
@@ -349,6 +397,11 @@ parseresult parseargs(int argc, const char* const* argv) {
     opts.saved = saved;
     return {opts, std::nullopt};
   }
+  if (init->parsed()) {
+    opts.command = clicommand::init;
+    if (init->count("DIR") > 0) opts.initdir = initdir;
+    return {opts, std::nullopt};
+  }
   if (types->parsed()) {
     opts.command = clicommand::types;
     return {opts, std::nullopt};
@@ -393,6 +446,7 @@ parseresult parseargs(int argc, const char* const* argv) {
     if (search->count("--first") > 0) opts.first = number(first);
     if (search->count("--by") > 0) opts.by = by;
   }
+  if (sub != stats) checkpackusage(opts, sub == batch);
   return {opts, std::nullopt};
 }
 

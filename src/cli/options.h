@@ -21,7 +21,7 @@ class usageerror : public std::runtime_error {
   explicit usageerror(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class clicommand { types, generate, stats, batch, search, check, maketype };
+enum class clicommand { types, generate, stats, batch, search, check, maketype, init };
 
 // The save modes of --save: the three packings of the native format, or classic.
 enum class savemode { compact, full, open, classic };
@@ -67,6 +67,9 @@ struct cliopts {
   // make-type: the description and the painted tile set, or the template to write.
   std::string description, tilespng;
   std::optional<std::string> templatepng;
+
+  // init: the folder to make a workspace (the current one when not given).
+  std::optional<std::string> initdir;
 };
 
 // What the command line asks for: settings to run with, or an exit status when

@@ -12,6 +12,7 @@
 #include "output/commands.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
 #include "progressbar.h"
 #include "statsformat.h"
@@ -41,6 +42,17 @@ const char* statusof(const batchitem& item, bool save) {
   return item.kept ? "kept" : "wrote";
 }
 
+// The statistics of a manifest row; those not known for a kept map (see
+// batchitem) are given as unknown.
+std::vector<std::pair<std::string, std::string>> manifestfields(const batchitem& item, const char* unknown) {
+  auto fields = statfields(item.seed, item.stats);
+  if (!item.measured)
+    for (auto& [field, value] : fields)
+      if (field != "seed" && field != "width" && field != "height" && field != "cells" && field != "passable")
+        value = unknown;
+  return fields;
+}
+
 // The manifest as CSV or JSON (by the file name's ending), written under a
 // temporary name and renamed, so that a manifest is never half written.
 void writemanifest(const std::string& path, const std::vector<batchitem>& items, bool save) {
@@ -56,7 +68,7 @@ void writemanifest(const std::string& path, const std::vector<batchitem>& items,
         files += jsonstring(hostpath(f).string());
       }
       files += "]";
-      bytes += "  " + statjson(statfields(item.seed, item.stats),
+      bytes += "  " + statjson(manifestfields(item, "null"),
                                {{"name", jsonstring(toutf8(item.name))},
                                 {"status", jsonstring(statusof(item, save))},
                                 {"files", files}});
@@ -71,7 +83,7 @@ void writemanifest(const std::string& path, const std::vector<batchitem>& items,
     for (const batchitem& item : items) {
       bytes += std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," +
                statusof(item, save) + "," + csvfield(hostfiles(item.files, ";"));
-      for (const auto& [field, value] : statfields(item.seed, item.stats))
+      for (const auto& [field, value] : manifestfields(item, ""))
         if (field != "seed") bytes += "," + value;
       bytes += "\n";
     }
@@ -92,8 +104,7 @@ int statscommand(genstate& g, const cliopts& opts, std::ostream& out) {
   g.randseed = static_cast<uint32_t>(g.seed);
   mapstats s;
   buildgenmap(g, &s);
-  if (const std::vector<uint8_t> table = passtable(g); !table.empty())
-    s.passable = passableshare(g.map->tilemap, table);
+  measurepassable(s, g.map->tilemap, passtable(g));
   const auto fields = statfields(g.seed, s);
   out << (opts.json ? statjson(fields) + "\n" : statlines(fields)) << std::flush;
   return 0;
@@ -103,17 +114,15 @@ int batchcommand(genstate& g, const cliopts& opts, std::ostream& out, const std:
   applymapoptions(g, opts);
   batchsettings settings;
   settings.seeds = rangeof(opts);
-  settings.nametemplate = opts.name ? *opts.name : text("Random-{seed}");
+  settings.nametemplate = opts.name ? *opts.name : text(defaultbatchname);
   settings.save = opts.save.has_value();
   if (opts.save) {
     g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
     if (*opts.save == savemode::full) g.packmode = packing::full;
     if (*opts.save == savemode::open) g.packmode = packing::open;
   }
-  // Names are checked before anything is made, with the first seed's name.
-  if (settings.save && settings.seeds.size() > 0)
-    checkplainname(batchname(settings.nametemplate, settings.seeds.seed(0)),
-                   g.mapsdir + batchname(settings.nametemplate, settings.seeds.seed(0)));
+  // The report of a long run must have a place to go before the run starts.
+  if (opts.manifest) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts);
@@ -146,12 +155,7 @@ int searchcommand(genstate& g, const cliopts& opts, std::ostream& out, const std
   settings.top = opts.top;
   settings.first = opts.first;
   settings.jobs = jobsof(opts);
-  if (opts.by) {
-    const bool lowest = !opts.by->empty() && (*opts.by)[0] == '-';
-    settings.by = statbyname(lowest ? opts.by->substr(1) : *opts.by);
-    if (!settings.by) throw refusal("Показатель «" + *opts.by + "» неизвестен: см. kvrand stats --help.");
-    settings.ascending = lowest;
-  }
+  if (opts.by) settings.by = parseby(*opts.by, settings.ascending);
 
   progressbar bar("search");
   const searchresult result =

@@ -98,11 +98,16 @@ mapstats buildmeasured(genstate& g, statlevel level) {
   return s;
 }
 
-double passableshare(const std::vector<uint16_t>& tiles, const std::vector<uint8_t>& table) {
-  if (tiles.empty()) return 0;
+void measurepassable(mapstats& s, const std::vector<uint16_t>& tiles, const std::vector<uint8_t>& table) {
+  if (table.empty()) return;
+  const auto cells = static_cast<size_t>(std::max<int64_t>(s.cells(), 0));
+  if (cells == 0 || tiles.size() < cells) {
+    s.passable = 0;
+    return;
+  }
   int64_t passable = 0;
-  for (uint16_t t : tiles) passable += t < table.size() && table[t] != 0;
-  return 100.0 * static_cast<double>(passable) / static_cast<double>(tiles.size());
+  for (size_t i = 0; i < cells; ++i) passable += tiles[i] < table.size() && table[tiles[i]] != 0;
+  s.passable = 100.0 * static_cast<double>(passable) / static_cast<double>(cells);
 }
 
 }  // namespace kv

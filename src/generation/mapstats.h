@@ -53,8 +53,11 @@ mapstats buildmeasured(genstate& g, statlevel level);
 // terrain classes.
 void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height);
 
-// The passable share of a tile grid by a passability table (a byte per tile
-// number, non-zero passable; tiles beyond it are not).
-double passableshare(const std::vector<uint16_t>& tiles, const std::vector<uint8_t>& table);
+// Sets s.passable: the share of the map's s.width x s.height cells whose tile
+// a passability table (a byte per tile number, non-zero passable; tiles
+// beyond it are not) marks passable. tiles is the map's grid, or a grid still
+// being built with its extra last cell, which is no cell of the map. An empty
+// table leaves s.passable as it is (-1: not measured).
+void measurepassable(mapstats& s, const std::vector<uint16_t>& tiles, const std::vector<uint8_t>& table);
 
 }  // namespace kv

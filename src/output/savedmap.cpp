@@ -210,21 +210,22 @@ genmap togenmap(const savedmap& m, uint8_t maptype, const mapsdbtyp& type) {
   return makegenmap(m.width, m.height, maptype, type, m.classmap, m.tilemap);
 }
 
+bool fitsmaptype(const savedmap& m, const mapsdbtyp& t) {
+  // Names count only where the map refers to its type's files (compact and
+  // open); the palette and the world file's tile count always.
+  const bool byname = m.kind != savedkind::world && !m.sheet;
+  if (t.palette != m.palette) return false;
+  if (m.tilecount && *m.tilecount != t.tilecount) return false;
+  return !byname || (asciilower(t.blocksfile) == asciilower(m.blocksfile) &&
+                     asciilower(t.passfile) == asciilower(m.passfile));
+}
+
 std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types) {
   const size_t n = types.size();
-  // Names count only where the map refers to its type's files (compact and
-  // open); the palette and the world file's tile count always. Two types
-  // that match alike leave the type untold.
-  const bool byname = m.kind != savedkind::world && !m.sheet;
-  auto matches = [&](const mapsdbtyp& t) {
-    if (t.palette != m.palette) return false;
-    if (m.tilecount && *m.tilecount != t.tilecount) return false;
-    return !byname || (asciilower(t.blocksfile) == asciilower(m.blocksfile) &&
-                       asciilower(t.passfile) == asciilower(m.passfile));
-  };
+  // Two types that match alike leave the type untold.
   std::optional<size_t> found;
   for (size_t i = 0; i < n; ++i) {
-    if (!matches(types[i])) continue;
+    if (!fitsmaptype(m, types[i])) continue;
     if (found) return std::nullopt;
     found = i;
   }

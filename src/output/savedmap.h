@@ -70,6 +70,10 @@ void readminimap(const std::vector<uint8_t>& bmp, int32_t width, int32_t height,
 // type's tile sheet and passability table, a world file has its tile count.
 std::optional<size_t> findmaptype(const savedmap& m, const std::vector<mapsdbtyp>& types);
 
+// Whether the map fits map type t as findmaptype tells it: the palette, the
+// tile count of a world file, and the files compact and open maps name.
+bool fitsmaptype(const savedmap& m, const mapsdbtyp& t);
+
 // The map as the generated-map value the writers and the renderer take,
 // with the map type (and its list position) it is to be written with.
 genmap togenmap(const savedmap& m, uint8_t maptype, const mapsdbtyp& type);

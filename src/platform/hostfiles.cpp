@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <string>
 
 #include "platform/errors.h"
@@ -52,6 +53,17 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 bool hostfileexists(const std::filesystem::path& path) {
   struct stat st {};
   return ::stat(path.string().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void checkhosttarget(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  // The words the write itself would fail with.
+  if (path.filename().empty() || fs::is_directory(path, ec)) throwioerror(EISDIR, path.string(), naming::user);
+  if (!fs::is_directory(folder, ec)) throwioerror(ENOENT, path.string(), naming::user);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throwioerror(EACCES, path.string(), naming::user);
 }
 
 void makehostfolder(const std::filesystem::path& path) {

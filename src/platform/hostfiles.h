@@ -21,7 +21,11 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
 
-// Writes are platform/replacingfile.h's writehostfile.
+// Writes are platform/replacingfile.h's writehostfile. Before a long run whose
+// result goes to path: throws ioerror, in the user's terms, unless a file can
+// be written there: its folder existing ("Папка не найдена") and taking new
+// files ("Нет доступа"), and path naming no folder ("Это папка").
+void checkhosttarget(const std::filesystem::path& path);
 
 // Makes the folder path unless it exists. An existing entry that is not a real
 // folder (a file, or a symbolic link, which could lead anywhere) throws

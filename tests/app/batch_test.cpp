@@ -96,16 +96,26 @@ TEST(Batch, ExistingMapsAreKeptUnlessForced) {
   s.seeds = parseseedrange("1-3");
   s.nametemplate = "m{seed}";
   s.save = true;
-  kvtest::writefile("maps/m2.kvmap", "mine");
   std::vector<batchitem> items = runbatch(g, s, nullptr, nostop);
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_TRUE(items[1].kept);
-  EXPECT_FALSE(items[0].kept);
+  const auto first = savedmaps();
+  // A file that is no map under a name of the pack: refused before anything
+  // is made, the file kept.
+  kvtest::writefile("maps/m2.kvmap", "mine");
+  kvtest::writefile("maps/m3.kvmap", "");
+  EXPECT_THROW(runbatch(g, s, nullptr, nostop), refusal);
   EXPECT_EQ(kvtest::readfile("maps/m2.kvmap"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
   s.force = true;
   items = runbatch(g, s, nullptr, nostop);
   EXPECT_FALSE(items[1].kept);
-  EXPECT_GT(fs::file_size("maps/m2.kvmap"), 512u);
+  EXPECT_EQ(savedmaps(), first);
+  // Whole maps of the pack are kept, with the figures of the maps made.
+  s.force = false;
+  const std::vector<batchitem> kept = runbatch(g, s, nullptr, nostop);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_TRUE(kept[1].kept);
+  EXPECT_TRUE(kept[1].measured);
+  EXPECT_EQ(kept[1].stats.islands, items[1].stats.islands);
+  EXPECT_EQ(kept[1].stats.passable, items[1].stats.passable);
 }
 
 TEST(Batch, RefusedBeforeAnythingIsMade) {

@@ -78,6 +78,13 @@ TEST(MapStats, SharesAndPassability) {
   EXPECT_DOUBLE_EQ(s.watershare(), 62.5);
   EXPECT_DOUBLE_EQ(s.largestshare(), 100);
   EXPECT_DOUBLE_EQ(landof({"...."}).largestshare(), 0);  // no land, no division by zero
-  // Tiles beyond the table count as impassable.
-  EXPECT_DOUBLE_EQ(passableshare({0, 1, 2, 7}, {0, 1, 1}), 50);
+  // Tiles beyond the table count as impassable; the extra last cell of a grid
+  // being built is no cell of the map.
+  mapstats p;
+  p.width = 2;
+  p.height = 2;
+  measurepassable(p, {0, 1, 2, 7, 1}, {0, 1, 1});
+  EXPECT_DOUBLE_EQ(p.passable, 50);
+  measurepassable(p, {0, 1, 2, 7}, {});
+  EXPECT_DOUBLE_EQ(p.passable, 50);  // no table: left as it was
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <vector>
 
@@ -120,9 +121,45 @@ TEST(Search, ConditionsAndRanges) {
   EXPECT_EQ(r.size(), 3);  // -4, -1, 2
   EXPECT_EQ(r.seed(0), -4);
   EXPECT_EQ(r.seed(2), 2);
-  r = parseseedrange("2147483647+2");
-  EXPECT_EQ(r.seed(1), INT32_MIN);  // seeds are 32-bit: the range wraps
-  for (const char* bad : {"5-4", "1-", "x", "1+0", "3000000000-3000000001"})
+  r = parseseedrange("2147483646+2");
+  EXPECT_EQ(r.seed(1), INT32_MAX);
+  // Seeds are 32-bit: a range past the largest seed would wrap.
+  for (const char* bad : {"5-4", "1-", "x", "1+0", "3000000000-3000000001", "2147483647+2", "0+4294967296"})
     EXPECT_THROW(parseseedrange(bad), refusal) << bad;
   for (const char* bad : {"0/3", "4/3", "1/0", "1"}) EXPECT_THROW(parseshard(bad, r), refusal) << bad;
+}
+
+// search, stats and the map packs measure one map alike: every figure of
+// every seed, exactly, on sizes whose grids have no whole rows to spare.
+TEST(Search, FiguresEqualThoseOfWholeMapsForEverySeed) {
+  kvtest::bundledtypes b;
+  genstate& g = b.g;
+  for (auto [width, height, type] : {std::tuple{37, 23, 0}, std::tuple{61, 9, 1}}) {
+    SCOPED_TRACE(width);
+    g.maptype = static_cast<uint8_t>(type);
+    g.mapwidth = width;
+    g.mapheight = height;
+    g.islandcount = 6;
+    searchsettings s;
+    s.seeds = parseseedrange("86600+150");
+    s.top = 1000;
+    s.jobs = 2;
+    s.where = parseconditions("passable>=0");
+    const searchresult found = runsearch(g, s, nullptr, nostop);
+    batchsettings pack;
+    pack.seeds = s.seeds;
+    pack.jobs = 2;
+    const std::vector<batchitem> made = runbatch(g, pack, nullptr, nostop);
+    ASSERT_EQ(found.hits.size(), 150u);
+    ASSERT_EQ(made.size(), 150u);
+    for (const searchhit& h : found.hits) {
+      const batchitem& m = made[static_cast<size_t>(h.seed - 86600)];
+      ASSERT_EQ(m.seed, h.seed);
+      EXPECT_EQ(h.stats.width, m.stats.width);
+      EXPECT_EQ(h.stats.height, m.stats.height);
+      for (statkey key : {statkey::land, statkey::water, statkey::islands, statkey::lakes, statkey::largest,
+                          statkey::coast, statkey::fallbacks, statkey::obstacles, statkey::passable})
+        EXPECT_EQ(statvalue(h.stats, key), statvalue(m.stats, key)) << h.seed << " " << statname(key);
+    }
+  }
 }

@@ -335,12 +335,28 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
        "kvrand: --name: 'Map😀' holds a character that Windows-1251 cannot hold" + hint},
       {errorcase::maps, {"generate", "--tile-size", "0"}, 2,
        "kvrand: --tile-size: '0' is not a whole number of at least 1" + hint},
+      // Every usage error of a batch or search, before anything is read or built.
+      {errorcase::maps, {"batch", "--seeds", "10-1"}, 2,
+       "kvrand: Диапазон зёрен «10-1» не понят: нужно A-B (A не больше B) или A+N." + hint},
+      {errorcase::maps, {"search", "--seeds", "2147483647+2"}, 2,
+       "kvrand: Диапазон зёрен «2147483647+2» выходит за наибольшее зерно 2147483647: последнее "
+       "зерно было бы 2147483648." + hint},
+      {errorcase::maps, {"batch", "--seeds", "1+5", "--shard", "4/3"}, 2,
+       "kvrand: Доля «4/3» не понята: нужно I/N, где 1 ≤ I ≤ N." + hint},
+      {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
+       "kvrand: Условие «land>>3» не понято: нужно ИМЯ>=ЧИСЛО (также <=, >, <, =, !=), где ИМЯ "
+       "одно из: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." + hint},
+      {errorcase::maps, {"search", "--seeds", "1+5", "--by", "-sea"}, 2,
+       "kvrand: Показатель «-sea» неизвестен: см. kvrand stats --help." + hint},
+      {errorcase::maps, {"batch", "--seeds", "1+2", "--save", "open", "--name", "Одно"}, 2,
+       "kvrand: В имени карт пакета нет «{seed}»: все карты получили бы одно имя." + hint},
       {errorcase::empty, {"generate"}, 1,
        "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
+      // A number beyond the list lists the loaded types, as a name does.
       {errorcase::maps, {"generate", "--type", "1"}, 1,
-       "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
+       "kvrand: Тип карты 1 не загружен. Загружены:\n  0  Лето  (summer.nfo)\n"},
       {errorcase::maps, {"generate", "--type", "256"}, 1,
-       "kvrand: Тип карты 256 не загружен.\n"},
+       "kvrand: Тип карты 256 не загружен. Загружены:\n  0  Лето  (summer.nfo)\n"},
       {errorcase::maps, {"generate", "--island-size", "0"}, 1,
        "kvrand: Floating point division by zero.\n"},
       {errorcase::maps, {"-C", "nowhere", "types"}, 1, "kvrand: Invalid filename.\nnowhere\n"},
@@ -358,7 +374,8 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
     kvtest::workfolder wf;
-    if (c.folder != errorcase::empty) makeworkspace({summer});
+    // empty: a workspace without map types.
+    makeworkspace(c.folder == errorcase::empty ? std::vector<typespec>{} : std::vector<typespec>{summer});
     if (c.folder == errorcase::nosheet) fs::remove("maps/tiles/sheet.bmp");
     runresult r = kvrand(c.args);
     EXPECT_EQ(r.status, c.status);
@@ -437,12 +454,9 @@ TEST(kvrand, ClassicOffSizeNeedsYesOffTerminal) {
   runresult r = kvrand({"generate", "--width", "100", "--save", "classic"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "kvrand: " + question() + "\n");
-  EXPECT_EQ(r.out, "seed\t0\n");
-  // Nothing saved: the maps folder holds what it held plus the preview of the run.
-  std::vector<std::string> after = filesunder("maps");
-  before.push_back("maps/randomizer/tmpminimap.bmp");
-  std::sort(before.begin(), before.end());
-  EXPECT_EQ(after, before);
+  // Refused before the map is made: nothing written, not even the preview.
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(filesunder("maps"), before);
   EXPECT_TRUE(workspaceempty());
 
   runresult yes = kvrand({"generate", "--width", "100", "--save", "classic", "--yes"});
@@ -1171,3 +1185,194 @@ TEST(kvrand, TmxrasterizerDrawsTheExportAsKvrandRenders) {
 }
 
 }  // namespace
+
+// ---- Workspaces ----
+
+// Every file under folder with its bytes.
+std::vector<std::pair<std::string, std::string>> contentsunder(const fs::path& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& f : filesunder(folder)) files.emplace_back(f, slurp(f));
+  return files;
+}
+
+TEST(kvrand, OutsideAWorkspaceEveryStartRefusesAndTouchesNothing) {
+  struct foldercase {
+    const char* what;
+    bool maps, temp;
+    const char* lacks;
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"types"}, {"generate"}, {"stats"}, {"batch", "--seeds", "1+2", "--save", "open"},
+      {"search", "--seeds", "1+2"}};
+  for (const foldercase& c : {foldercase{"a home folder with its own temp", false, true, "maps/randomizer/"},
+                              foldercase{"maps without temp", true, false, "temp/"},
+                              foldercase{"nothing", false, false, "maps/randomizer/ и temp/"}}) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(std::string(c.what) + ": " + args[0]);
+      kvtest::workfolder wf;
+      if (c.maps) {
+        makeworkspace({summer});
+        fs::remove_all("temp");
+      }
+      if (c.temp) {
+        kvtest::writefile("temp/notes.txt", "draft");
+        kvtest::writefile("temp/.hidden", "mine");
+        kvtest::writefile("temp/map.dat", "not a map");
+      }
+      const auto before = contentsunder(".");
+      runresult r = kvrand(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "kvrand: Папка " + fs::current_path().string() +
+                           " не рабочая папка Рандомайзера: в ней нет " + c.lacks +
+                           ". Ничего не изменено. Укажите рабочую папку (kvrand -C ПАПКА) или "
+                           "сделайте эту папку рабочей командой kvrand init.\n");
+      EXPECT_EQ(contentsunder("."), before);
+    }
+  }
+}
+
+TEST(kvrand, InitMakesAWorkspaceAndNeverReplacesAFile) {
+  kvtest::workfolder wf;
+  runresult r = kvrand({"init", "ws"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("made\tmaps/randomizer/temperate.nfo\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("made\ttemp\n"), std::string::npos) << r.out;
+  const std::string ws = fs::canonical("ws").string();
+  EXPECT_EQ(r.out.substr(r.out.rfind("workspace\t")), "workspace\t" + ws + "\n");
+  // The bundled types, byte for byte, and a workspace the commands take.
+  const fs::path bundled = fs::path(KV_SOURCE_DIR) / "data" / "maps";
+  for (const std::string& f : filesunder(bundled))
+    EXPECT_EQ(slurp(fs::path("ws/maps") / fs::relative(f, bundled)), slurp(f)) << f;
+  EXPECT_TRUE(fs::is_directory("ws/temp"));
+  runresult types = kvrand({"-C", "ws", "types"});
+  EXPECT_EQ(types.status, 0) << types.err;
+  EXPECT_EQ(std::count(types.out.begin(), types.out.end(), '\n'), 2);
+
+  // Again, with the user's edits and without temp: only the folder comes back.
+  kvtest::writefile("ws/maps/randomizer/temperate.nfo", "mine");
+  fs::remove("ws/maps/randomizer/winter.nfo");
+  fs::remove_all("ws/temp");
+  runresult again = kvrand({"-C", "ws", "init"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "made\ttemp\nworkspace\t" + ws + "\n");
+  EXPECT_EQ(slurp("ws/maps/randomizer/temperate.nfo"), "mine");
+  EXPECT_FALSE(fs::exists("ws/maps/randomizer/winter.nfo"));
+
+  // A maps folder of saved maps and no types yet: the types arrive beside
+  // them, and a file of the same name as a bundled one stays as it is.
+  fs::create_directories("other/maps/temperate");
+  kvtest::writefile("other/maps/Random.kvmap", "a saved map");
+  kvtest::writefile("other/maps/temperate/pass.dat", "my own");
+  runresult into = kvrand({"-C", "other", "init", "."});
+  ASSERT_EQ(into.status, 0) << into.err;
+  EXPECT_EQ(slurp("other/maps/Random.kvmap"), "a saved map");
+  EXPECT_EQ(slurp("other/maps/temperate/pass.dat"), "my own");
+  EXPECT_EQ(into.out.find("temperate/pass.dat"), std::string::npos);
+  EXPECT_EQ(slurp("other/maps/temperate/blocks.bmp"), slurp(bundled / "temperate" / "blocks.bmp"));
+  EXPECT_TRUE(fs::is_directory("other/temp"));
+  EXPECT_TRUE(filesunder("other/temp").empty());
+  EXPECT_EQ(kvrand({"init", "missing/ws"}).status, 1);
+}
+
+// ---- One measure of each statistic ----
+
+TEST(kvrand, SearchAndStatsGiveTheSameFigures) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  const std::vector<std::string> size = {"--type", "1", "--width", "37", "--height", "23", "--islands", "7"};
+  std::vector<std::string> args = {"search", "--seeds", "80+12", "--top", "12", "--jobs", "2"};
+  args.insert(args.end(), size.begin(), size.end());
+  runresult found = kvrand(args);
+  ASSERT_EQ(found.status, 0) << found.err;
+  ASSERT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 12);
+  for (size_t at = 0; at < found.out.size(); at = found.out.find('\n', at) + 1) {
+    const std::string line = found.out.substr(at, found.out.find('\n', at) - at);
+    const std::string seed = line.substr(5, line.find('\t') - 5);
+    std::vector<std::string> statargs = {"stats", "--seed", seed};
+    statargs.insert(statargs.end(), size.begin(), size.end());
+    runresult one = kvrand(statargs);
+    ASSERT_EQ(one.status, 0) << one.err;
+    std::string joined;
+    for (size_t p = 0; p < one.out.size(); p = one.out.find('\n', p) + 1) {
+      std::string field = one.out.substr(p, one.out.find('\n', p) - p);
+      field[field.find('\t')] = '=';
+      joined += (joined.empty() ? "" : "\t") + field;
+    }
+    EXPECT_EQ(line, joined);
+  }
+}
+
+// ---- Map packs trust files, not names ----
+
+TEST(kvrand, PacksCheckEveryNameAndTheManifestFolderFirst) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const std::string longname(246, 'a');  // 250 bytes with "{seed}", 256 with "-minimap.bmp"
+  runresult name = kvrand({"batch", "--seeds", "1+2", "--width", "20", "--height", "20", "--name",
+                           longname + "{seed}", "--save", "open"});
+  EXPECT_EQ(name.status, 1);
+  EXPECT_EQ(name.err.rfind("kvrand: Invalid filename.\n", 0), 0u) << name.err;
+  EXPECT_NE(name.err.find(longname + "1"), std::string::npos) << name.err;
+  runresult manifest = kvrand({"batch", "--seeds", "1+2", "--width", "20", "--height", "20", "--save",
+                               "compact", "--manifest", "nodir/pack.csv"});
+  EXPECT_EQ(manifest.status, 1);
+  EXPECT_EQ(manifest.err, "kvrand: Папка не найдена.\nnodir/pack.csv\n");
+  EXPECT_EQ(filesunder("maps").size(), filesunder("maps/randomizer").size() + 2);  // the sheet only
+}
+
+TEST(kvrand, PacksKeepOnlyWholeMapsAndDescribeThemAsSaved) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  const std::vector<std::string> first = {"batch", "--seeds", "3+3", "--width", "24", "--height", "16",
+                                          "--islands", "4", "--save", "open", "--manifest", "one.csv"};
+  ASSERT_EQ(kvrand(first).status, 0);
+  const std::string made = slurp("one.csv");
+  auto row = [](const std::string& manifest, int seed) {
+    const size_t at = manifest.find("\n" + std::to_string(seed) + ",");
+    return manifest.substr(at + 1, manifest.find('\n', at + 1) - at - 1);
+  };
+
+  // A run killed between its renames: the .dat of seed 4 is missing.
+  fs::remove("maps/Random-4.dat");
+  std::vector<std::string> same = first;
+  same.back() = "two.csv";
+  runresult again = kvrand(same);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("seed\t3\tkept\t"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("seed\t4\twrote\t"), std::string::npos) << again.out;
+  EXPECT_TRUE(fs::exists("maps/Random-4.dat"));
+  // Kept maps that these settings make again are described with every figure.
+  const std::string kept = slurp("two.csv");
+  std::string want = row(made, 3);
+  want.replace(want.find(",wrote,"), 7, ",kept,");
+  EXPECT_EQ(row(kept, 3), want);
+
+  // Other settings: the map on disk, its size and passable share, the rest unknown.
+  std::vector<std::string> more = same;
+  more[8] = "9";
+  more.back() = "three.csv";
+  ASSERT_EQ(kvrand(more).status, 0);
+  const std::string described = row(slurp("three.csv"), 5);
+  runresult inspect = kvrand({"inspect", "maps/Random-5.cfg"});
+  EXPECT_NE(inspect.out.find("size\t24\t16\n"), std::string::npos);
+  EXPECT_EQ(described.substr(0, described.find(",24,16,384,")),
+            "5,Random-5,kept,maps/Random-5.cfg;maps/Random-5.dat;maps/Random-5-minimap.bmp");
+  const std::string figures = described.substr(described.find(",24,16,384,") + 11);
+  const std::string madefigures = row(made, 5).substr(row(made, 5).find(",24,16,384,") + 11);
+  EXPECT_EQ(figures, ",,,,,,,," + madefigures.substr(madefigures.rfind(',') + 1));
+
+  // A map of another size, or files that read as no map, under names of the
+  // pack are not replaced.
+  for (const char* width : {"30", "24"}) {
+    SCOPED_TRACE(width);
+    if (width == std::string("24")) kvtest::writefile("maps/Random-3.dat", "not the map");
+    const std::vector<std::string> args = {"batch", "--seeds", "3+3", "--height", "16", "--width", width,
+                                           "--save", "open"};
+    const auto before = contentsunder("maps");
+    runresult refused = kvrand(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(contentsunder("maps"), before);
+  }
+}

@@ -36,6 +36,20 @@ mkdir -p "$work/ws/temp"
 cp -r "$prefix/share/korvane-randomizer/maps" "$work/ws/maps"
 [ "$("$prefix/bin/kvrand" -C "$work/ws" types | wc -l)" -eq 2 ] || fail "kvrand types"
 
+# The installed kvrand in a folder that is no workspace (a home folder with a
+# temp of its own) works in the user's workspace, says so, and leaves the
+# folder's files alone.
+mkdir -p "$work/home/temp"
+echo draft >"$work/home/temp/notes.txt"
+echo mine >"$work/home/temp/map.dat"
+out=$(cd "$work/home" && XDG_DATA_HOME=$work/kvdata "$prefix/bin/kvrand" types 2>"$work/err") ||
+  fail "installed kvrand outside a workspace: $(cat "$work/err")"
+[ "$(echo "$out" | wc -l)" -eq 2 ] || fail "installed kvrand lists the bundled types: $out"
+grep -qF "working in $work/kvdata/korvane-randomizer" "$work/err" || fail "no word of the workspace used: $(cat "$work/err")"
+[ "$(cat "$work/home/temp/notes.txt")" = draft ] && [ "$(cat "$work/home/temp/map.dat")" = mine ] ||
+  fail "the folder's temp was touched"
+[ "$(ls -A "$work/home")" = temp ] || fail "files written into the current folder"
+
 # The installed window makes its workspace in the user's data folder on the
 # first start, and keeps the user's files on the next.
 if [ -x "$prefix/bin/korvane-randomizer" ]; then

@@ -242,6 +242,7 @@ class formrndtest : public QObject {
   void presetsave();
   void typedpresetnameloadsnothing();
   void startuperror();
+  void startoutsideaworkspace();
   void closing();
   void realmessageboxes();
   void largestpreview();
@@ -938,6 +939,26 @@ void formrndtest::typedpresetnameloadsnothing() {
   QVERIFY(s.dialogs.errors.empty());
   QCOMPARE(s.g().mapwidth, 112);
   QCOMPARE(s.g().mapname, kv::text("Random"));
+}
+
+void formrndtest::startoutsideaworkspace() {
+  // A home folder with a temp of its own and no maps: the start-up says so
+  // and touches nothing.
+  kvtest::workfolder folder;
+  writefile("temp/notes.txt", std::string("draft"));
+  writefile("temp/map.dat", std::string("mine"));
+  testdialogs dialogs;
+  kv::Trndfrm form(dialogs);
+  form.show();
+  QCOMPARE(dialogs.errors.size(), size_t(1));
+  QVERIFY2(dialogs.errors[0].startsWith(u("Папка ") + QString::fromStdString(fs::current_path().string()) +
+                                        u(" не рабочая папка Рандомайзера: в ней нет maps/randomizer/.")),
+           qPrintable(dialogs.errors[0]));
+  QVERIFY(dialogs.errors[0].contains(u("kvrand -C")));
+  QCOMPARE(kvtest::readfile("temp/notes.txt"), (std::vector<uint8_t>{'d', 'r', 'a', 'f', 't'}));
+  QCOMPARE(kvtest::readfile("temp/map.dat"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  QVERIFY(!fs::exists("maps"));
+  QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("typebox"))->count(), 0);
 }
 
 void formrndtest::startuperror() {
