@@ -60,9 +60,10 @@ void checkhosttarget(const std::filesystem::path& path) {
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
-  if (path.filename().empty() || fs::is_directory(path, ec)) throw ioerror("File access denied", path.string());
-  if (!fs::is_directory(folder, ec)) throw ioerror("Invalid filename", path.string());
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw ioerror("File access denied", path.string());
+  // The words the write itself would fail with.
+  if (path.filename().empty() || fs::is_directory(path, ec)) throwioerror(EISDIR, path.string(), naming::user);
+  if (!fs::is_directory(folder, ec)) throwioerror(ENOENT, path.string(), naming::user);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throwioerror(EACCES, path.string(), naming::user);
 }
 
 void makehostfolder(const std::filesystem::path& path) {

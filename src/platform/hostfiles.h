@@ -22,9 +22,9 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
 bool hostfileexists(const std::filesystem::path& path);
 
 // Writes are platform/replacingfile.h's writehostfile. Before a long run whose
-// result goes to path: throws ioerror unless a file can be written there, its folder
-// existing ("Invalid filename" otherwise) and taking new files, and path
-// naming no folder ("File access denied" for both).
+// result goes to path: throws ioerror, in the user's terms, unless a file can
+// be written there: its folder existing ("Папка не найдена") and taking new
+// files ("Нет доступа"), and path naming no folder ("Это папка").
 void checkhosttarget(const std::filesystem::path& path);
 
 // Makes the folder path unless it exists. An existing entry that is not a real

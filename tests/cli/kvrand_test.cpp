@@ -1486,7 +1486,7 @@ TEST(kvrand, PacksCheckEveryNameAndTheManifestFolderFirst) {
   runresult manifest = kvrand({"batch", "--seeds", "1+2", "--width", "20", "--height", "20", "--save",
                                "compact", "--manifest", "nodir/pack.csv"});
   EXPECT_EQ(manifest.status, 1);
-  EXPECT_EQ(manifest.err, "kvrand: Invalid filename.\nnodir/pack.csv\n");
+  EXPECT_EQ(manifest.err, "kvrand: Папка не найдена.\nnodir/pack.csv\n");
   EXPECT_EQ(filesunder("maps").size(), filesunder("maps/randomizer").size() + 2);  // the sheet only
 }
 
