@@ -133,17 +133,25 @@ std::vector<typefile> plannedfiles(const typeplan& p) {
   };
 }
 
-std::vector<text> writeplannedfiles(const text& mapsdir, const typeplan& p) {
+std::vector<text> writeplannedfiles(const text& mapsdir, const typeplan& p, bool replace) {
   const std::vector<typefile> files = plannedfiles(p);
-  makefolders(mapsdir + "randomizer");
-  makefolders(mapsdir + p.stem);
-  staging stage;
+  std::vector<text> paths;
+  std::string existing;
   for (const typefile& f : files) {
     text path = mapsdir + tocp1251lossy(f.path);
     for (char& c : path)
       if (c == '/') c = '\\';
-    stage.stage(path).write(f.bytes.data(), f.bytes.size());
+    if (!replace && fileexists(path)) existing += "\n  maps/" + f.path;
+    paths.push_back(std::move(path));
   }
+  // Another type's files (a bundled one, the user's own) are never replaced
+  // unasked: maps saved with that type would then draw with these tiles.
+  if (!existing.empty())
+    refuse("Файлы типа карты уже есть, ничего не записано (--force заменит их):" + existing);
+  makefolders(mapsdir + "randomizer");
+  makefolders(mapsdir + p.stem);
+  staging stage;
+  for (size_t i = 0; i < files.size(); ++i) stage.stage(paths[i]).write(files[i].bytes.data(), files[i].bytes.size());
   return stage.commit();
 }
 

@@ -49,7 +49,9 @@ struct typefile {
 std::vector<typefile> plannedfiles(const typeplan& p);
 
 // Writes the files below mapsdir (a program path ending in a backslash),
-// each through a temporary file and a rename. Returns the paths written.
-std::vector<text> writeplannedfiles(const text& mapsdir, const typeplan& p);
+// each through a temporary file and a rename. Unless replace, refuses,
+// writing nothing and naming them, when any of the files exists already.
+// Returns the paths written.
+std::vector<text> writeplannedfiles(const text& mapsdir, const typeplan& p, bool replace = false);
 
 }  // namespace kv

@@ -40,17 +40,7 @@ void maketypecommand(const text& mapsdir, const cliopts& opts, std::ostream& out
   const tilesetdesc d = readtilesetdesc(readinput(opts.description), opts.description);
   const rgbaimage tiles = decodepng(readinput(opts.tilespng), opts.tilespng);
   const typeplan plan = plantileset(d, tiles.rgba, tiles.width, tiles.height);
-  // Another type's files (a bundled one, the user's own) are never replaced
-  // unasked: maps saved with that type would then draw with these tiles.
-  if (!opts.force) {
-    std::string existing;
-    for (const typefile& f : plannedfiles(plan))
-      if (std::filesystem::exists(hostpath(mapsdir + tocp1251lossy(f.path))))
-        existing += "\n  maps/" + f.path;
-    if (!existing.empty())
-      throw refusal("Файлы типа карты уже есть, ничего не записано (--force заменит их):" + existing);
-  }
-  for (const text& path : writeplannedfiles(mapsdir, plan)) {
+  for (const text& path : writeplannedfiles(mapsdir, plan, opts.force)) {
     std::string shown = toutf8(path);
     for (char& c : shown)
       if (c == '\\') c = '/';

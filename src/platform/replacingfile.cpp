@@ -93,6 +93,20 @@ void replacingfile::commit() {
   syncfolder(target_.parent_path());
 }
 
+bool replacingfile::commitnew() {
+  finish();
+  const int linked = ::link(temporary_.c_str(), target_.c_str());
+  const int err = errno;
+  ::unlink(temporary_.c_str());
+  committed_ = true;
+  if (linked == 0) {
+    syncfolder(target_.parent_path());
+    return true;
+  }
+  if (err == EEXIST) return false;
+  throwioerror(err, target_.string(), who_);
+}
+
 void commitall(const std::vector<replacingfile*>& files) {
   if (files.empty()) return;
   std::vector<std::pair<fs::path, fs::path>> moves;

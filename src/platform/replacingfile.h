@@ -45,6 +45,10 @@ class replacingfile {
   // Closes the temporary with its bytes on the disk and renames it over the
   // target.
   void commit();
+  // Puts the file in place only where nothing stands at the target yet (a
+  // hard link, which never replaces): false, the temporary removed, when
+  // something does.
+  bool commitnew();
 
  private:
   friend void commitall(const std::vector<replacingfile*>& files);

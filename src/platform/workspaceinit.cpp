@@ -1,9 +1,6 @@
 #include "platform/workspaceinit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "platform/errors.h"
@@ -28,23 +25,17 @@ std::vector<fs::path> filesbelow(const fs::path& folder) {
 }
 
 // Copies source to target unless a file of target's name exists: written
-// whole under a temporary name, then linked to target, which fails rather
-// than replace a file that appeared meanwhile.
+// whole under a temporary name, then put in place without ever replacing a
+// file that appeared meanwhile.
 bool copynew(const fs::path& source, const text& target) {
   if (fileexists(target) || folderexists(target)) return false;
   const std::vector<uint8_t> bytes = [&] {
     infile in(source);
     return in.readrest();
   }();
-  const text temporary = temporarybeside(target, 0);
-  writewholefile(temporary, bytes.data(), bytes.size());
-  const fs::path from = hostpath(temporary), to = hostpath(target);
-  const int linked = ::link(from.c_str(), to.c_str());
-  const int err = errno;
-  deletefile(from);
-  if (linked == 0) return true;
-  if (err == EEXIST) return false;
-  throwioerror(err, to.string());
+  replacingfile out(hostpath(target));
+  out.file().write(bytes.data(), bytes.size());
+  return out.commitnew();
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 
 namespace fs = std::filesystem;
 using kvtest::cp;
+using kvtest::previewexists;
 using kvtest::putu32;
 using kvtest::session;
 using kvtest::testdialogs;
@@ -63,8 +64,6 @@ void writepreset(const std::string& name, std::initializer_list<int32_t> values)
   for (int32_t v : values) putu32(bytes, static_cast<uint32_t>(v));
   writefile("maps/randomizer/" + name + ".sav", bytes);
 }
-
-bool previewexists() { return fs::exists("maps/randomizer/tmpminimap.bmp"); }
 
 int32_t kv::genstate::*settingof(const QString& edit) {
   if (edit == "inpinum") return &kv::genstate::islandcount;

@@ -16,17 +16,15 @@
 #include <vector>
 
 #include "catalogue/typefiles.h"
-#include "testsupport.h"
-#include "ui/formrnd.h"
-#include "ui/mapview.h"
+#include "uifixture.h"
 
 namespace fs = std::filesystem;
 using kvtest::cp;
+using kvtest::previewexists;
+using kvtest::u;
 using kvtest::writefile;
 
 namespace {
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 std::string slurp(const fs::path& p) {
   const std::vector<uint8_t> b = kvtest::readfile(p);
@@ -57,44 +55,6 @@ void writesmalltype(const std::string& stem, const std::string& name, int32_t wa
   kv::writemaptype("maps\\", stem, t);
 }
 
-class testdialogs : public kv::formdialogs {
- public:
-  std::vector<QString> errors;
-  void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
-  bool askyesno(QWidget*, const QString&, const QString&) override { return true; }
-  void endprogram() override {}
-};
-
-struct session {
-  kvtest::workfolder folder;
-  testdialogs dialogs;
-  std::unique_ptr<kv::Trndfrm> form;
-
-  session() {
-    fs::create_directories("maps/randomizer");
-    fs::create_directories("temp");
-  }
-  void open() {
-    form = std::make_unique<kv::Trndfrm>(dialogs);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  template <class W>
-  W* find(const char* name) {
-    W* w = form->findChild<W*>(QString::fromLatin1(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-  }
-  void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
-  void choosetype(int position) {
-    find<QComboBox>("typebox")->setCurrentIndex(position);
-    form->typeboxClick();
-  }
-  QImage preview() { return find<QLabel>("Image1")->pixmap().toImage(); }
-};
-
-bool previewexists() { return fs::exists("maps/randomizer/tmpminimap.bmp"); }
-
 int kvrand(const std::string& args) {
   return std::system((KV_BIN_DIR "/kvrand " + args + " >/dev/null 2>kvrand.err").c_str());
 }
@@ -123,7 +83,8 @@ class typereloadtest : public QObject {
 };
 
 void typereloadtest::brokentypesstandmarkedandmakenomap() {
-  session s;
+  kvtest::session s(false);
+  s.dialogs.answer = true;
   writesmalltype("a", "Первый");
   writefile("maps/randomizer/b.nfo", cp("Имя=Сломанный\r\nЗемлеправ=missing.txt\r\n"));
   writesmalltype("c", "Третий");
@@ -167,7 +128,8 @@ void typereloadtest::brokentypesstandmarkedandmakenomap() {
 }
 
 void typereloadtest::atypebrokenwhileopenisrefusedandcomesback() {
-  session s;
+  kvtest::session s(false);
+  s.dialogs.answer = true;
   writesmalltype("a", "Первый");
   writesmalltype("b", "Второй");
   s.open();
@@ -196,7 +158,8 @@ void typereloadtest::atypebrokenwhileopenisrefusedandcomesback() {
 }
 
 void typereloadtest::arebuilttypeissavedasitisnow() {
-  session s;
+  kvtest::session s(false);
+  s.dialogs.answer = true;
   fs::copy(KV_SOURCE_DIR "/data/maps", "maps", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   s.open();
   QVERIFY(s.dialogs.errors.empty());
@@ -227,12 +190,6 @@ void typereloadtest::arebuilttypeissavedasitisnow() {
   QVERIFY(s.dialogs.errors.empty());
 }
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  kv::setupapplication();
-  typereloadtest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return kvtest::runuitest<typereloadtest>(argc, argv); }
 
 #include "typereload_test.moc"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -57,6 +58,9 @@ inline void writemaptype(const std::string& file, const std::string& name) {
   t.passfile = "pass.dat";
   kv::writemaptype("maps\\", file.substr(0, file.find('.')), t);
 }
+
+// Whether the preview bitmap is there.
+inline bool previewexists() { return fs::exists("maps/randomizer/tmpminimap.bmp"); }
 
 // The map view's questions answered without dialogs.
 class testviewdialogs : public kv::viewdialogs {
@@ -130,6 +134,11 @@ struct session {
   QScrollBar* bar(const char* name) { return find<QScrollBar>(name); }
   void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
   QString label(const char* name) { return find<QLabel>(name)->text(); }
+  // Chooses list position position of the map-type list, as a click does.
+  void choosetype(int position) {
+    find<QComboBox>("typebox")->setCurrentIndex(position);
+    form->typeboxClick();
+  }
   kv::genstate& g() { return form->state(); }
   // Replaces the whole text of an edit by typing it.
   void type(const char* name, const QString& keys) {
