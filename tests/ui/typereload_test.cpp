@@ -31,28 +31,14 @@ std::string slurp(const fs::path& p) {
   return std::string(b.begin(), b.end());
 }
 
-// A small type that generates (no sheet: it is never saved in these tests);
-// waterrange 7 makes its water tiles 10 to 16 and the shore tile 14 one of them.
+// The fixture's small type (no sheet: it is never saved in these tests) with
+// its shore tile 14; waterrange 7 makes its water tiles 10 to 16 and so the
+// shore tile one of them.
 void writesmalltype(const std::string& stem, const std::string& name, int32_t waterrange = 2) {
-  kv::mapsdbtyp t;
-  t.name = cp(name);
-  for (int i = 0; i < 8; ++i) t.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
-  t.landfirst = 1;
-  t.landrange = 4;
-  t.waterfirst = 10;
-  t.waterrange = waterrange;
-  t.tilecount = 32;
-  t.landrulecount = 1;
-  t.landmask[0] = 255;
-  t.landresult[0] = kv::land;
-  t.shorerulecount = 1;
-  t.shoreclass[0] = kv::shore;
-  t.shorenear[0] = kv::land;
-  t.shoremask[0] = 255;
-  t.shoretile[0] = 14;
-  t.blocksfile = "blocks.bmp";
-  t.passfile = "pass.dat";
-  kv::writemaptype("maps\\", stem, t);
+  kvtest::writemaptype(stem + ".nfo", name, [&](kv::mapsdbtyp& t) {
+    t.waterrange = waterrange;
+    t.shoretile[0] = 14;
+  });
 }
 
 int kvrand(const std::string& args) {

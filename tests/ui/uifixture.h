@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ inline void typetext(QWidget* w, const QString& keys) {
   for (QChar c : keys) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// A description file and the files it names: a small map type that generates.
-inline void writemaptype(const std::string& file, const std::string& name) {
+// A description file and the files it names: a small map type that generates,
+// changed by adjust (when given) before it is written.
+inline void writemaptype(const std::string& file, const std::string& name,
+                         const std::function<void(kv::mapsdbtyp&)>& adjust = {}) {
   kv::mapsdbtyp t;
   t.name = cp(name);
   for (int i = 0; i < 8; ++i) t.minicolors[static_cast<size_t>(i)] = static_cast<uint8_t>(i + 1);
@@ -56,6 +59,7 @@ inline void writemaptype(const std::string& file, const std::string& name) {
   t.obstaclecount = 1;
   t.blocksfile = "blocks.bmp";
   t.passfile = "pass.dat";
+  if (adjust) adjust(t);
   kv::writemaptype("maps\\", file.substr(0, file.find('.')), t);
 }
 
