@@ -14,6 +14,7 @@
 #include "packcommands.h"
 #include "progressbar.h"
 #include "output/render.h"
+#include "output/savemodes.h"
 
 namespace kv {
 
@@ -63,13 +64,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   // name or size must not leave a preview bitmap behind.
   checkgenerate(g);
   if (opts.save) {
-    switch (*opts.save) {
-      case savemode::compact: g.packmode = packing::compact; break;
-      case savemode::full: g.packmode = packing::full; break;
-      case savemode::open: g.packmode = packing::open; break;
-      case savemode::classic: break;
-    }
-    g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
+    choosesavemode(g, **opts.save);
     checkmapname(g);
     if (g.outformat == mapformat::classic) {
       checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);

@@ -10,6 +10,7 @@
 #include "generation/genstate.h"
 #include "output/render.h"
 #include "output/savedmap.h"
+#include "output/savemodes.h"
 #include "output/tileset.h"
 #include "output/tmx.h"
 #include "platform/errors.h"
@@ -79,11 +80,8 @@ void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap
 }
 
 std::string formatname(const savedmap& m) {
-  switch (m.kind) {
-    case savedkind::container: return m.sheet ? "kvmap-full" : "kvmap-compact";
-    case savedkind::loose: return "open";
-    default: return "wrl";
-  }
+  const savemoderow* mode = savemodeofsaved(m);
+  return mode ? mode->formatname : "-";
 }
 
 size_t tilesused(const savedmap& m) {

@@ -232,12 +232,11 @@ void checkpackusage(const cliopts& opts, bool batch) {
   });
 }
 
-savemode savemodeof(const std::string& save) {
-  static const std::map<std::string, savemode> modes = {{"compact", savemode::compact},
-                                                        {"full", savemode::full},
-                                                        {"open", savemode::open},
-                                                        {"classic", savemode::classic}};
-  return modes.at(save);
+// The names --save takes, one per save mode.
+std::vector<std::string> savemodenames() {
+  std::vector<std::string> names;
+  for (const savemoderow& r : savemodes()) names.emplace_back(r.name);
+  return names;
 }
 
 }  // namespace
@@ -312,7 +311,7 @@ parseresult parseargs(int argc, const char* const* argv) {
 
   std::string save;
   generate->add_option("--save", save, "Save the map in this format")
-      ->check(CLI::IsMember({"compact", "full", "open", "classic"}))
+      ->check(CLI::IsMember(savemodenames()))
       ->type_name("MODE");
   generate->add_flag("--yes", opts.yes, "Answer Yes to the classic size question");
 
@@ -359,7 +358,7 @@ parseresult parseargs(int argc, const char* const* argv) {
   addrange(batch);
   std::string batchsave;
   batch->add_option("--save", batchsave, "Save every map in this format")
-      ->check(CLI::IsMember({"compact", "full", "open", "classic"}))
+      ->check(CLI::IsMember(savemodenames()))
       ->type_name("MODE");
   batch->add_flag("--yes", opts.yes, "Answer Yes to the classic size question");
   batch->add_flag("--force", opts.force, "Replace maps that exist already");
@@ -426,7 +425,7 @@ parseresult parseargs(int argc, const char* const* argv) {
   if (generate->parsed()) {
     opts.command = clicommand::generate;
     generateoptions.read(generate, opts);
-    if (generate->count("--save") > 0) opts.save = savemodeof(save);
+    if (generate->count("--save") > 0) opts.save = savemodenamed(save);
     if (generate->count("--render") > 0) opts.render = render;
     if (generate->count("--tmx") > 0) opts.tmx = tmx;
     if (generate->count("--tile-size") > 0) opts.tilesize = number(tilesize);
@@ -440,7 +439,7 @@ parseresult parseargs(int argc, const char* const* argv) {
     if (sub->count("--jobs") > 0) opts.jobs = number(jobs);
   }
   if (sub == batch) {
-    if (batch->count("--save") > 0) opts.save = savemodeof(batchsave);
+    if (batch->count("--save") > 0) opts.save = savemodenamed(batchsave);
     if (batch->count("--manifest") > 0) opts.manifest = manifest;
   }
   if (sub == search) {

@@ -11,6 +11,7 @@
 
 #include "generation/genstate.h"
 #include "interchange.h"
+#include "output/savemodes.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -23,9 +24,6 @@ class usageerror : public std::runtime_error {
 
 enum class clicommand { types, generate, stats, batch, search, check, maketype, init };
 
-// The save modes of --save: the three packings of the native format, or classic.
-enum class savemode { compact, full, open, classic };
-
 struct cliopts {
   std::optional<std::string> dir;  // -C
   clicommand command = clicommand::types;
@@ -37,7 +35,7 @@ struct cliopts {
   std::vector<std::pair<int32_t genstate::*, int32_t>> settings;
   bool randomseed = false;
   std::optional<text> name;  // already Windows-1251; batch: the name template
-  std::optional<savemode> save;
+  std::optional<const savemoderow*> save;
   bool yes = false;
   std::optional<std::string> render;  // host path, as given
   int32_t tilesize = 64;

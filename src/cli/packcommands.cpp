@@ -10,6 +10,7 @@
 #include "app/parallel.h"
 #include "app/seedsearch.h"
 #include "output/commands.h"
+#include "output/savemodes.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
@@ -116,11 +117,7 @@ int batchcommand(genstate& g, const cliopts& opts, std::ostream& out, const std:
   settings.seeds = rangeof(opts);
   settings.nametemplate = opts.name ? *opts.name : text(defaultbatchname);
   settings.save = opts.save.has_value();
-  if (opts.save) {
-    g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
-    if (*opts.save == savemode::full) g.packmode = packing::full;
-    if (*opts.save == savemode::open) g.packmode = packing::open;
-  }
+  if (opts.save) choosesavemode(g, **opts.save);
   // The report of a long run must have a place to go before the run starts.
   if (opts.manifest) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
