@@ -16,7 +16,7 @@ std::string field(const text& t) {
 
 }  // namespace
 
-void listtypes(const genstate& g, std::ostream& out, std::ostream& err) {
+void listtypes(const gencatalogue& g, std::ostream& out, std::ostream& err) {
   for (int k = 0; k < maptypecount(g); ++k) {
     const mapsdbtyp& t = g.maptypes[static_cast<size_t>(k)];
     if (!t.unusable.empty()) {

@@ -9,6 +9,6 @@ namespace kv {
 
 // Writes the lines for the loaded catalogue; the format is in 'kvrand types --help'.
 // A type that may not be used gets no line; why goes to err.
-void listtypes(const genstate& g, std::ostream& out, std::ostream& err);
+void listtypes(const gencatalogue& g, std::ostream& out, std::ostream& err);
 
 }  // namespace kv
