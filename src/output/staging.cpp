@@ -14,10 +14,10 @@ outfile& staging::stage(const text& target) {
   return files_.back()->file();
 }
 
-std::vector<text> staging::commit() {
+std::vector<text> staging::commit(const replacestep& after) {
   std::vector<replacingfile*> files;
   for (const auto& f : files_) files.push_back(f.get());
-  commitall(files);
+  commitall(files, after);
   return targets_;
 }
 

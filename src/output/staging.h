@@ -15,7 +15,8 @@
 
 namespace kv {
 
-// Deletes the temporaries a killed run left beside the maps and the presets.
+// Finishes or undoes the replacements a killed run left beside the maps and
+// the presets, and deletes its temporaries.
 void removeleftovers(const gensettings& g);
 
 class staging {
@@ -28,9 +29,12 @@ class staging {
   // target that is a folder or a device is refused here, before anything
   // is written.
   outfile& stage(const text& target);
-  // Puts every staged file in place of its target, all or nothing; returns
-  // the targets. Files not committed are removed when the staging goes.
-  std::vector<text> commit();
+  // Puts every staged file in place of its target, all or nothing, so that
+  // even a kill at any instant leaves the older files or the new ones once
+  // the next run starts (platform/replacingfile.h); returns the targets.
+  // after hears each step of the replacement. Files not committed are
+  // removed when the staging goes.
+  std::vector<text> commit(const replacestep& after = {});
 
  private:
   std::vector<std::unique_ptr<replacingfile>> files_;

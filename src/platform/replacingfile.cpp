@@ -13,6 +13,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/replacejournal.h"
+
 namespace fs = std::filesystem;
 
 namespace kv {
@@ -44,14 +46,28 @@ void checktarget(const fs::path& target, naming who) {
   throwioerror(EACCES, target.string(), who);
 }
 
-// Hands a folder's entries to the disk, so that a rename in it outlives a
-// power cut. The file is in place whatever this gives: a failure is not
-// reported.
-void syncfolder(const fs::path& folder) noexcept {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The folder a target is in, absolute and without "." or "..".
+fs::path folderof(const fs::path& target) {
+  std::error_code ec;
+  fs::path whole = fs::absolute(target, ec);
+  if (ec) whole = target;
+  return whole.lexically_normal().parent_path();
+}
+
+// The deepest folder holding every one of folders.
+fs::path commonfolder(const std::vector<fs::path>& folders) {
+  fs::path common = folders.front();
+  for (const fs::path& f : folders) {
+    fs::path shared;
+    auto a = common.begin(), b = f.begin();
+    for (; a != common.end() && b != f.end() && *a == *b; ++a, ++b) shared /= *a;
+    common = shared;
+  }
+  return common;
+}
+
+void notify(const replacestep& after, int k) {
+  if (after) after(k);
 }
 
 }  // namespace
@@ -107,20 +123,15 @@ bool replacingfile::commitnew() {
   throwioerror(err, target_.string(), who_);
 }
 
-void commitall(const std::vector<replacingfile*>& files) {
+void commitall(const std::vector<replacingfile*>& files, const replacestep& after) {
   if (files.empty()) return;
   std::vector<std::pair<fs::path, fs::path>> moves;
   for (replacingfile* f : files) {
     f->finish();
     moves.emplace_back(f->temporary_, f->target_);
   }
-  replaceall(moves, files.front()->who_);
-  std::set<fs::path> folders;
-  for (replacingfile* f : files) {
-    f->committed_ = true;
-    folders.insert(f->target_.parent_path());
-  }
-  for (const fs::path& folder : folders) syncfolder(folder);
+  replaceall(moves, files.front()->who_, after);
+  for (replacingfile* f : files) f->committed_ = true;
 }
 
 void writehostfile(const fs::path& host, const void* data, size_t n) {
@@ -136,46 +147,84 @@ text temporarybeside(const text& target, int slot) {
 }
 
 void removestaletemporaries(const text& folder) noexcept {
+  // ".kvtmp<slot>-<pid>-..." and ".kvjournal-<pid>-...": the process id follows the first dash.
+  auto pidof = [](const text& name) {
+    const size_t dash = name.find('-');
+    return dash == text::npos ? 0 : textnumber(name.substr(dash + 1));
+  };
   try {
+    // First, as a journal tells by the temporaries still there which way to go.
+    recoverreplacements(hostpath(folder), true);
+    // A journal left in place (not certainly this program's) keeps the
+    // temporaries it names as they are.
+    std::set<int32_t> journalled;
+    for (const direntry& e : listdir(folder + "\\.kvjournal-*")) journalled.insert(pidof(e.name));
     for (const direntry& e : listdir(folder + "\\.kvtmp*")) {
       if (e.folder) continue;
-      // ".kvtmp<slot>-<pid>-...": a run that is still going (a map pack
-      // beside this run) keeps its temporaries.
-      const size_t dash = e.name.find('-');
-      const int32_t pid = dash == text::npos ? 0 : textnumber(e.name.substr(dash + 1));
-      if (pid > 0 && pid != getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+      // A run that is still going (a map pack beside this run) keeps its
+      // temporaries.
+      const int32_t pid = pidof(e.name);
+      if (journalled.count(pid) != 0 || (pid > 0 && runalive(pid, true))) continue;
       deletefile(e.host);
     }
   } catch (...) {
   }
 }
 
-void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming who) {
+void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming who, const replacestep& after) {
+  if (moves.empty()) return;
   struct step {
     fs::path from, to, aside;
     bool had = false;
   };
   std::vector<step> steps;
-  for (size_t i = 0; i < moves.size(); ++i) {
-    step s{moves[i].first, moves[i].second, {}, false};
-    s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
+  std::vector<fs::path> folders;
+  for (const auto& [from, to] : moves) {
+    step s{from, to, {}, false};
     struct stat st {};
     if (::lstat(s.to.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, s.to.string(), who);
       s.had = true;
     }
     steps.push_back(std::move(s));
+    folders.push_back(folderof(to));
   }
+  const fs::path common = commonfolder(folders);
+  // What a killed run left here is finished or undone before this run adds
+  // its own files beside it.
+  recoverreplacements(common, false);
+  int done = 0;
+  notify(after, done);
+  if (steps.size() == 1) {
+    const step& s = steps.front();
+    if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string(), who);
+    notify(after, ++done);
+    syncfolder(s.to.parent_path());
+    return;
+  }
+
+  std::vector<journalentry> entries;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    step& s = steps[i];
+    if (s.had) s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
+    fs::path below = folders[i].lexically_relative(common);
+    if (below == ".") below.clear();
+    entries.push_back({below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string()});
+  }
+  const fs::path journal = writejournal(common, entries, uniquetail(), who, steps.front().to);
+  notify(after, ++done);
   size_t aside = 0, renamed = 0;
   try {
     for (; aside < steps.size(); ++aside) {
       const step& s = steps[aside];
-      if (s.had && std::rename(s.to.c_str(), s.aside.c_str()) != 0)
-        throwioerror(errno, s.to.string(), who);
+      if (!s.had) continue;
+      if (std::rename(s.to.c_str(), s.aside.c_str()) != 0) throwioerror(errno, s.to.string(), who);
+      notify(after, ++done);
     }
     for (; renamed < steps.size(); ++renamed) {
       const step& s = steps[renamed];
       if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string(), who);
+      notify(after, ++done);
     }
   } catch (...) {
     for (size_t i = 0; i < aside; ++i) {
@@ -187,12 +236,19 @@ void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming 
         fs::remove(s.to, ec);
       }
     }
+    for (const fs::path& folder : std::set<fs::path>(folders.begin(), folders.end())) syncfolder(folder);
+    removejournal(journal);
     throw;
   }
+  // The new files on the disk before the only copies of the old ones go.
+  for (const fs::path& folder : std::set<fs::path>(folders.begin(), folders.end())) syncfolder(folder);
   for (const step& s : steps) {
-    std::error_code ec;
-    if (s.had) fs::remove(s.aside, ec);
+    if (!s.had) continue;
+    ::unlink(s.aside.c_str());
+    notify(after, ++done);
   }
+  removejournal(journal);
+  notify(after, ++done);
 }
 
 }  // namespace kv

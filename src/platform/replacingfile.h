@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +27,11 @@
 #include "platform/text.h"
 
 namespace kv {
+
+// Told, during a replacement, each time k of its steps (renames, deletions,
+// the journal written or removed) are done, from 0 before the first: a test
+// stops a replacement there to see what each instant leaves behind.
+using replacestep = std::function<void(int k)>;
 
 class replacingfile {
  public:
@@ -51,7 +57,7 @@ class replacingfile {
   bool commitnew();
 
  private:
-  friend void commitall(const std::vector<replacingfile*>& files);
+  friend void commitall(const std::vector<replacingfile*>& files, const replacestep& after);
   void finish();  // closes with the bytes on the disk
 
   std::filesystem::path target_;
@@ -62,10 +68,8 @@ class replacingfile {
 };
 
 // Commits files together, all or none: each is closed with its bytes on the
-// disk, then the older targets are moved aside, every temporary is renamed
-// over its target, and the older ones are deleted; when a rename fails the
-// older targets are put back and the new ones removed.
-void commitall(const std::vector<replacingfile*>& files);
+// disk, then replaced as replaceall does.
+void commitall(const std::vector<replacingfile*>& files, const replacestep& after = {});
 
 // Writes a whole file at a host path given by the user (not a program path),
 // replacing it as a replacingfile does; errors are in the user's terms.
@@ -76,15 +80,23 @@ void writehostfile(const std::filesystem::path& host, const void* data, size_t n
 // letters; short, so that a target name at the file system's limit still has
 // one.
 text temporarybeside(const text& target, int slot);
-// Deletes the temporaries a killed run left in folder (those of a process
-// still running stay); never reports a failure.
+// Finishes or undoes the replacements of several files a killed run left in
+// folder (platform/replacejournal.h), then deletes the temporaries such runs
+// left there; what a process still running left stays. Files moved aside by
+// a run that kept no journal are never deleted: one may be the only copy of
+// a map. Never reports a failure.
 void removestaletemporaries(const text& folder) noexcept;
 
-// Renames each (temporary, target) pair of host paths: the temporary over its target, all or
-// nothing: a folder among the targets fails before anything moves, the old
-// targets are moved aside first and put back when a rename fails. Errors name
-// the target in who's terms.
+// Renames each (temporary, target) pair of host paths: the temporary over its
+// target, all or nothing; a folder among the targets fails before anything
+// moves. One file is one rename. Several are journalled: the journal is
+// written and on the disk first, then the old targets are moved aside, the
+// temporaries renamed over the targets, the old ones deleted and the journal
+// last, so that a run killed at any instant leaves a replacement the next one
+// finishes or undoes; a rename that fails puts the old targets back. Before
+// that, replacements a killed run left in the same folder are finished or
+// undone. Errors name the target in who's terms.
 void replaceall(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& moves,
-                naming who = naming::program);
+                naming who = naming::program, const replacestep& after = {});
 
 }  // namespace kv

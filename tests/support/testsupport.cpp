@@ -99,7 +99,8 @@ std::vector<std::string> temporariesin(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
-    if (name.rfind(".kvtmp", 0) == 0 || name.rfind(".kvold", 0) == 0) names.push_back(name);
+    if (name.rfind(".kvtmp", 0) == 0 || name.rfind(".kvold", 0) == 0 || name.rfind(".kvjournal", 0) == 0)
+      names.push_back(name);
   }
   return names;
 }

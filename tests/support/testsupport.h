@@ -63,7 +63,8 @@ struct failure {
 };
 failure ioerrorof(const std::function<void()>& f);
 
-// Names in folder that begin with ".kvtmp" or ".kvold": temporaries left behind.
+// Names in folder that begin with ".kvtmp", ".kvold" or ".kvjournal": what a
+// replacement left behind.
 std::vector<std::string> temporariesin(const std::filesystem::path& folder);
 
 // Writes bytes to a host path (relative to the current directory), creating folders.

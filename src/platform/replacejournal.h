@@ -1,0 +1,65 @@
+// The journal of a replacement of several files together, so that a run killed
+// half way through leaves something the next run can finish or undo.
+//
+// Before the first rename the replacement writes ".kvjournal-<pid>-<n>-<random>"
+// into the deepest folder holding all of its targets, exclusively, never
+// through a link, and hands it to the disk. Each line names one file: its
+// folder below the journal's, its temporary, the name its older file was
+// moved aside to ("-" when nothing stood there) and the target. The journal
+// goes only once every older file moved aside is deleted.
+//
+// A run that finds the journal of a run no longer alive decides by what is
+// still there. A temporary still present means the new files were not all in
+// place yet: the older files are moved back and the new ones removed, so the
+// older map is whole again. No temporary left means every new file is in
+// place: the older ones are deleted. Either way the journal goes last.
+//
+// A journal is acted on only when it is certainly one this program wrote and
+// names nothing it would not have written: a regular file of this user, its
+// first line "kvjournal 1", every name a plain name (no "/", ".", ".."), the
+// temporaries and moved-aside files named after the journal's process, and
+// every file it names, where present, a regular file reached without passing
+// a link. Anything else stays as it is; one that has its first line but lacks
+// its closing line was cut short before any rename and is only removed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace kv {
+
+struct journalentry {
+  std::filesystem::path folder;  // below the journal's folder; empty for that folder itself
+  std::string temporary;         // names inside folder
+  std::string aside;             // empty when nothing stood at the target
+  std::string target;
+};
+
+// Writes the journal of entries into folder under ".kvjournal-" + tail, with
+// its bytes and its folder entry on the disk; returns its path. A failure is
+// an ioerror naming errortarget in who's terms.
+std::filesystem::path writejournal(const std::filesystem::path& folder, const std::vector<journalentry>& entries,
+                                   const std::string& tail, naming who, const std::filesystem::path& errortarget);
+
+// Removes a journal once its replacement has ended, and hands that to the disk.
+void removejournal(const std::filesystem::path& journal) noexcept;
+
+// Finishes or undoes the replacements journalled in folder by runs no longer
+// alive. ownprocess: whether this process's own journals count as left by a
+// dead run (at start-up, before any save of this run; never while other
+// threads may be saving). Never reports a failure.
+void recoverreplacements(const std::filesystem::path& folder, bool ownprocess) noexcept;
+
+// Hands a folder's entries to the disk, so that a rename in it outlives a
+// power cut. What was renamed is in place whatever this gives: a failure is
+// not reported.
+void syncfolder(const std::filesystem::path& folder) noexcept;
+
+// Whether the process pid is still running (this process's own id aside when
+// ownprocess says its leftovers are stale).
+bool runalive(int pid, bool ownprocess) noexcept;
+
+}  // namespace kv

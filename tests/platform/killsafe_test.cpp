@@ -1,0 +1,214 @@
+// A replacement killed at any instant: the next start-up, or the next save
+// into the same folder, leaves every file wholly old or wholly new and nothing
+// of the killed run behind; a journal that is not certainly this program's
+// own moves nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "killedsave.h"
+#include "platform/replacingfile.h"
+#include "testsupport.h"
+
+using namespace kv;
+using kvtest::readfile;
+using kvtest::writefile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// What a target holds: its bytes, or nothing.
+std::optional<std::vector<uint8_t>> contentof(const fs::path& p) {
+  if (!fs::exists(fs::symlink_status(p))) return std::nullopt;
+  return readfile(p);
+}
+
+// Replaces targets by the new contents through commitall, handing it after.
+void replacewith(const std::vector<std::pair<fs::path, std::string>>& files, const replacestep& after) {
+  std::vector<std::unique_ptr<replacingfile>> out;
+  std::vector<replacingfile*> all;
+  for (size_t i = 0; i < files.size(); ++i) {
+    out.push_back(std::make_unique<replacingfile>(files[i].first, naming::program, static_cast<int>(i)));
+    out.back()->file().write(files[i].second.data(), files[i].second.size());
+    all.push_back(out.back().get());
+  }
+  commitall(all, after);
+}
+
+// The id of a process that has ended.
+int deadpid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Every entry below folder: its kind and, for a file, its bytes; links as
+// their targets' names, never followed.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = e.path().lexically_relative(folder).string();
+    if (e.is_symlink()) {
+      out[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      const std::vector<uint8_t> b = readfile(e.path());
+      out[name] = "file " + std::string(b.begin(), b.end());
+    } else {
+      out[name] = "folder";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(KillSafe, AReplacementKilledAfterAnyStepIsWhollyOldOrWhollyNewOnceTheNextRunStarts) {
+  struct killcase {
+    std::string what;
+    std::vector<std::string> targets;             // under "d"
+    std::vector<std::optional<std::string>> old;  // none: no file there yet
+  };
+  const std::vector<killcase> cases = {
+      {"one file over another", {"Map.kvmap"}, {"old map"}},
+      {"one file where none was", {"Map.kvmap"}, {std::nullopt}},
+      {"three files over three", {"Map.cfg", "Map.dat", "Map-minimap.bmp"}, {"old cfg", "old dat", "old bmp"}},
+      {"three files, one where none was", {"Map.cfg", "Map.dat", "Map-minimap.bmp"}, {"old cfg", std::nullopt, "old bmp"}},
+      {"files in two folders", {"randomizer/T.sav", "T/tiles.bmp", "T/tiles.pas"}, {"old sav", "old bmp", std::nullopt}},
+  };
+  for (const bool bynextsave : {false, true}) {
+    for (const killcase& c : cases) {
+      SCOPED_TRACE(c.what + (bynextsave ? ", recovered by the next save" : ", recovered at start-up"));
+      kvtest::workfolder wf;
+      std::vector<std::pair<fs::path, std::string>> news;
+      std::vector<fs::path> folders = {"d"};
+      for (const std::string& t : c.targets) {
+        news.emplace_back(fs::path("d") / t, "new " + t);
+        folders.push_back(news.back().first.parent_path());
+        fs::create_directories(folders.back());
+      }
+      bool killedbefore = false, wasnew = false;
+      int k = 0;
+      for (bool killed = true; killed && k < 64; ++k) {
+        SCOPED_TRACE("killed after step " + std::to_string(k));
+        for (size_t i = 0; i < news.size(); ++i) {
+          fs::remove(news[i].first);
+          if (c.old[i]) writefile(news[i].first, *c.old[i]);
+        }
+        killed = kvtest::killedafter(k, [&](const replacestep& after) { replacewith(news, after); });
+        if (bynextsave) {
+          replacewith({{"d/Other.kvmap", "other"}}, {});
+        } else {
+          for (const fs::path& f : folders) removestaletemporaries(f.string());
+        }
+        bool isold = true, isnew = true;
+        for (size_t i = 0; i < news.size(); ++i) {
+          const auto now = contentof(news[i].first);
+          isold = isold && now == (c.old[i] ? std::optional(bytes(*c.old[i])) : std::nullopt);
+          isnew = isnew && now == std::optional(bytes(news[i].second));
+        }
+        EXPECT_TRUE(isold || isnew);
+        // Once the new files are in, a later kill never brings the old back.
+        EXPECT_FALSE(wasnew && isold);
+        wasnew = wasnew || isnew;
+        killedbefore = killedbefore || (killed && isold);
+        for (const fs::path& f : folders) {
+          std::vector<std::string> left = kvtest::temporariesin(f);
+          // Temporaries written before the journal wait for the next start-up.
+          if (bynextsave) std::erase_if(left, [](const std::string& n) { return n.rfind(".kvtmp", 0) == 0; });
+          EXPECT_EQ(left, std::vector<std::string>{}) << f;
+        }
+      }
+      EXPECT_TRUE(killedbefore);
+      EXPECT_TRUE(wasnew);
+      EXPECT_GE(k, 2);
+    }
+  }
+}
+
+TEST(KillSafe, AJournalNotCertainlyOursMovesNothing) {
+  struct hostile {
+    std::string what;
+    std::string lines;  // after the first line; "PID" stands for the dead run's id
+    bool removed;       // cut short before any rename: only the journal goes
+  };
+  // d/victim is outside "d/maps"; d/maps/sub leads there through a link.
+  const std::vector<hostile> cases = {
+      {"a target out of the folder", ".\t.kvtmp0-PID-a\t-\t../victim\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"a folder out of the folder", "..\t.kvtmp0-PID-a\t-\tvictim\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"an encoded slash", ".\t.kvtmp0-PID-a\t-\t..%2Fvictim\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"a folder through a link", "sub\t.kvtmp0-PID-a\t-\tvictim\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"a target that is a link", ".\t.kvtmp0-PID-a\t-\tlinked\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"a moved-aside file that is a link",
+       ".\t.kvtmp0-PID-a\t.kvold0-PID-x\tMap.dat\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"a temporary of another run", ".\t.kvtmp0-1-a\t-\tMap.dat\n.\t.kvtmp1-PID-b\t-\tMap.cfg\nend\n", false},
+      {"a file named as a moved-aside one", ".\t.kvtmp1-PID-b\t-\t.kvold0-PID-x\nend\n", false},
+      {"no closing line", ".\t.kvtmp1-PID-b\t-\tMap.cfg\n", true},
+      {"a line of three fields", ".\t.kvtmp1-PID-b\tMap.cfg\nend\n", false},
+  };
+  const std::string pid = std::to_string(deadpid());
+  auto withpid = [&](std::string s) {
+    for (size_t at; (at = s.find("PID")) != std::string::npos;) s.replace(at, 3, pid);
+    return s;
+  };
+  for (const hostile& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    writefile("d/victim", "not yours");
+    writefile("d/maps/Map.cfg", "the user's map");
+    writefile("d/maps/Map.dat", "the user's dat");
+    writefile("d/maps/" + withpid(".kvtmp1-PID-b"), "a temporary");
+    fs::create_symlink("../victim", "d/maps/linked");
+    fs::create_symlink("..", "d/maps/sub");
+    fs::create_symlink("../victim", "d/maps/" + withpid(".kvold0-PID-x"));
+    const std::string journal = "d/maps/" + withpid(".kvjournal-PID-0-abcdef");
+    writefile(journal, "kvjournal 1\n" + withpid(c.lines));
+    auto before = snapshot("d");
+    removestaletemporaries("d\\maps");
+    auto after = snapshot("d");
+    if (c.removed) {
+      // Then the temporary is stale like any other.
+      before.erase(fs::path(journal).lexically_relative("d").string());
+      before.erase((fs::path("maps") / withpid(".kvtmp1-PID-b")).string());
+    }
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST(KillSafe, AJournalThatIsALinkOrAnotherUsersOrOfARunStillGoingIsLeftAlone) {
+  kvtest::workfolder wf;
+  const std::string dead = std::to_string(deadpid()), alive = std::to_string(::getppid());
+  // Undone, each would put d/maps/Map.cfg back from its moved-aside copy.
+  auto journal = [](const std::string& pid) {
+    return "kvjournal 1\n.\t.kvtmp0-" + pid + "-a\t.kvold0-" + pid + "-x\tMap.cfg\nend\n";
+  };
+  writefile("d/maps/Map.cfg", "new");
+  for (const std::string& pid : {dead, alive}) {
+    writefile("d/maps/.kvtmp0-" + pid + "-a", "never renamed");
+    writefile("d/maps/.kvold0-" + pid + "-x", "old");
+  }
+  writefile("d/elsewhere", journal(dead));
+  fs::create_symlink("../elsewhere", "d/maps/.kvjournal-" + dead + "-0-abcdef");
+  writefile("d/maps/.kvjournal-" + alive + "-0-abcdef", journal(alive));
+  removestaletemporaries("d\\maps");
+  EXPECT_EQ(readfile("d/maps/Map.cfg"), bytes("new"));
+  EXPECT_TRUE(fs::is_symlink("d/maps/.kvjournal-" + dead + "-0-abcdef"));
+  EXPECT_TRUE(fs::exists("d/maps/.kvjournal-" + alive + "-0-abcdef"));
+  EXPECT_TRUE(fs::exists("d/maps/.kvold0-" + alive + "-x"));
+  // The same journal as a file of its own is acted on: the older file is back.
+  fs::remove("d/maps/.kvjournal-" + dead + "-0-abcdef");
+  fs::rename("d/elsewhere", "d/maps/.kvjournal-" + dead + "-0-abcdef");
+  removestaletemporaries("d\\maps");
+  EXPECT_EQ(readfile("d/maps/Map.cfg"), bytes("old"));
+  EXPECT_FALSE(fs::exists("d/maps/.kvjournal-" + dead + "-0-abcdef"));
+}
