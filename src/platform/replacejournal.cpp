@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,20 +194,18 @@ void recoverone(int folder, const std::string& name, bool ownprocess) {
   const std::string pid(rest.substr(0, dash));
   if (std::stoi(pid) <= 0 || runalive(std::stoi(pid), ownprocess)) return;
 
-  std::string bytes;
-  {
-    const descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_size > largestjournal)
-      return;
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-      if (n <= 0) return;
-      got += static_cast<size_t>(n);
-    }
+  // Held until the journal is gone: two runs starting at once never act on
+  // one journal together, and one that was already dealt with is passed by.
+  const descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &st) != 0 ||
+      !S_ISREG(st.st_mode) || st.st_nlink == 0 || st.st_uid != ::geteuid() || st.st_size > largestjournal)
+    return;
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  for (size_t got = 0; got < bytes.size();) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n <= 0) return;
+    got += static_cast<size_t>(n);
   }
   std::vector<journalentry> entries;
   const journalkind kind = parsejournal(bytes, pid, entries);

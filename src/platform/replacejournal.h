@@ -12,7 +12,9 @@
 // still there. A temporary still present means the new files were not all in
 // place yet: the older files are moved back and the new ones removed, so the
 // older map is whole again. No temporary left means every new file is in
-// place: the older ones are deleted. Either way the journal goes last.
+// place: the older ones are deleted. Either way the journal goes last. A run
+// acts on a journal only while it holds a lock on it, so two runs starting at
+// once never undo and finish one replacement together.
 //
 // A journal is acted on only when it is certainly one this program wrote and
 // names nothing it would not have written: a regular file of this user, its
