@@ -18,13 +18,12 @@
 #include "testsupport.h"
 
 using namespace kv;
+using kvtest::bytes;
 using kvtest::readfile;
 using kvtest::writefile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // What a target holds: its bytes, or nothing.
 std::optional<std::vector<uint8_t>> contentof(const fs::path& p) {

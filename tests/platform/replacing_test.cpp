@@ -12,15 +12,10 @@
 #include "testsupport.h"
 
 using namespace kv;
+using kvtest::bytes;
 using kvtest::readfile;
 using kvtest::writefile;
 namespace fs = std::filesystem;
-
-namespace {
-
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-}  // namespace
 
 TEST(ReplacingFile, AFailedWriteOfAUserFileNamesItAndTheCauseAndLeavesTheOlderOne) {
   struct failcase {

@@ -71,6 +71,8 @@ std::vector<std::string> temporariesin(const std::filesystem::path& folder);
 void writefile(const std::filesystem::path& path, const std::string& bytes);
 void writefile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readfile(const std::filesystem::path& path);
+// The bytes of s, to compare with what readfile gives.
+inline std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // The Windows-1251 bytes of a UTF-8 literal (the tests write their fixtures so).
 std::string cp(const std::string& utf8);
