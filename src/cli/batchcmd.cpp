@@ -1,16 +1,10 @@
-#include "packcommands.h"
+#include "batchcmd.h"
 
 #include <filesystem>
 #include <iostream>
-#include <mutex>
-#include <string>
 
 #include "app/mapbatch.h"
-#include "app/maptypechoice.h"
-#include "app/parallel.h"
-#include "app/seedsearch.h"
-#include "output/commands.h"
-#include "platform/errors.h"
+#include "optionvalues.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
@@ -19,14 +13,6 @@
 
 namespace kv {
 namespace {
-
-seedrange rangeof(const cliopts& opts) {
-  seedrange r = parseseedrange(opts.seeds);
-  if (opts.shard) parseshard(*opts.shard, r);
-  return r;
-}
-
-int jobsof(const cliopts& opts) { return opts.jobs ? *opts.jobs : machinejobs(); }
 
 std::string hostfiles(const std::vector<text>& files, const char* separator) {
   std::string out;
@@ -91,46 +77,61 @@ void writemanifest(const std::string& path, const std::vector<batchitem>& items,
   writehostfile(std::filesystem::path(path), bytes.data(), bytes.size());
 }
 
+text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : text(defaultbatchname); }
+
 }  // namespace
 
-void applymapoptions(genstate& g, const cliopts& opts) {
-  if (opts.maptype) g.maptype = choosemaptype(g, *opts.maptype);
-  for (const auto& [member, value] : opts.settings) g.*member = value;
-  if (opts.name) g.mapname = *opts.name;
+std::string batchfooter() {
+  return mapoptionsnote() +
+         "Makes the map of every seed of --seeds (A-B, or A+N for N seeds from A), with\n"
+         "the other settings as 'generate' takes them; --name is a pattern in which\n"
+         "{seed} stands for the seed (default \"Random-{seed}\"). With --save each map is\n"
+         "written byte for byte as 'kvrand generate --seed S --name NAME --save MODE'\n"
+         "writes it; a map whose files all exist and read as a map of this size and\n"
+         "type is kept (and reported) unless --force, one with a file missing is made\n"
+         "again, and other files under the pack's names are replaced only with --force.\n"
+         "--shard I/N takes every N-th seed from the I-th on, so N runs (on one machine\n"
+         "or many) make the pack together. --jobs N maps at once (default: every core).\n"
+         "Output lines: 'seed<TAB>S<TAB>wrote|kept|made<TAB>FILES' per map, in seed\n"
+         "order; --manifest FILE.csv or FILE.json adds the statistics of 'kvrand stats'.\n"
+         "A progress bar goes to standard error on a terminal. Ctrl-C stops after the\n"
+         "maps under way: no file is left half written.";
 }
 
-int statscommand(genstate& g, const cliopts& opts, std::ostream& out) {
-  applymapoptions(g, opts);
-  g.randseed = static_cast<uint32_t>(g.seed);
-  mapstats s;
-  buildgenmap(g, &s);
-  measurepassable(s, g.map->tilemap, passtable(g));
-  const auto fields = statfields(g.seed, s);
-  out << (opts.json ? statjson(fields) + "\n" : statlines(fields)) << std::flush;
-  return 0;
+void declarebatch(CLI::App& sub, batchoptions& o) {
+  declaremapoptions(sub, o.map, false, "Map name pattern, UTF-8, {seed} for the seed");
+  declareseedoptions(sub, o.seeds);
+  declaresave(sub, o.save, o.yes, "Save every map in this format");
+  sub.add_flag("--force", o.force, "Replace maps that exist already");
+  sub.add_option_function<std::string>(
+         "--manifest", [&o](const std::string& s) { o.manifest = s; },
+         "Write seeds, files and statistics (CSV or JSON)")
+      ->type_name("FILE");
+  sub.callback([&o] {
+    const seedrange range = seedsof(o.seeds);
+    asusage([&] { checkbatchnames(nametemplate(o), range.size(), o.save != nullptr); });
+  });
 }
 
-int batchcommand(genstate& g, const cliopts& opts, std::ostream& out, const std::atomic<bool>& stop) {
-  applymapoptions(g, opts);
+int batchcommand(commandenv& env, const batchoptions& opts) {
+  genstate& g = env.g;
+  std::ostream& out = env.out;
+  applymapoptions(g, opts.map);
   batchsettings settings;
-  settings.seeds = rangeof(opts);
-  settings.nametemplate = opts.name ? *opts.name : text(defaultbatchname);
-  settings.save = opts.save.has_value();
-  if (opts.save) {
-    g.outformat = *opts.save == savemode::classic ? mapformat::classic : mapformat::native;
-    if (*opts.save == savemode::full) g.packmode = packing::full;
-    if (*opts.save == savemode::open) g.packmode = packing::open;
-  }
+  settings.seeds = seedsof(opts.seeds);
+  settings.nametemplate = nametemplate(opts);
+  settings.save = opts.save != nullptr;
+  if (opts.save) choosesavemode(g, *opts.save);
   // The report of a long run must have a place to go before the run starts.
   if (opts.manifest) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
-  settings.jobs = jobsof(opts);
+  settings.jobs = jobsof(opts.seeds);
 
   progressbar bar("batch");
   std::vector<batchitem> items =
       runbatch(g, settings, [&](const batchitem&, int64_t done, int64_t total) { bar.show(done, total); },
-               stop);
+               env.stop);
   for (const batchitem& item : items)
     out << "seed\t" << item.seed << '\t' << statusof(item, settings.save)
         << (item.files.empty() ? "" : "\t") << hostfiles(item.files, "\t") << '\n';
@@ -139,52 +140,12 @@ int batchcommand(genstate& g, const cliopts& opts, std::ostream& out, const std:
     writemanifest(*opts.manifest, items, settings.save);
     out << "wrote\t" << *opts.manifest << '\n' << std::flush;
   }
-  if (stop.load()) {
+  if (env.stop.load()) {
     std::cerr << "kvrand: stopped after " << items.size() << " of " << settings.seeds.size()
               << " maps.\n";
     return 130;
   }
   return 0;
-}
-
-int searchcommand(genstate& g, const cliopts& opts, std::ostream& out, const std::atomic<bool>& stop) {
-  applymapoptions(g, opts);
-  searchsettings settings;
-  settings.seeds = rangeof(opts);
-  settings.where = parseconditions(opts.where);
-  settings.top = opts.top;
-  settings.first = opts.first;
-  settings.jobs = jobsof(opts);
-  if (opts.by) settings.by = parseby(*opts.by, settings.ascending);
-
-  progressbar bar("search");
-  const searchresult result =
-      runsearch(g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, stop);
-  if (opts.json) {
-    std::string hits = "[";
-    for (const searchhit& h : result.hits) {
-      if (hits.size() > 1) hits += ',';
-      hits += statjson(statfields(h.seed, h.stats));
-    }
-    hits += "]";
-    out << statjson({{"searched", std::to_string(result.searched)},
-                     {"matched", std::to_string(result.matched)}},
-                    {{"hits", hits}})
-        << '\n';
-  } else {
-    for (const searchhit& h : result.hits) {
-      bool firstfield = true;
-      for (const auto& [name, value] : statfields(h.seed, h.stats)) {
-        out << (firstfield ? "" : "\t") << name << '=' << value;
-        firstfield = false;
-      }
-      out << '\n';
-    }
-  }
-  out << std::flush;
-  std::cerr << "kvrand: " << result.searched << " seeds measured, " << result.matched
-            << " matched.\n";
-  return stop.load() ? 130 : 0;
 }
 
 }  // namespace kv
