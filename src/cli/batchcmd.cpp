@@ -5,6 +5,7 @@
 
 #include "app/mapbatch.h"
 #include "optionvalues.h"
+#include "output/savemodes.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"

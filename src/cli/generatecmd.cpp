@@ -11,6 +11,7 @@
 #include "output/classic.h"
 #include "output/commands.h"
 #include "output/render.h"
+#include "output/savemodes.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "progressbar.h"

@@ -12,7 +12,7 @@
 
 #include "app/seedrange.h"
 #include "generation/genstate.h"
-#include "pendingsavemodes.h"
+#include "output/savemodes.h"
 #include "platform/text.h"
 
 namespace kv {

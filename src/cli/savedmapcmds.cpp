@@ -8,6 +8,7 @@
 #include "catalogue/maptypes.h"
 #include "output/render.h"
 #include "output/savedmap.h"
+#include "output/savemodes.h"
 #include "output/tileset.h"
 #include "platform/errors.h"
 #include "statsformat.h"
@@ -51,11 +52,8 @@ typeinfo maptypeof(const savedmap& m, const genstate& g) {
 drawtiles tilesfor(const savedmap& m, const genstate& g) { return tilesforsaved(m, g.mapsdir); }
 
 std::string formatname(const savedmap& m) {
-  switch (m.kind) {
-    case savedkind::container: return m.sheet ? "kvmap-full" : "kvmap-compact";
-    case savedkind::loose: return "open";
-    default: return "wrl";
-  }
+  const savemoderow* mode = savemodeofsaved(m);
+  return mode ? mode->formatname : "-";
 }
 
 size_t tilesused(const savedmap& m) {

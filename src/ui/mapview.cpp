@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStringList>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -21,6 +22,7 @@
 
 #include "output/render.h"
 #include "output/savedmap.h"
+#include "output/savemodes.h"
 #include "output/tileset.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -345,8 +347,11 @@ QString viewdialogs::savepicturename(QWidget* parent, const QString& suggested) 
 }
 
 QString viewdialogs::openmapname(QWidget* parent) {
+  QStringList patterns;
+  for (const std::string& ending : kv::savedmapendings()) patterns << QStringLiteral("*") + QString::fromStdString(ending);
   return QFileDialog::getOpenFileName(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
-                                      QString::fromUtf8("Карты (*.kvmap *.cfg *.wrl);;Все файлы (*)"));
+                                      QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) +
+                                          QString::fromUtf8(");;Все файлы (*)"));
 }
 
 int viewdialogs::picturetilesize(QWidget* parent, int suggested) {

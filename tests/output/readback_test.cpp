@@ -11,6 +11,7 @@
 #include "output/container.h"
 #include "output/readkvmap.h"
 #include "output/savedmap.h"
+#include "output/savemodes.h"
 #include "output/tileset.h"
 #include "outputfixture.h"
 #include "platform/errors.h"
@@ -28,17 +29,15 @@ namespace {
 using yes = answeryes;
 
 
-// Saves g in one mode and returns the host path of the saved map.
-fs::path save(genstate& g, int mode) {
-  if (mode == 3) {
-    g.outformat = mapformat::classic;
-  } else {
-    g.outformat = mapformat::native;
-    g.packmode = static_cast<packing>(mode);
-  }
+// Saves g in the save mode of that position in the table (compact, full,
+// open, classic) and returns the host path of the saved map: the first file
+// the mode writes.
+fs::path save(genstate& g, size_t mode) {
+  choosesavemode(g, savemodes()[mode]);
   yes ask;
   const std::vector<text> saved = savemap(g, ask);
-  return hostpath(mode == 2 ? g.mapsdir + g.mapname + ".cfg" : saved.at(0));
+  EXPECT_EQ(saved, savetargets(g));
+  return hostpath(saved.at(0));
 }
 
 std::string refusaltext(const std::function<void()>& f) {
@@ -54,7 +53,7 @@ std::string refusaltext(const std::function<void()>& f) {
 
 TEST(ReadBack, EverySaveModeGivesBackTheMap) {
   for (auto [w, h] : {std::pair{112, 112}, std::pair{13, 7}, std::pair{1, 300}}) {
-    for (int mode = 0; mode < 4; ++mode) {
+    for (size_t mode = 0; mode < savemodes().size(); ++mode) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " mode " + std::to_string(mode));
       kvtest::workfolder wf;
       makefolders();
@@ -62,6 +61,8 @@ TEST(ReadBack, EverySaveModeGivesBackTheMap) {
       g.mapname = cp("Остров");
       const fs::path file = save(g, mode);
       const savedmap m = readsavedmap(file);
+      // The map read back tells the mode it was saved in.
+      EXPECT_EQ(savemodeofsaved(m), &savemodes()[mode]);
       EXPECT_EQ(m.width, w);
       EXPECT_EQ(m.height, h);
       EXPECT_EQ(m.tilemap, g.map->tilemap);

@@ -1,0 +1,63 @@
+// The save modes, one row each: the three packings of the native format and
+// the classic world file. A row says what the mode is called (kvrand's --save
+// and the format inspect reports), the format and packing it saves in, the
+// files it writes after the map name, its writer, and which saved maps its
+// reader gives back. savemap, savetargets, the map name check, kvrand's --save
+// values and the format a saved map is reported in are all made from the rows,
+// so a new mode is one row, its writer and its reader.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generation/genstate.h"
+#include "output/savedmap.h"
+#include "platform/text.h"
+
+namespace kv {
+
+class userchoices;
+
+struct savemoderow {
+  const char* name;        // kvrand's --save value
+  const char* formatname;  // the format inspect reports a saved map of this mode in
+  mapformat format;
+  std::optional<packing> pack;  // a format without packings: none
+
+  // The files written, as the map name followed by each of these, in the
+  // order savemap lists them; the longest decides whether a name fits.
+  std::span<const char* const> suffixes;
+
+  // Writes the map into the maps folder (after the checks savemap makes);
+  // returns the program paths written, none when the user declined.
+  std::vector<text> (*write)(const genstate& g, const genmap& m, userchoices& ask);
+
+  // The saved maps readsavedmap gives back for this mode: their kind, and for
+  // a container whether it carries the tile sheet.
+  savedkind kind;
+  bool sheetinside;
+};
+
+// The rows, in the order kvrand lists them.
+std::span<const savemoderow> savemodes();
+
+// The row of a --save value; none for another name.
+const savemoderow* savemodenamed(std::string_view name);
+
+// The row of g's format and packing; refuses a format or packing no row has.
+const savemoderow& savemodeof(const genstate& g);
+
+// The row a saved map read back was written in; none when no row fits.
+const savemoderow* savemodeofsaved(const savedmap& m);
+
+// The endings a saved map is opened by (the first file of each mode), each
+// once, in the order of the rows: ".kvmap", ".cfg", ".wrl".
+std::vector<std::string> savedmapendings();
+
+// Makes row the save mode of g: its format and, if it has one, its packing.
+void choosesavemode(genstate& g, const savemoderow& row);
+
+}  // namespace kv
