@@ -55,10 +55,9 @@ void writemanifest(const std::string& path, const std::vector<batchitem>& items,
         files += jsonstring(hostpath(f).string());
       }
       files += "]";
-      bytes += "  " + statjson(manifestfields(item, "null"),
-                               {{"name", jsonstring(toutf8(item.name))},
-                                {"status", jsonstring(statusof(item, save))},
-                                {"files", files}});
+      bytes += "  " + statjson(manifestfields(item, "null"), {{"name", jsonstring(toutf8(item.name))},
+                                                              {"status", jsonstring(statusof(item, save))},
+                                                              {"files", files}});
       bytes += i + 1 < items.size() ? ",\n" : "\n";
     }
     bytes += "]\n";
@@ -68,8 +67,8 @@ void writemanifest(const std::string& path, const std::vector<batchitem>& items,
       if (field != "seed") bytes += "," + field;
     bytes += "\n";
     for (const batchitem& item : items) {
-      bytes += std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," +
-               statusof(item, save) + "," + csvfield(hostfiles(item.files, ";"));
+      bytes += std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," + statusof(item, save) +
+               "," + csvfield(hostfiles(item.files, ";"));
       for (const auto& [field, value] : manifestfields(item, ""))
         if (field != "seed") bytes += "," + value;
       bytes += "\n";
@@ -104,9 +103,7 @@ void declarebatch(CLI::App& sub, batchoptions& o) {
   declareseedoptions(sub, o.seeds);
   declaresave(sub, o.save, o.yes, "Save every map in this format");
   sub.add_flag("--force", o.force, "Replace maps that exist already");
-  sub.add_option_function<std::string>(
-         "--manifest", [&o](const std::string& s) { o.manifest = s; },
-         "Write seeds, files and statistics (CSV or JSON)")
+  addtextoption(sub, "--manifest", o.manifest, "Write seeds, files and statistics (CSV or JSON)")
       ->type_name("FILE");
   sub.callback([&o] {
     const seedrange range = seedsof(o.seeds);
@@ -130,20 +127,18 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   settings.jobs = jobsof(opts.seeds);
 
   progressbar bar("batch");
-  std::vector<batchitem> items =
-      runbatch(g, settings, [&](const batchitem&, int64_t done, int64_t total) { bar.show(done, total); },
-               env.stop);
+  std::vector<batchitem> items = runbatch(
+      g, settings, [&](const batchitem&, int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
   for (const batchitem& item : items)
-    out << "seed\t" << item.seed << '\t' << statusof(item, settings.save)
-        << (item.files.empty() ? "" : "\t") << hostfiles(item.files, "\t") << '\n';
+    out << "seed\t" << item.seed << '\t' << statusof(item, settings.save) << (item.files.empty() ? "" : "\t")
+        << hostfiles(item.files, "\t") << '\n';
   out << std::flush;
   if (opts.manifest) {
     writemanifest(*opts.manifest, items, settings.save);
     out << "wrote\t" << *opts.manifest << '\n' << std::flush;
   }
   if (env.stop.load()) {
-    std::cerr << "kvrand: stopped after " << items.size() << " of " << settings.seeds.size()
-              << " maps.\n";
+    std::cerr << "kvrand: stopped after " << items.size() << " of " << settings.seeds.size() << " maps.\n";
     return 130;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include "authoring/typecheck.h"
 #include "authoring/coveragesheet.h"
 #include "authoring/pngimage.h"
+#include "optionvalues.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -53,9 +54,7 @@ std::string checkfooter() {
 void declarecheck(CLI::App& sub, checkoptions& o) {
   sub.add_option("TYPE", o.types, "List number, name or description file")->type_name("TYPE");
   sub.add_flag("--json", o.json, "Write the report as JSON");
-  sub.add_option_function<std::string>(
-         "--sheet", [&o](const std::string& s) { o.sheet = s; }, "Draw the coverage sheet of one type as PNG")
-      ->type_name("FILE.png");
+  addtextoption(sub, "--sheet", o.sheet, "Draw the coverage sheet of one type as PNG")->type_name("FILE.png");
 }
 
 int checkcommand(commandenv& env, const checkoptions& opts) {

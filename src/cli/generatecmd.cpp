@@ -71,20 +71,13 @@ void declaregenerate(CLI::App& sub, generateoptions& o) {
       sub.add_flag("--random-seed", o.randomseed, "Seed from the clock, as \"Переделать\" does");
   sub.get_option("--seed")->excludes(randomseed);
   declaresave(sub, o.save, o.yes, "Save the map in this format");
-  sub.add_option_function<std::string>(
-         "--render", [&o](const std::string& s) { o.render = s; },
-         "Also draw the whole map with its tile sheet as PNG")
+  addtextoption(sub, "--render", o.render, "Also draw the whole map with its tile sheet as PNG")
       ->type_name("FILE.png");
-  sub.add_option_function<std::string>(
-         "--tmx", [&o](const std::string& s) { o.tmx = s; },
-         "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
+  addtextoption(sub, "--tmx", o.tmx, "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
       ->type_name("OUT.tmx");
   sub.add_flag("--force", o.force,
                "With --tmx: replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
-  sub.add_option_function<std::string>(
-         "--tile-size", [&o](const std::string& s) { o.tilesize = *decimalint32(s); },
-         "Pixels per tile in the picture (default 64)")
-      ->check(atleast(1))
+  addnumberoption(sub, "--tile-size", o.tilesize, 1, "Pixels per tile in the picture (default 64)")
       ->type_name("N");
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/userworkspace.h"
@@ -37,9 +38,7 @@ std::string initfooter() {
 }
 
 void declareinit(CLI::App& sub, initoptions& o) {
-  sub.add_option_function<std::string>(
-         "DIR", [&o](const std::string& s) { o.dir = s; }, "The folder (made if missing)")
-      ->type_name("DIR");
+  addtextoption(sub, "DIR", o.dir, "The folder (made if missing)")->type_name("DIR");
 }
 
 int initcommand(commandenv& env, const initoptions& o) {

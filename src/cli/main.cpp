@@ -71,9 +71,7 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", std::string("kvrand ") + KV_VERSION);
   app.require_subcommand(1);
   std::optional<std::string> dir;
-  app.add_option_function<std::string>(
-         "-C", [&dir](const std::string& s) { dir = s; }, "Change into DIR before doing anything else")
-      ->type_name("DIR");
+  kv::addtextoption(app, "-C", dir, "Change into DIR before doing anything else")->type_name("DIR");
 
   std::vector<kv::commandrun> runs;
   for (const kv::commandrow& row : kv::commands()) {

@@ -53,11 +53,11 @@ std::string maketypefooter() {
 }
 
 void declaremaketype(CLI::App& sub, maketypeoptions& o) {
-  sub.add_option("DESCRIPTION", o.description, "The type's description (UTF-8 text)")->type_name("DESCRIPTION");
+  sub.add_option("DESCRIPTION", o.description, "The type's description (UTF-8 text)")
+      ->type_name("DESCRIPTION");
   sub.add_option("TILES", o.tilespng, "The painted tile set")->type_name("TILES.png");
   sub.add_flag("--force", o.force, "Replace the files of a type that exist already");
-  sub.add_option_function<std::string>(
-         "--template", [&o](const std::string& s) { o.templatepng = s; }, "Write the empty template to paint on")
+  addtextoption(sub, "--template", o.templatepng, "Write the empty template to paint on")
       ->type_name("FILE.png");
   sub.callback([&o] {
     if (o.templatepng) {

@@ -10,8 +10,8 @@
 namespace kv {
 
 struct maketypeoptions {
-  std::string description, tilespng;        // host paths, as given
-  bool force = false;                       // replace the files of a type that exist
+  std::string description, tilespng;       // host paths, as given
+  bool force = false;                      // replace the files of a type that exist
   std::optional<std::string> templatepng;  // instead: the template to write
 };
 

@@ -33,14 +33,15 @@ std::string startvalues() {
 }  // namespace
 
 void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* namehelp) {
-  sub.add_option_function<std::string>(
-         "--type", [&o](const std::string& s) { o.maptype = s; },
-         "Map type: list number or name (see 'kvrand types')")
+  addtextoption(sub, "--type", o.maptype, "Map type: list number or name (see 'kvrand types')")
       ->type_name("TYPE");
   for (const settingrow& r : numericsettings()) {
     if (!withseed && r.member == &genstate::seed) continue;
     sub.add_option_function<std::string>(
-           r.option, [&o, member = r.member](const std::string& s) { o.settings.emplace_back(member, *decimalint32(s)); },
+           r.option,
+           [&o, member = r.member](const std::string& s) {
+             o.settings.emplace_back(member, *decimalint32(s));
+           },
            r.help)
         ->type_name("INT32")
         ->check(int32validator());
@@ -62,13 +63,8 @@ std::string mapoptionsnote() {
 
 void declareseedoptions(CLI::App& sub, seedoptions& o) {
   sub.add_option("--seeds", o.seeds, "Seeds A-B, or A+N for N seeds from A")->type_name("RANGE")->required();
-  sub.add_option_function<std::string>(
-         "--shard", [&o](const std::string& s) { o.shard = s; }, "Take part I of N of the seeds")
-      ->type_name("I/N");
-  sub.add_option_function<std::string>(
-         "--jobs", [&o](const std::string& s) { o.jobs = *decimalint32(s); }, "Maps at once (default: every core)")
-      ->type_name("N")
-      ->check(atleast(1));
+  addtextoption(sub, "--shard", o.shard, "Take part I of N of the seeds")->type_name("I/N");
+  addnumberoption(sub, "--jobs", o.jobs, 1, "Maps at once (default: every core)")->type_name("N");
 }
 
 seedrange seedsof(const seedoptions& o) {

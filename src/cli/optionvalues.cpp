@@ -47,4 +47,10 @@ CLI::Validator cp1251validator() {
       "", "cp1251");
 }
 
+CLI::Option* addtextoption(CLI::App& sub, const std::string& name, std::optional<std::string>& into,
+                           const std::string& help) {
+  return sub.add_option_function<std::string>(
+      name, [&into](const std::string& s) { into = s; }, help);
+}
+
 }  // namespace kv

@@ -32,6 +32,20 @@ CLI::Validator atleast(int32_t low);
 // Text that Windows-1251 can hold.
 CLI::Validator cp1251validator();
 
+// An option whose text is kept as given, once given.
+CLI::Option* addtextoption(CLI::App& sub, const std::string& name, std::optional<std::string>& into,
+                           const std::string& help);
+
+// A decimal number of at least low, once given (into: int32_t or std::optional<int32_t>).
+template <class Into>
+CLI::Option* addnumberoption(CLI::App& sub, const std::string& name, Into& into, int32_t low,
+                             const std::string& help) {
+  return sub
+      .add_option_function<std::string>(
+          name, [&into](const std::string& s) { into = *decimalint32(s); }, help)
+      ->check(atleast(low));
+}
+
 // Runs a check of a value read from the command line (a range, a shard,
 // conditions): the refusal it throws becomes a usage error.
 template <class Check>

@@ -70,13 +70,12 @@ size_t tilesused(const savedmap& m) {
 // A tab or line break inside a name would break the line format.
 std::string field(const text& s) {
   std::string out = toutf8(s);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
   return out;
 }
 
-std::string where(bool carried, const text& name) {
-  return carried ? std::string("in-file") : toutf8(name);
-}
+std::string where(bool carried, const text& name) { return carried ? std::string("in-file") : toutf8(name); }
 
 CLI::Validator tilesizecheck() {
   return CLI::Validator(
@@ -131,7 +130,8 @@ void declareexport(CLI::App& sub, exportoptions& o) {
   sub.add_option("--tmx", o.output, "The Tiled map; OUT.tsx and OUT-tiles.png go beside it")
       ->required()
       ->type_name("OUT.tmx");
-  sub.add_flag("--force", o.force, "Replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
+  sub.add_flag("--force", o.force,
+               "Replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
 }
 
 int inspectcommand(commandenv& env, const inspectoptions& opts) {
@@ -143,8 +143,8 @@ int inspectcommand(commandenv& env, const inspectoptions& opts) {
   const std::string sheet = where(world || m.sheet.has_value(), m.blocksfile);
   const std::string pass = where(m.pass.has_value(), m.passfile);
   if (!opts.json) {
-    out << "file\t" << opts.file << "\nformat\t" << formatname(m) << "\nsize\t" << m.width << '\t'
-        << m.height << "\nmaptype\t";
+    out << "file\t" << opts.file << "\nformat\t" << formatname(m) << "\nsize\t" << m.width << '\t' << m.height
+        << "\nmaptype\t";
     if (t.index) {
       out << *t.index << '\t' << field(t.name);
     } else {
@@ -156,8 +156,8 @@ int inspectcommand(commandenv& env, const inspectoptions& opts) {
     } else {
       out << '-';
     }
-    out << "\ntilesused\t" << tilesused(m) << "\nsheet\t" << field(tocp1251lossy(sheet))
-        << "\npassability\t" << field(tocp1251lossy(pass)) << '\n';
+    out << "\ntilesused\t" << tilesused(m) << "\nsheet\t" << field(tocp1251lossy(sheet)) << "\npassability\t"
+        << field(tocp1251lossy(pass)) << '\n';
     for (const auto& [k, v] : m.description) out << "description\t" << field(k) << '\t' << field(v) << '\n';
     for (const kvmapentry& e : m.entries)
       out << "entry\t" << field(e.path) << '\t' << e.size << '\t' << (e.folder ? "folder" : "file") << '\n';
@@ -210,8 +210,8 @@ int exportcommand(commandenv& env, const exportoptions& opts) {
   const drawtiles tiles = tilesfor(m, g);
   const typeinfo t = maptypeof(m, g);
   const fs::path tmx = opts.output;
-  writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(),
-             tmx, opts.force, env.out);
+  writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(), tmx,
+             opts.force, env.out);
   return 0;
 }
 

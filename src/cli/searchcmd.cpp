@@ -29,18 +29,9 @@ void declaresearch(CLI::App& sub, searchoptions& o) {
   declaremapoptions(sub, o.map, false, "Map name, UTF-8 (not used: nothing is saved)");
   declareseedoptions(sub, o.seeds);
   sub.add_option("--where", o.where, "Conditions, e.g. \"land>=30 islands>=8\"")->type_name("CONDITIONS");
-  sub.add_option_function<std::string>(
-         "--top", [&o](const std::string& s) { o.top = *decimalint32(s); },
-         "How many of the best to print (default 10)")
-      ->type_name("K")
-      ->check(atleast(0));
-  sub.add_option_function<std::string>(
-         "--first", [&o](const std::string& s) { o.first = *decimalint32(s); }, "Stop at the first K matching seeds")
-      ->type_name("K")
-      ->check(atleast(1));
-  sub.add_option_function<std::string>(
-         "--by", [&o](const std::string& s) { o.by = s; }, "Rank by this statistic (-STAT: lowest first)")
-      ->type_name("STAT");
+  addnumberoption(sub, "--top", o.top, 0, "How many of the best to print (default 10)")->type_name("K");
+  addnumberoption(sub, "--first", o.first, 1, "Stop at the first K matching seeds")->type_name("K");
+  addtextoption(sub, "--by", o.by, "Rank by this statistic (-STAT: lowest first)")->type_name("STAT");
   sub.add_flag("--json", o.json, "One JSON object instead of lines");
   sub.callback([&o] {
     seedsof(o.seeds);
@@ -63,8 +54,8 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
   if (opts.by) settings.by = parseby(*opts.by, settings.ascending);
 
   progressbar bar("search");
-  const searchresult result =
-      runsearch(g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
+  const searchresult result = runsearch(
+      g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
   if (opts.json) {
     std::string hits = "[";
     for (const searchhit& h : result.hits) {
@@ -72,9 +63,9 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
       hits += statjson(statfields(h.seed, h.stats));
     }
     hits += "]";
-    out << statjson({{"searched", std::to_string(result.searched)},
-                     {"matched", std::to_string(result.matched)}},
-                    {{"hits", hits}})
+    out << statjson(
+               {{"searched", std::to_string(result.searched)}, {"matched", std::to_string(result.matched)}},
+               {{"hits", hits}})
         << '\n';
   } else {
     for (const searchhit& h : result.hits) {
@@ -87,8 +78,7 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
     }
   }
   out << std::flush;
-  std::cerr << "kvrand: " << result.searched << " seeds measured, " << result.matched
-            << " matched.\n";
+  std::cerr << "kvrand: " << result.searched << " seeds measured, " << result.matched << " matched.\n";
   return env.stop.load() ? 130 : 0;
 }
 

@@ -15,7 +15,7 @@ struct searchoptions {
   seedoptions seeds;
   std::string where;  // the conditions
   int32_t top = 10;
-  int32_t first = 0;             // 0: rank them all
+  int32_t first = 0;              // 0: rank them all
   std::optional<std::string> by;  // a statistic, "-" before it for lowest first
   bool json = false;
 };

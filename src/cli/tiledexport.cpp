@@ -76,22 +76,21 @@ void checksidefiles(const fs::path& tmx, bool force) {
                 names + ". Чтобы заменить их, добавьте --force.");
 }
 
-void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-             const drawtiles& tiles, const fs::path& path, int32_t tilesize) {
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+             const fs::path& path, int32_t tilesize) {
   // The renderer draws tiles only; the colour grid is no part of the picture.
   const genmap m = makegenmap(width, height, 0, mapsdbtyp{}, std::vector<uint8_t>(tilemap.size(), 0),
                               tiles.drawable(tilemap));
   renderpng(m, tiles.sheet, path, tilesize);
 }
 
-void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                const drawtiles& tiles, const std::string& name, const fs::path& tmx, bool force,
-                std::ostream& out) {
+void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+                const std::string& name, const fs::path& tmx, bool force, std::ostream& out) {
   checktmxname(tmx);
   checksidefiles(tmx, force);
   const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
-  const int count = static_cast<int>(std::max<int64_t>(
-      {std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
+  const int count = static_cast<int>(
+      std::max<int64_t>({std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
   const auto [tsx, png] = sidefilesof(tmx);
   // The tileset image is the map of tiles 0 to count - 1 in rows of ten.
   const int rows = (count + sheetcolumns - 1) / sheetcolumns;

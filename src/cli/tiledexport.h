@@ -27,19 +27,18 @@ void checktmxname(const std::filesystem::path& tmx);
 void checksidefiles(const std::filesystem::path& tmx, bool force);
 
 // A grid of tile numbers, width x height, drawn with the tiles as a PNG picture.
-void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-             const drawtiles& tiles, const std::filesystem::path& path, int32_t tilesize);
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+             const std::filesystem::path& path, int32_t tilesize);
 
 // The Tiled map of the grid, its tileset called name and the tileset's
 // picture; lists the files written on out. Every tile number of the map gets
 // a tile in the set, grey where the sheet lacks it.
-void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                const drawtiles& tiles, const std::string& name, const std::filesystem::path& tmx,
-                bool force, std::ostream& out);
+void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+                const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out);
 
 // Writes a just generated map as a Tiled map, drawn with its map type's tile
 // sheet under mapsdir, and lists the files written on out.
-void exportgenerated(const genmap& m, const text& mapsdir, const std::filesystem::path& tmx,
-                     bool force, std::ostream& out);
+void exportgenerated(const genmap& m, const text& mapsdir, const std::filesystem::path& tmx, bool force,
+                     std::ostream& out);
 
 }  // namespace kv

@@ -37,8 +37,8 @@ int typescommand(commandenv& env, const typesoptions&) {
       continue;
     }
     env.out << k << '\t' << field(t.listname) << '\t' << field(t.sourcefile) << '\t' << t.landfirst << '+'
-            << t.landrange << '\t' << t.waterfirst << '+' << t.waterrange << '\t' << t.landrulecount
-            << '\t' << t.shorerulecount << '\t' << t.obstaclecount << '\t' << t.tilecount << '\n';
+            << t.landrange << '\t' << t.waterfirst << '+' << t.waterrange << '\t' << t.landrulecount << '\t'
+            << t.shorerulecount << '\t' << t.obstaclecount << '\t' << t.tilecount << '\n';
   }
   return 0;
 }
