@@ -51,8 +51,7 @@ std::vector<char> checktargets(const genstate& base, const batchsettings& settin
   const int64_t total = settings.seeds.size();
   std::vector<char> keep(static_cast<size_t>(total), 0);
   if (!settings.save) return keep;
-  // The jobs copy base as well: it holds no grids while a pack starts.
-  genstate probe = base;
+  genstate probe = buildstate(base, base);
   int64_t conflicts = 0;
   std::string first;
   for (int64_t k = 0; k < total; ++k) {
@@ -131,7 +130,8 @@ std::vector<batchitem> runbatch(
   const std::vector<uint8_t> pass = passtable(base);
 
   const int jobs = static_cast<int>(std::clamp<int64_t>(settings.jobs, 1, std::max<int64_t>(total, 1)));
-  std::vector<genstate> states(static_cast<size_t>(jobs), base);
+  // Each job builds in a state of its own: the settings and map types, no grids.
+  std::vector<genstate> states(static_cast<size_t>(jobs), buildstate(base, base));
   std::vector<text> folders;
   struct cleanup {
     std::vector<text>& folders;

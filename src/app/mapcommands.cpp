@@ -22,38 +22,16 @@ std::vector<text> savecommand(genstate& g, userchoices& ask) {
   return saved;
 }
 
-genstate workcopy(genstate& g) {
-  // The grids and the map (up to gigabytes) stay out of the copy: they are
-  // set aside while the rest is copied and put back whatever happens.
-  auto map = std::move(g.map);
-  g.map.reset();
-  auto classmap = std::move(g.classmap);
-  auto drawmap = std::move(g.drawmap);
-  auto tilemap = std::move(g.tilemap);
-  struct putback {
-    genstate& g;
-    decltype(map)& m;
-    decltype(classmap)& c;
-    decltype(drawmap)& d;
-    decltype(tilemap)& t;
-    ~putback() {
-      g.map = std::move(m);
-      g.classmap = std::move(c);
-      g.drawmap = std::move(d);
-      g.tilemap = std::move(t);
-    }
-  } restore{g, map, classmap, drawmap, tilemap};
-  genstate work = g;
-  work.report = nullptr;
+genstate buildstate(const gensettings& settings, const gencatalogue& catalogue) {
+  genstate work;
+  static_cast<gensettings&>(work) = settings;
+  static_cast<gencatalogue&>(work) = catalogue;
   return work;
 }
 
 void adoptmap(genstate& g, genstate&& work) {
   g.map = std::move(work.map);
-  g.classmap = std::move(work.classmap);
-  g.drawmap = std::move(work.drawmap);
-  g.tilemap = std::move(work.tilemap);
-  g.randseed = work.randseed;
+  static_cast<gengrids&>(g) = std::move(static_cast<gengrids&>(work));
 }
 
 std::string questionforshow(const text& question) {

@@ -25,9 +25,9 @@ int32_t freshseed(genstate& g);
 // Returns the program paths of the files saved.
 std::vector<text> savecommand(genstate& g, userchoices& ask);
 
-// A state to build a map in away from g (on a worker thread): g's settings,
-// catalogue, presets and random source, without its grids and its map.
-genstate workcopy(genstate& g);
+// A state to build a map in away from the window's (on a worker thread):
+// these settings and catalogue, no grids and no map.
+genstate buildstate(const gensettings& settings, const gencatalogue& catalogue);
 
 // Takes what was built in work into g once it is complete: the map, the grids'
 // storage and the random source.

@@ -7,7 +7,7 @@
 namespace kv {
 namespace {
 
-std::string loadedlist(const genstate& g) {
+std::string loadedlist(const gencatalogue& g) {
   if (g.maptypes.empty()) return "Типы карт не загружены.";
   std::string list = "Загружены:";
   for (size_t k = 0; k < g.maptypes.size(); ++k)
@@ -25,7 +25,7 @@ text stem(const text& file) {
 
 }  // namespace
 
-uint8_t choosemaptype(const genstate& g, const std::string& utf8) {
+uint8_t choosemaptype(const gencatalogue& g, const std::string& utf8) {
   int64_t number = -1;
   const char* begin = utf8.data() + (utf8.size() > 1 && utf8[0] == '+' ? 1 : 0);
   const char* end = utf8.data() + utf8.size();

@@ -14,6 +14,6 @@ namespace kv {
 // the list name first, then the description file's name (letter case of
 // ASCII letters ignored, with or without ".nfo"). Throws refusal, naming the
 // loaded types, when no type is at the position or no name matches.
-uint8_t choosemaptype(const genstate& g, const std::string& utf8);
+uint8_t choosemaptype(const gencatalogue& g, const std::string& utf8);
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/mapbatch.h"
+#include "app/mapcommands.h"
 #include "app/parallel.h"
 #include "generation/buildmap.h"
 #include "output/commands.h"
@@ -170,7 +171,8 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
 
   const int64_t total = settings.seeds.size();
   const int jobs = static_cast<int>(std::clamp<int64_t>(settings.jobs, 1, std::max<int64_t>(total, 1)));
-  std::vector<genstate> states(static_cast<size_t>(jobs), base);
+  // Each job builds in a state of its own: the settings and map types, no grids.
+  std::vector<genstate> states(static_cast<size_t>(jobs), buildstate(base, base));
   // Maps side by side already fill the cores.
   if (jobs > 1)
     for (genstate& g : states) g.threads = 1;

@@ -9,15 +9,15 @@
 namespace kv {
 namespace {
 
-text randomizerfolder(const genstate& g) { return g.mapsdir + "randomizer"; }
+text randomizerfolder(const gensettings& g) { return g.mapsdir + "randomizer"; }
 
 }  // namespace
 
-bool isworkspace(const genstate& g) {
+bool isworkspace(const gensettings& g) {
   return folderexists(randomizerfolder(g)) && folderexists(g.workdir);
 }
 
-void checkworkspace(const genstate& g) {
+void checkworkspace(const gensettings& g) {
   const bool types = folderexists(randomizerfolder(g));
   const bool work = folderexists(g.workdir);
   if (types && work) return;

@@ -13,10 +13,10 @@ namespace kv {
 
 // Whether the current folder holds g's maps folder with its randomizer folder
 // and g's workspace folder (letter case ignored, as every path).
-bool isworkspace(const genstate& g);
+bool isworkspace(const gensettings& g);
 
 // Throws refusal unless the current folder is a workspace: the message names
 // the folder, what it lacks, and how to point at a workspace or make one.
-void checkworkspace(const genstate& g);
+void checkworkspace(const gensettings& g);
 
 }  // namespace kv

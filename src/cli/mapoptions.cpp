@@ -36,7 +36,7 @@ void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* 
   addtextoption(sub, "--type", o.maptype, "Map type: list number or name (see 'kvrand types')")
       ->type_name("TYPE");
   for (const settingrow& r : numericsettings()) {
-    if (!withseed && r.member == &genstate::seed) continue;
+    if (!withseed && r.member == &gensettings::seed) continue;
     sub.add_option_function<std::string>(
            r.option,
            [&o, member = r.member](const std::string& s) {

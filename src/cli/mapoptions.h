@@ -21,7 +21,7 @@ namespace kv {
 struct mapoptions {
   std::optional<std::string> maptype;  // a list number or a name, UTF-8
   // The numeric settings given, one per row of generation/settings.h.
-  std::vector<std::pair<int32_t genstate::*, int32_t>> settings;
+  std::vector<std::pair<int32_t gensettings::*, int32_t>> settings;
   std::optional<text> name;  // already Windows-1251; batch: the name pattern
 };
 

@@ -20,16 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The map types under maps/, for naming a saved map's type; a broken
-// description file leaves the types read before it.
-genstate catalogue() {
-  genstate g;
-  setdefaults(g);
+// The maps folder of the current directory and the map types under it, for
+// naming a saved map's type and drawing it with its type's tile sheet.
+struct typesathand {
+  text mapsdir;
+  gencatalogue catalogue;
+};
+
+// A broken description file leaves the types read before it.
+typesathand maptypeshere() {
+  gensettings s;
+  setdefaults(s);
+  typesathand here{s.mapsdir, {}};
   try {
-    loadmaptypes(g.mapsdir, g.maptypes);
+    loadmaptypes(here.mapsdir, here.catalogue.maptypes);
   } catch (const kverror&) {
   }
-  return g;
+  return here;
 }
 
 struct typeinfo {
@@ -38,18 +45,19 @@ struct typeinfo {
   std::optional<int32_t> tilecount;
 };
 
-typeinfo maptypeof(const savedmap& m, const genstate& g) {
+typeinfo maptypeof(const savedmap& m, const typesathand& here) {
+  const std::vector<mapsdbtyp>& types = here.catalogue.maptypes;
   typeinfo t;
-  t.index = findmaptype(m, g.maptypes);
+  t.index = findmaptype(m, types);
   if (t.index) {
-    t.name = g.maptypes[*t.index].listname;
-    t.tilecount = g.maptypes[*t.index].tilecount;
+    t.name = types[*t.index].listname;
+    t.tilecount = types[*t.index].tilecount;
   }
   if (m.tilecount) t.tilecount = m.tilecount;
   return t;
 }
 
-drawtiles tilesfor(const savedmap& m, const genstate& g) { return tilesforsaved(m, g.mapsdir); }
+drawtiles tilesfor(const savedmap& m, const typesathand& here) { return tilesforsaved(m, here.mapsdir); }
 
 std::string formatname(const savedmap& m) {
   const savemoderow* mode = savemodeofsaved(m);
@@ -137,8 +145,8 @@ void declareexport(CLI::App& sub, exportoptions& o) {
 int inspectcommand(commandenv& env, const inspectoptions& opts) {
   std::ostream& out = env.out;
   const savedmap m = readsavedmap(opts.file);
-  const genstate g = catalogue();
-  const typeinfo t = maptypeof(m, g);
+  const typesathand here = maptypeshere();
+  const typeinfo t = maptypeof(m, here);
   const bool world = m.kind == savedkind::world;
   const std::string sheet = where(world || m.sheet.has_value(), m.blocksfile);
   const std::string pass = where(m.pass.has_value(), m.passfile);
@@ -196,8 +204,8 @@ int extractcommand(commandenv& env, const extractoptions& opts) {
 int rendercommand(commandenv& env, const renderoptions& opts) {
   const savedmap m = readsavedmap(opts.file);
   checkrendersize(m.width, m.height, opts.tilesize);
-  const genstate g = catalogue();
-  drawpng(m.width, m.height, m.tilemap, tilesfor(m, g), opts.output, opts.tilesize);
+  const typesathand here = maptypeshere();
+  drawpng(m.width, m.height, m.tilemap, tilesfor(m, here), opts.output, opts.tilesize);
   env.out << "wrote\t" << opts.output << '\n';
   return 0;
 }
@@ -206,9 +214,9 @@ int exportcommand(commandenv& env, const exportoptions& opts) {
   checktmxname(opts.output);
   checksidefiles(opts.output, opts.force);
   const savedmap m = readsavedmap(opts.file);
-  const genstate g = catalogue();
-  const drawtiles tiles = tilesfor(m, g);
-  const typeinfo t = maptypeof(m, g);
+  const typesathand here = maptypeshere();
+  const drawtiles tiles = tilesfor(m, here);
+  const typeinfo t = maptypeof(m, here);
   const fs::path tmx = opts.output;
   writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(), tmx,
              opts.force, env.out);

@@ -28,7 +28,7 @@ std::string typesfooter() {
 void declaretypes(CLI::App&, typesoptions&) {}
 
 int typescommand(commandenv& env, const typesoptions&) {
-  const genstate& g = env.g;
+  const gencatalogue& g = env.g;
   for (int k = 0; k < maptypecount(g); ++k) {
     const mapsdbtyp& t = g.maptypes[static_cast<size_t>(k)];
     if (!t.unusable.empty()) {

@@ -1,6 +1,6 @@
-// The one state of the map generator: the settings the window edits, the
-// catalogue of map types, the presets, the grids a map is built in and the
-// last map made. The window owns one; tests make their own.
+// The state of the map generator: the settings the window edits, the
+// catalogue of map types and the presets, the grids a map is built in and the
+// last map made, as separate records that genstate holds together.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,10 @@ struct presettyp {
   int32_t seed = 0;
 };
 
-struct genstate {
-  // Settings. The numeric ones are described, one row each, in settings.h.
+// The settings the window edits and a build reads: copied, they make the same
+// map again from the same catalogue and seed. The numeric ones are described,
+// one row each, in settings.h.
+struct gensettings {
   text mapname;
   int32_t mapwidth = 0;
   int32_t mapheight = 0;
@@ -52,29 +54,39 @@ struct genstate {
   uint8_t maptype = 0;
   text mapsdir;
   text workdir;
+  // Threads the long passes of a build may use; a map is the same for any
+  // number. Map packs and searches, which build maps side by side, use 1.
+  int32_t threads = 1;
+};
 
-  // Where long work (generation, saves) reports its progress and hears a
-  // cancel request (generation/progress.h); none by default.
-  progress* report = nullptr;
-
-  // The catalogue (list position k is maptypes[k]; as many as were loaded)
-  // and the presets.
+// The catalogue (list position k is maptypes[k]; as many as were loaded) and
+// the presets: read at start-up, read again only when their files change.
+struct gencatalogue {
   std::vector<mapsdbtyp> maptypes;
   std::vector<presettyp> presets;
+};
 
-  // Grids a map is built in: mapwidth x mapheight + 1 cells, cell (x, y) at
-  // y * mapwidth + x. Once built, classmap and tilemap move into map.
-  // A build leaves drawmap empty: each shape is drawn in shapecanvas, a window
-  // just big enough for it, with the cells of classmap turning that drawing
-  // over a whole-map drawmap would turn.
+// What a build works in: the random source and the grids, mapwidth x
+// mapheight + 1 cells, cell (x, y) at y * mapwidth + x. Once built, classmap
+// and tilemap move into the map. A build leaves drawmap empty: each shape is
+// drawn in shapecanvas, a window just big enough for it, with the cells of
+// classmap turning that drawing over a whole-map drawmap would turn.
+struct gengrids {
   std::vector<uint8_t> classmap;
   std::vector<uint8_t> drawmap;
   std::vector<uint16_t> tilemap;
   std::vector<uint8_t> shapecanvas;
   uint32_t randseed = 0;
-  // Threads the long passes of a build may use; a map is the same for any
-  // number. Map packs and searches, which build maps side by side, use 1.
-  int32_t threads = 1;
+};
+
+// The generator's state: the three records above, where long work reports,
+// and the last map made. The window owns one; tests make their own; a
+// command that only reads map types takes a gencatalogue, a build away from
+// the window's state copies the settings and the catalogue, never the grids.
+struct genstate : gensettings, gencatalogue, gengrids {
+  // Where long work (generation, saves) reports its progress and hears a
+  // cancel request (generation/progress.h); none by default.
+  progress* report = nullptr;
 
   // The last map made; empty from the start of a generation until it is done.
   std::optional<genmap> map;
@@ -83,9 +95,9 @@ struct genstate {
 // The start-up values of the settings (settings.h), format native, packing
 // compact, preset index 0, maps folder "maps\" and workspace "temp".
 // seed and maptype are left as they are.
-void setdefaults(genstate& g);
+void setdefaults(gensettings& g);
 
 // The number of map types loaded.
-inline int maptypecount(const genstate& g) { return static_cast<int>(g.maptypes.size()); }
+inline int maptypecount(const gencatalogue& c) { return static_cast<int>(c.maptypes.size()); }
 
 }  // namespace kv

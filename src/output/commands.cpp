@@ -22,7 +22,7 @@ text classicsizequestion() {
       "Всё равно?");
 }
 
-text previewpath(const genstate& g) { return g.mapsdir + "randomizer\\tmpminimap.bmp"; }
+text previewpath(const gensettings& g) { return g.mapsdir + "randomizer\\tmpminimap.bmp"; }
 
 void checkgenerate(const genstate& g) {
   checkmapsize(g.mapwidth, g.mapheight);
@@ -61,7 +61,7 @@ void generatemap(genstate& g) {
   clearworkdir(g);
 }
 
-void checkmapname(const genstate& g) {
+void checkmapname(const gensettings& g) {
   // The longest file name the chosen mode makes from the map name.
   const std::span<const char* const> suffixes = savemodeof(g).suffixes;
   const char* longest = *std::max_element(suffixes.begin(), suffixes.end(), [](const char* a, const char* b) {
@@ -80,13 +80,13 @@ std::vector<text> savemap(const genstate& g, userchoices& ask) {
   return mode.write(g, *g.map, ask);
 }
 
-std::vector<text> savetargets(const genstate& g) {
+std::vector<text> savetargets(const gensettings& g) {
   std::vector<text> files;
   for (const char* suffix : savemodeof(g).suffixes) files.push_back(g.mapsdir + g.mapname + suffix);
   return files;
 }
 
-void clearworkdir(const genstate& g) {
+void clearworkdir(const gensettings& g) {
   for (const direntry& e : listdir(g.workdir + "\\*.*"))
     if (!e.folder) deletefile(e.host);
 }

@@ -24,7 +24,7 @@ class userchoices {
 text classicsizequestion();
 
 // mapsdir + "randomizer\tmpminimap.bmp".
-text previewpath(const genstate& g);
+text previewpath(const gensettings& g);
 
 // Refuses a size out of range, a map type that was not loaded, or one marked
 // unusable (its text).
@@ -40,7 +40,7 @@ void generatemap(genstate& g);
 // empty name, "." or "..", a separator or a control character, or a name too
 // long for the file system once the chosen format's ending is added throws
 // ioerror "Invalid filename".
-void checkmapname(const genstate& g);
+void checkmapname(const gensettings& g);
 
 // generatemap without the preview bitmap and the workspace: the checks, the
 // build and g.map. With stats, the map is measured on the way (statlevel::full).
@@ -58,10 +58,10 @@ std::vector<text> savemap(const genstate& g, userchoices& ask);
 
 // The program paths savemap writes for the current name, format and packing:
 // NAME.kvmap; NAME.cfg, NAME.dat and NAME-minimap.bmp in open packing; NAME.wrl.
-std::vector<text> savetargets(const genstate& g);
+std::vector<text> savetargets(const gensettings& g);
 
 // Deletes every file directly inside the workspace; never reports a failure.
-void clearworkdir(const genstate& g);
+void clearworkdir(const gensettings& g);
 
 // Copies a file whole, in chunks; failures on either side throw ioerror.
 // A source that is not inside the folder within once its links are resolved

@@ -8,7 +8,7 @@
 
 namespace kv {
 
-text presetpath(const genstate& g, const text& name) {
+text presetpath(const gensettings& g, const text& name) {
   return g.mapsdir + "randomizer\\" + name + ".sav";
 }
 
@@ -45,7 +45,7 @@ void loadpresets(genstate& g, std::vector<text>& names) {
   g.presets.resize(count + 1);
 }
 
-presettyp currentpreset(const genstate& g) {
+presettyp currentpreset(const gensettings& g) {
   presettyp p;
   for (const settingrow& r : numericsettings())
     if (r.presetfield) p.*r.presetfield = g.*r.member;

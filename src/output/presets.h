@@ -19,7 +19,7 @@ constexpr int32_t maxpresetfiles = presettablesize - 1;
 constexpr size_t presetfilesize = 32;
 
 // mapsdir + "randomizer\" + name + ".sav"
-text presetpath(const genstate& g, const text& name);
+text presetpath(const gensettings& g, const text& name);
 
 // The eight values in file order (generation/settings.h), little-endian.
 std::array<uint8_t, presetfilesize> presetbytes(const presettyp& p);
@@ -34,7 +34,7 @@ presettyp presetfrombytes(const std::array<uint8_t, presetfilesize>& bytes);
 void loadpresets(genstate& g, std::vector<text>& names);
 
 // The settings a preset holds, as they stand now.
-presettyp currentpreset(const genstate& g);
+presettyp currentpreset(const gensettings& g);
 
 // The table entry presetindex names, or nullptr when it names none (-1 after
 // the user typed into the preset box).

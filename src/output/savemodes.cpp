@@ -34,7 +34,7 @@ const savemoderow* savemodenamed(std::string_view name) {
   return nullptr;
 }
 
-const savemoderow& savemodeof(const genstate& g) {
+const savemoderow& savemodeof(const gensettings& g) {
   bool formatknown = false;
   for (const savemoderow& r : rows) {
     if (r.format != g.outformat) continue;
@@ -61,7 +61,7 @@ std::vector<std::string> savedmapendings() {
   return endings;
 }
 
-void choosesavemode(genstate& g, const savemoderow& row) {
+void choosesavemode(gensettings& g, const savemoderow& row) {
   g.outformat = row.format;
   if (row.pack) g.packmode = *row.pack;
 }

@@ -48,7 +48,7 @@ std::span<const savemoderow> savemodes();
 const savemoderow* savemodenamed(std::string_view name);
 
 // The row of g's format and packing; refuses a format or packing no row has.
-const savemoderow& savemodeof(const genstate& g);
+const savemoderow& savemodeof(const gensettings& g);
 
 // The row a saved map read back was written in; none when no row fits.
 const savemoderow* savemodeofsaved(const savedmap& m);
@@ -58,6 +58,6 @@ const savemoderow* savemodeofsaved(const savedmap& m);
 std::vector<std::string> savedmapendings();
 
 // Makes row the save mode of g: its format and, if it has one, its packing.
-void choosesavemode(genstate& g, const savemoderow& row);
+void choosesavemode(gensettings& g, const savemoderow& row);
 
 }  // namespace kv

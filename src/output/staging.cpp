@@ -2,7 +2,7 @@
 
 namespace kv {
 
-void removeleftovers(const genstate& g) {
+void removeleftovers(const gensettings& g) {
   removestaletemporaries(g.mapsdir);
   removestaletemporaries(g.mapsdir + "randomizer");
 }

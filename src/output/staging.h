@@ -16,7 +16,7 @@
 namespace kv {
 
 // Deletes the temporaries a killed run left beside the maps and the presets.
-void removeleftovers(const genstate& g);
+void removeleftovers(const gensettings& g);
 
 class staging {
  public:

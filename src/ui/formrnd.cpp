@@ -369,24 +369,26 @@ void Trndfrm::buildcontrols() {
 void Trndfrm::makesettingcontrols() {
   for (const settingrow& row : numericsettings()) {
     settingcontrols c;
+    const settingplace& spot = placeof(row);
     c.row = &row;
-    c.edit = edit(Group5, row.editname, row.left, row.top, row.width, 21,
+    c.place = &spot;
+    c.edit = edit(Group5, spot.editname, spot.left, spot.top, spot.width, 21,
                   std::to_string(row.startvalue).c_str());
-    if (row.barname) {
-      c.bar = place<horizontalbar>(Group5, row.barname, 40, row.top, 328, 17);
-      c.bar->setRange(0, row.upper);
+    if (spot.barname) {
+      c.bar = place<horizontalbar>(Group5, spot.barname, 40, spot.top, 328, 17);
+      c.bar->setRange(0, spot.upper);
       c.bar->setSingleStep(1);
       c.bar->setPageStep(1);
       c.bar->setValue(row.startvalue);
       // Scroll bars take part in the tab order and follow the arrow keys.
       c.bar->setFocusPolicy(Qt::StrongFocus);
     }
-    label(Group5, row.labelname, row.labelleft, row.top + 2, row.caption);
-    if (row.member == &genstate::seed) inprndnum = c.edit;
+    label(Group5, spot.labelname, spot.labelleft, spot.top + 2, spot.caption);
+    if (row.member == &gensettings::seed) inprndnum = c.edit;
     // The widest value each edit is for: a count up to its bar's end, a side
     // of the largest map, any seed.
-    const QString widest = row.barname ? QString::number(row.upper)
-                           : row.member == &genstate::seed ? QStringLiteral("-2147483648")
+    const QString widest = spot.barname ? QString::number(spot.upper)
+                           : row.member == &gensettings::seed ? QStringLiteral("-2147483648")
                                                            : QStringLiteral("16384");
     fitwidest(c.edit, widest);
     settings_.push_back(c);
@@ -405,7 +407,7 @@ void Trndfrm::settaborder() {
   std::vector<const settingcontrols*> pairs, alone;
   for (const settingcontrols& c : settings_) (c.bar ? pairs : alone).push_back(&c);
   std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const settingcontrols* a, const settingcontrols* b) { return a->row->top < b->row->top; });
+                   [](const settingcontrols* a, const settingcontrols* b) { return a->place->top < b->place->top; });
   std::vector<QWidget*> order = {typebox, chkkva, chkqc, btnredo, btnsave, btnclose, inpmapn};
   for (const settingcontrols* c : pairs) order.push_back(c->edit);
   for (const settingcontrols* c : pairs) order.push_back(c->bar);
@@ -521,11 +523,10 @@ void Trndfrm::btncloseClick() { FormClose(); }
 void Trndfrm::generate() {
   // A size or map type the generator refuses changes nothing, the map included.
   checkgenerate(g_);
-  build(workcopy(g_));
+  build(buildstate(g_, g_));
 }
 
 void Trndfrm::build(genstate built) {
-  madewith_ = built;
   try {
     work_->run([&built](progress* report) {
       built.report = report;
@@ -540,6 +541,8 @@ void Trndfrm::build(genstate built) {
     throw;
   }
   built.report = nullptr;
+  // A cancelled build leaves the previous map and what it was made with.
+  madewith_ = static_cast<const gensettings&>(built);
   adoptmap(g_, std::move(built));
   mapchanged();
 }
@@ -552,8 +555,7 @@ void Trndfrm::followtype() {
   // The type was read again since the map was made: the same settings and
   // seed make the map anew from it, so that its tiles, palette and sheet
   // belong together.
-  genstate again = *madewith_;
-  again.maptypes = g_.maptypes;
+  genstate again = buildstate(*madewith_, g_);
   checkgenerate(again);
   build(std::move(again));
   showpreview();
@@ -751,10 +753,10 @@ void Trndfrm::editChange(const settingrow& row) {
   int32_t& setting = g_.*row.member;
   setting = textnumber(encode(c.edit->text()));
   if (!c.bar) return;
-  if (setting > row.upper) {
-    setting = row.upper;
+  if (setting > c.place->upper) {
+    setting = c.place->upper;
     // Runs this handler again, nested, with the clamped text.
-    settext(c.edit, decode(numtext(row.upper)));
+    settext(c.edit, decode(numtext(c.place->upper)));
   }
   // The bar clamps to 0 ... upper and, when it moves, its handler rewrites
   // the setting and the edit with its position.

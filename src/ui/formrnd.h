@@ -18,6 +18,7 @@
 #include "output/commands.h"
 #include "platform/text.h"
 #include "ui/errortext.h"
+#include "ui/settingplaces.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -113,6 +114,7 @@ class Trndfrm : public QWidget {
   // The controls of one numeric setting: its edit, and its bar if it has one.
   struct settingcontrols {
     const settingrow* row = nullptr;
+    const settingplace* place = nullptr;
     QLineEdit* edit = nullptr;
     QScrollBar* bar = nullptr;
   };
@@ -166,8 +168,8 @@ class Trndfrm : public QWidget {
   std::vector<settingcontrols> settings_;
   longwork* work_ = nullptr;
   std::unique_ptr<mapview> view_;
-  // The settings and catalogue the map in g_ was made with.
-  std::optional<genstate> madewith_;
+  // The settings the map in g_ was made with.
+  std::optional<gensettings> madewith_;
   std::vector<text> lastsaved_;
   // "Сохранено: ..." over the lower edge of the preview for a few seconds.
   QLabel* savednote_ = nullptr;

@@ -66,6 +66,7 @@ class typereloadtest : public QObject {
   void brokentypesstandmarkedandmakenomap();
   void atypebrokenwhileopenisrefusedandcomesback();
   void arebuilttypeissavedasitisnow();
+  void acancelledbuildleavesthesettingsarebuildtakes();
 };
 
 void typereloadtest::brokentypesstandmarkedandmakenomap() {
@@ -174,6 +175,28 @@ void typereloadtest::arebuilttypeissavedasitisnow() {
   QCOMPARE(kvrand("generate --save classic"), 0);
   QCOMPARE(slurp("window.wrl"), slurp("maps/Random.wrl"));
   QVERIFY(s.dialogs.errors.empty());
+}
+
+void typereloadtest::acancelledbuildleavesthesettingsarebuildtakes() {
+  kvtest::session s(false, true);
+  s.dialogs.answer = true;
+  s.open();
+  s.find<QRadioButton>("chkqc")->click();
+  s.paste("inprndnum", u("3"));
+  s.click("dobtn");
+  // A larger map, cancelled: the map of seed 3 stays, and so do the settings
+  // it is made again with when its type changes on disk.
+  s.type("inpxsiz", u("8192"));
+  s.type("inpysiz", u("8192"));
+  s.paste("inprndnum", u("4"));
+  s.clickandcancel("dobtn");
+  QCOMPARE(s.g().map->width, 112);
+  recolour("temperate", 0x5A);
+  s.click("btnsave");
+  QVERIFY(s.dialogs.errors.empty());
+  fs::rename("maps/Random.wrl", "window.wrl");
+  QCOMPARE(kvrand("generate --seed 3 --save classic"), 0);
+  QCOMPARE(slurp("window.wrl"), slurp("maps/Random.wrl"));
 }
 
 int main(int argc, char** argv) { return kvtest::runuitest<typereloadtest>(argc, argv); }

@@ -7,8 +7,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "catalogue/typefiles.h"
 #include "testsupport.h"
 #include "ui/formrnd.h"
+#include "ui/longwork.h"
 #include "ui/mapview.h"
 
 namespace kvtest {
@@ -162,6 +166,20 @@ struct session {
     e->insert(value);
   }
   QImage preview() { return find<QLabel>("Image1")->pixmap().toImage(); }
+  // Clicks the button and presses "Отменить" in the progress dialog of the
+  // work it starts as soon as the dialog shows.
+  void clickandcancel(const char* name) {
+    form->work().dialogdelayms = 0;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      QProgressDialog* dialog = form->work().dialog();
+      if (dialog && dialog->isVisible() && !dialog->wasCanceled())
+        if (QPushButton* cancel = dialog->findChild<QPushButton*>()) cancel->click();
+    });
+    watcher.start();
+    click(name);
+  }
 };
 
 // The offscreen platform cannot raise windows and says so for every window
