@@ -5,6 +5,7 @@
 #include "authoring/typecheck.h"
 #include "authoring/coveragesheet.h"
 #include "authoring/pngimage.h"
+#include "optionvalues.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -35,8 +36,31 @@ void writetext(const std::vector<typereport>& reports, std::ostream& out) {
 
 }  // namespace
 
-int checkcommand(const text& mapsdir, const cliopts& opts, std::ostream& out) {
-  const std::vector<typereport> reports = checkmaptypes(mapsdir, opts.checktypes);
+std::string checkfooter() {
+  return "Reads every file of each map type and explains every problem: the file, the\n"
+         "line or key, what was found and what to do. TYPE is a list number (as in\n"
+         "'kvrand types'), a name or a description file; every type when none is\n"
+         "given. Each type is checked on its own, so a broken one hides no other.\n"
+         "Output: a line per type, then one per problem:\n"
+         "  FILE[:LINE]: error|warning: [KEY: ]what was found\n"
+         "      -> what to do\n"
+         "--json writes the same as one JSON object. --sheet FILE.png draws every\n"
+         "neighbour mask m (column m mod 16, row m div 16) with the tile the rules\n"
+         "give it; frames: green a coast tile, red a fallback to water, orange rules\n"
+         "that disagree, grey made land, black mask 0.\n"
+         "Exit status: 0 no errors (warnings allowed), 1 errors.";
+}
+
+void declarecheck(CLI::App& sub, checkoptions& o) {
+  sub.add_option("TYPE", o.types, "List number, name or description file")->type_name("TYPE");
+  sub.add_flag("--json", o.json, "Write the report as JSON");
+  addtextoption(sub, "--sheet", o.sheet, "Draw the coverage sheet of one type as PNG")->type_name("FILE.png");
+}
+
+int checkcommand(commandenv& env, const checkoptions& opts) {
+  const text& mapsdir = env.g.mapsdir;
+  std::ostream& out = env.out;
+  const std::vector<typereport> reports = checkmaptypes(mapsdir, opts.types);
   if (opts.sheet) {
     if (reports.size() != 1)
       throw refusal("Для --sheet укажите ровно один тип карты (сейчас выбрано " +

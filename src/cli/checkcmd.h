@@ -2,15 +2,26 @@
 // coverage sheet of a type's coast rules.
 #pragma once
 
-#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "options.h"
-#include "platform/text.h"
+#include "command.h"
 
 namespace kv {
 
-// Checks the types opts.checktypes name under mapsdir and writes the report
-// to out. Returns the exit status: 0 without errors, 1 with errors.
-int checkcommand(const text& mapsdir, const cliopts& opts, std::ostream& out);
+struct checkoptions {
+  // The types to check: list numbers, names or description files, UTF-8 as
+  // given; none for all.
+  std::vector<std::string> types;
+  bool json = false;
+  std::optional<std::string> sheet;  // the coverage sheet, host path as given
+};
+
+std::string checkfooter();
+void declarecheck(CLI::App& sub, checkoptions& o);
+// Checks the types under the maps folder, without start-up. Returns the exit
+// status: 0 without errors, 1 with errors.
+int checkcommand(commandenv& env, const checkoptions& o);
 
 }  // namespace kv

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "app/mapcommands.h"
+#include "optionvalues.h"
 #include "output/classic.h"
 #include "output/commands.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "packcommands.h"
-#include "progressbar.h"
 #include "output/render.h"
 #include "output/savemodes.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "progressbar.h"
+#include "tiledexport.h"
 
 namespace kv {
 
@@ -51,8 +52,39 @@ class cliuserchoices : public userchoices {
 
 }  // namespace
 
-void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
-  applymapoptions(g, opts);
+std::string generatefooter() {
+  return mapoptionsnote() +
+         "Output, tab-separated lines on standard output:\n"
+         "  seed   N      the seed used (again with --seed N to rebuild the map)\n"
+         "  wrote  PATH   each file written: the saved map files, the picture of\n"
+         "                --render, and the preview bitmap while it is still there\n"
+         "                (a save deletes it, as the window's \"Сохранить\" does).\n"
+         "--save compact|full|open writes maps/NAME.kvmap (full adds the tile sheet and\n"
+         "passability table) or NAME.cfg, NAME.dat, NAME-minimap.bmp; classic writes\n"
+         "maps/NAME.wrl. A classic map that is not 112 x 112 needs --yes, or an answer\n"
+         "on a terminal; otherwise the save is refused and nothing is written.";
+}
+
+void declaregenerate(CLI::App& sub, generateoptions& o) {
+  declaremapoptions(sub, o.map, true, "Map name, UTF-8 (file names of the saved map)");
+  CLI::Option* randomseed =
+      sub.add_flag("--random-seed", o.randomseed, "Seed from the clock, as \"Переделать\" does");
+  sub.get_option("--seed")->excludes(randomseed);
+  declaresave(sub, o.save, o.yes, "Save the map in this format");
+  addtextoption(sub, "--render", o.render, "Also draw the whole map with its tile sheet as PNG")
+      ->type_name("FILE.png");
+  addtextoption(sub, "--tmx", o.tmx, "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
+      ->type_name("OUT.tmx");
+  sub.add_flag("--force", o.force,
+               "With --tmx: replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
+  addnumberoption(sub, "--tile-size", o.tilesize, 1, "Pixels per tile in the picture (default 64)")
+      ->type_name("N");
+}
+
+int generatecommand(commandenv& env, const generateoptions& opts) {
+  genstate& g = env.g;
+  std::ostream& out = env.out;
+  applymapoptions(g, opts.map);
 
   if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
   if (opts.tmx) {
@@ -64,7 +96,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   // name or size must not leave a preview bitmap behind.
   checkgenerate(g);
   if (opts.save) {
-    choosesavemode(g, **opts.save);
+    choosesavemode(g, *opts.save);
     checkmapname(g);
     if (g.outformat == mapformat::classic) {
       checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);
@@ -109,6 +141,7 @@ void generatecommand(genstate& g, const cliopts& opts, std::ostream& out) {
   }
 
   if (fileexists(previewpath(g))) out << "wrote\t" << hostpath(previewpath(g)).string() << '\n';
+  return 0;
 }
 
 }  // namespace kv

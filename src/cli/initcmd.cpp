@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/userworkspace.h"
@@ -27,10 +28,24 @@ std::optional<fs::path> bundledtypes() {
 
 }  // namespace
 
-void initcommand(const cliopts& opts, std::ostream& out) {
+std::string initfooter() {
+  return "Makes DIR (default: the current folder) a workspace: a folder holding maps/,\n"
+         "maps/randomizer/ (the map types and presets) and temp/ (where maps are\n"
+         "assembled); every command but the ones on saved maps works in one. Missing\n"
+         "folders are made; when maps/randomizer/ was missing, the bundled map types\n"
+         "are copied in. No file that exists is replaced. Output: 'made PATH' for\n"
+         "each folder and file made, then 'workspace DIR'.";
+}
+
+void declareinit(CLI::App& sub, initoptions& o) {
+  addtextoption(sub, "DIR", o.dir, "The folder (made if missing)")->type_name("DIR");
+}
+
+int initcommand(commandenv& env, const initoptions& o) {
+  std::ostream& out = env.out;
   const std::optional<fs::path> bundled = bundledtypes();
-  if (opts.initdir) {
-    const fs::path dir = *opts.initdir;
+  if (o.dir) {
+    const fs::path dir = *o.dir;
     std::error_code ec;
     // The folder itself may be new; the one it is in must exist.
     if (!fs::is_directory(dir, ec) && !fs::create_directory(dir, ec) && ec)
@@ -43,6 +58,7 @@ void initcommand(const cliopts& opts, std::ostream& out) {
   out << "workspace\t" << fs::current_path(ec).string() << '\n' << std::flush;
   if (!bundled)
     std::cerr << "kvrand: no bundled map types were found: add map types to maps/randomizer/.\n";
+  return 0;
 }
 
 }  // namespace kv

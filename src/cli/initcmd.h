@@ -1,15 +1,21 @@
 // kvrand init [DIR]: a folder made a workspace, with the bundled map types.
 #pragma once
 
-#include <ostream>
+#include <optional>
+#include <string>
 
-#include "options.h"
+#include "command.h"
 
 namespace kv {
 
-// Makes opts.initdir (or the current folder) a workspace and changes into it;
-// prints 'made PATH' for each folder and file made and 'workspace DIR'.
-// Throws ioerror.
-void initcommand(const cliopts& opts, std::ostream& out);
+struct initoptions {
+  std::optional<std::string> dir;  // the folder to make a workspace; the current one when not given
+};
+
+std::string initfooter();
+void declareinit(CLI::App& sub, initoptions& o);
+// Makes the folder a workspace and changes into it; prints 'made PATH' for
+// each folder and file made and 'workspace DIR'. Throws ioerror.
+int initcommand(commandenv& env, const initoptions& o);
 
 }  // namespace kv

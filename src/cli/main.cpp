@@ -2,26 +2,36 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <vector>
 
-#include "app/workspace.h"
-#include "checkcmd.h"
-#include "generatecmd.h"
-#include "initcmd.h"
-#include "maketypecmd.h"
-#include "packcommands.h"
+#include <CLI/CLI.hpp>
+
 #include "app/startup.h"
-#include "options.h"
+#include "app/workspace.h"
+#include "command.h"
+#include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/lock.h"
 #include "platform/userworkspace.h"
-#include "typescmd.h"
 
 namespace {
+
+const char* const maindescription =
+    "Korvane map Randomizer without its window: lists and checks the map types and\n"
+    "generates, saves and draws maps exactly as the window does, in a workspace:\n"
+    "the current directory or -C DIR, holding maps/randomizer/ (the map types) and\n"
+    "temp/ ('kvrand init' makes one). Installed, kvrand works in the window's\n"
+    "workspace when the current directory is none and -C is not given.";
+
+const char* const mainfooter =
+    "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
+    "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
+    "Run 'kvrand COMMAND --help' for each command.";
 
 // Ctrl-C (or a polite kill) during a batch or a search: the maps under way are
 // finished, nothing is left half written, and the run ends early.
@@ -56,69 +66,49 @@ void enterinstalledworkspace() {
 }
 
 int run(int argc, char** argv) {
-  kv::parseresult parsed = kv::parseargs(argc, argv);
-  if (parsed.exitnow) return *parsed.exitnow;
-  const kv::cliopts& opts = parsed.opts;
-  if (opts.dir) changedirectory(*opts.dir);
-  // Commands on saved maps leave the workspace and the preview bitmap alone.
-  if (opts.saved) {
-    kv::runsavedcommand(*opts.saved, std::cout);
-    return 0;
-  }
-  if (opts.command == kv::clicommand::init) {
-    kv::initcommand(opts, std::cout);
-    return 0;
-  }
-  if (!opts.dir) enterinstalledworkspace();
+  CLI::App app(maindescription, "kvrand");
+  app.footer(mainfooter);
+  app.set_version_flag("--version", std::string("kvrand ") + KV_VERSION);
+  app.require_subcommand(1);
+  std::optional<std::string> dir;
+  kv::addtextoption(app, "-C", dir, "Change into DIR before doing anything else")->type_name("DIR");
 
+  std::vector<kv::commandrun> runs;
+  for (const kv::commandrow& row : kv::commands()) {
+    CLI::App* sub = app.add_subcommand(row.name, row.description);
+    if (row.footer) sub->footer(row.footer());
+    runs.push_back(row.declare(*sub));
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    // --help and --version, also on a subcommand.
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    throw kv::usageerror(e.what());
+  }
+  size_t chosen = 0;
+  while (!app.got_subcommand(kv::commands()[chosen].name)) ++chosen;
+  const kv::commandrow& row = kv::commands()[chosen];
+
+  if (dir) changedirectory(*dir);
+  if (row.workspace != kv::workspaceuse::none && !dir) enterinstalledworkspace();
   // One run at a time in this folder, from the first file touched to the last;
   // map packs and searches work in private folders and may run side by side.
-  const bool sidebyside = opts.command == kv::clicommand::batch || opts.command == kv::clicommand::search;
-  kv::workspacelock lock(kv::lockwait, sidebyside);
+  std::optional<kv::workspacelock> lock;
+  if (row.lock != kv::lockuse::none) lock.emplace(kv::lockwait, row.lock == kv::lockuse::sidebyside);
   kv::genstate g;
-  if (opts.command == kv::clicommand::check) {
-    // Reads the files only: no start-up, which would empty the workspace
-    // and stop at the first broken type.
-    kv::setdefaults(g);
-    const int status = kv::checkcommand(g.mapsdir, opts, std::cout);
-    std::cout << std::flush;
-    return status;
+  if (row.workspace == kv::workspaceuse::mapsfolder) kv::setdefaults(g);
+  if (row.workspace == kv::workspaceuse::startup) {
+    // A type that failed to load is marked and refused where it is chosen;
+    // the limits met are told once.
+    const kv::startupnotes notes = kv::startup(g);
+    for (const std::string& warning : notes.warnings)
+      std::cerr << "kvrand: предупреждение: " << warning << '\n';
   }
-  if (opts.command == kv::clicommand::maketype) {
-    kv::setdefaults(g);
-    kv::maketypecommand(g.mapsdir, opts, std::cout);
-    std::cout << std::flush;
-    return 0;
-  }
-  // A type that failed to load is marked and refused where it is chosen;
-  // the limits met are told once.
-  const kv::startupnotes notes = kv::startup(g);
-  for (const std::string& warning : notes.warnings)
-    std::cerr << "kvrand: предупреждение: " << warning << '\n';
-  int status = 0;
-  switch (opts.command) {
-    case kv::clicommand::types:
-      kv::listtypes(g, std::cout, std::cerr);
-      break;
-    case kv::clicommand::generate:
-      kv::generatecommand(g, opts, std::cout);
-      break;
-    case kv::clicommand::stats:
-      status = kv::statscommand(g, opts, std::cout);
-      break;
-    case kv::clicommand::batch:
-      catchinterrupts();
-      status = kv::batchcommand(g, opts, std::cout, interrupted);
-      break;
-    case kv::clicommand::search:
-      catchinterrupts();
-      status = kv::searchcommand(g, opts, std::cout, interrupted);
-      break;
-    case kv::clicommand::check:
-    case kv::clicommand::maketype:
-    case kv::clicommand::init:
-      break;  // run above, without the start-up
-  }
+  if (row.stopsonctrlc) catchinterrupts();
+  kv::commandenv env{g, std::cout, interrupted};
+  const int status = runs[chosen](env);
   std::cout << std::flush;
   return status;
 }

@@ -2,14 +2,25 @@
 // or the empty template to paint on.
 #pragma once
 
-#include <ostream>
+#include <optional>
+#include <string>
 
-#include "options.h"
-#include "platform/text.h"
+#include "command.h"
 
 namespace kv {
 
-// Writes the type's files below mapsdir, or the template; "wrote PATH" lines to out.
-void maketypecommand(const text& mapsdir, const cliopts& opts, std::ostream& out);
+struct maketypeoptions {
+  std::string description, tilespng;       // host paths, as given
+  bool force = false;                      // replace the files of a type that exist
+  std::optional<std::string> templatepng;  // instead: the template to write
+};
+
+std::string maketypefooter();
+// Also refuses, once parsed, a template together with DESCRIPTION or TILES,
+// and neither.
+void declaremaketype(CLI::App& sub, maketypeoptions& o);
+// Writes the type's files below the maps folder (no start-up), or the
+// template; "wrote PATH" lines.
+int maketypecommand(commandenv& env, const maketypeoptions& o);
 
 }  // namespace kv

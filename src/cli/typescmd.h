@@ -1,14 +1,18 @@
 // kvrand types: the catalogue, one line per map type.
 #pragma once
 
-#include <ostream>
+#include <string>
 
-#include "generation/genstate.h"
+#include "command.h"
 
 namespace kv {
 
-// Writes the lines for the loaded catalogue; the format is in 'kvrand types --help'.
-// A type that may not be used gets no line; why goes to err.
-void listtypes(const gencatalogue& g, std::ostream& out, std::ostream& err);
+struct typesoptions {};
+
+std::string typesfooter();
+void declaretypes(CLI::App& sub, typesoptions& o);
+// Writes the lines for the started-up catalogue; the format is in the footer.
+// A type that may not be used gets no line; why goes to standard error.
+int typescommand(commandenv& env, const typesoptions& o);
 
 }  // namespace kv

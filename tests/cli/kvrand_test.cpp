@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1544,4 +1545,120 @@ TEST(kvrand, PacksKeepOnlyWholeMapsAndDescribeThemAsSaved) {
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
     EXPECT_EQ(contentsunder("maps"), before);
   }
+}
+
+// ---- What each command gets made ready: the lock, Ctrl-C ----
+
+namespace {
+
+// kvrand started in the current directory, its output going to TAG.out and
+// TAG.err, standard input from /dev/null.
+pid_t startkvrand(const std::vector<std::string>& args, const std::string& tag) {
+  const std::string exe = KV_BIN_DIR "/kvrand";
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string out = tag + ".out", err = tag + ".err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0) << exe;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The end of a run startkvrand started; status -1 when a signal ended it.
+runresult finishkvrand(pid_t pid, const std::string& tag) {
+  runresult r;
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = slurp(tag + ".out");
+  r.err = slurp(tag + ".err");
+  fs::remove(tag + ".out");
+  fs::remove(tag + ".err");
+  return r;
+}
+
+}  // namespace
+
+TEST(kvrand, BesideARunningPackOnlyPacksSearchesAndCommandsOnSavedMapsRun) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--save", "compact"}).status, 0);
+  struct commandcase {
+    std::vector<std::string> args;
+    bool waits;  // for the whole workspace, which the pack shares with none of these
+  };
+  const std::vector<commandcase> cases = {
+      {{"types"}, true},
+      {{"init", "."}, false},
+      {{"check"}, true},
+      {{"make-type", "--template", "template.png"}, true},
+      {{"generate"}, true},
+      {{"inspect", "maps/Random.kvmap"}, false},
+      {{"extract", "maps/Random.kvmap", "unpacked"}, false},
+      {{"render", "maps/Random.kvmap", "-o", "drawn.png", "--tile-size", "1"}, false},
+      {{"export", "maps/Random.kvmap", "--tmx", "exported.tmx"}, false},
+      {{"stats"}, true},
+      {{"batch", "--seeds", "1+2", "--jobs", "1"}, false},
+      {{"search", "--seeds", "1+2", "--jobs", "1"}, false},
+  };
+  // A pack or a search under way holds the folder as this does.
+  const int held = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  // All at once: each that waits gives up after the same two seconds.
+  std::vector<pid_t> pids;
+  for (size_t i = 0; i < cases.size(); ++i) pids.push_back(startkvrand(cases[i].args, "run" + std::to_string(i)));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].args[0]);
+    const runresult r = finishkvrand(pids[i], "run" + std::to_string(i));
+    if (cases[i].waits) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("Папка занята"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out, "");
+    }
+  }
+  close(held);
+  EXPECT_FALSE(fs::exists("template.png"));
+}
+
+namespace {
+
+// Whether the process has a handler of its own for sig.
+bool catches(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+}  // namespace
+
+TEST(kvrand, CtrlCStopsASearchWhichTellsWhatItMeasured) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const pid_t pid = startkvrand({"search", "--seeds", "0+2000000", "--jobs", "1", "--where", "land>=0"}, "search");
+  // Ctrl-C is taken once the search is set up to stop on it.
+  for (int i = 0; i < 400 && !catches(pid, SIGINT); ++i) usleep(25'000);
+  if (!catches(pid, SIGINT)) {
+    kill(pid, SIGKILL);
+    finishkvrand(pid, "search");
+    FAIL() << "the search does not take Ctrl-C";
+  }
+  usleep(200'000);
+  kill(pid, SIGINT);
+  const runresult r = finishkvrand(pid, "search");
+  EXPECT_EQ(r.status, 130);
+  const size_t measured = std::stoul(r.err.substr(r.err.find(": ") + 2));
+  EXPECT_LT(measured, 2000000u);
+  EXPECT_EQ(r.err, "kvrand: " + std::to_string(measured) + " seeds measured, " + std::to_string(measured) +
+                       " matched.\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::min<long>(static_cast<long>(measured), 10));
 }

@@ -1,0 +1,98 @@
+#include "command.h"
+
+#include "batchcmd.h"
+#include "checkcmd.h"
+#include "generatecmd.h"
+#include "initcmd.h"
+#include "maketypecmd.h"
+#include "savedmapcmds.h"
+#include "searchcmd.h"
+#include "statscmd.h"
+#include "typescmd.h"
+
+namespace kv {
+
+namespace {
+
+const commandrow rows[] = {
+    {.name = "types",
+     .description = "List the map types, one line each",
+     .footer = typesfooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::exclusive,
+     .declare = bindcommand<typesoptions, declaretypes, typescommand>},
+    {.name = "init",
+     .description = "Make a folder a workspace, with the bundled map types",
+     .footer = initfooter,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<initoptions, declareinit, initcommand>},
+    {.name = "check",
+     .description = "Check map types and explain every problem",
+     .footer = checkfooter,
+     .workspace = workspaceuse::mapsfolder,
+     .lock = lockuse::exclusive,
+     .declare = bindcommand<checkoptions, declarecheck, checkcommand>},
+    {.name = "make-type",
+     .description = "Make a map type from a painted tile set (PNG)",
+     .footer = maketypefooter,
+     .workspace = workspaceuse::mapsfolder,
+     .lock = lockuse::exclusive,
+     .declare = bindcommand<maketypeoptions, declaremaketype, maketypecommand>},
+    {.name = "generate",
+     .description = "Generate a map; optionally save it and draw it",
+     .footer = generatefooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::exclusive,
+     .declare = bindcommand<generateoptions, declaregenerate, generatecommand>},
+    {.name = "inspect",
+     .description = "Show what a saved map holds",
+     .footer = inspectfooter,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<inspectoptions, declareinspect, inspectcommand>},
+    {.name = "extract",
+     .description = "Write the files of a .kvmap container into a folder",
+     .footer = nullptr,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<extractoptions, declareextract, extractcommand>},
+    {.name = "render",
+     .description = "Draw a saved map with its tile sheet as PNG",
+     .footer = savedmapfooter,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<renderoptions, declarerender, rendercommand>},
+    {.name = "export",
+     .description = "Write a saved map as a Tiled map (.tmx) with its tileset (.tsx and -tiles.png)",
+     .footer = savedmapfooter,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<exportoptions, declareexport, exportcommand>},
+    {.name = "stats",
+     .description = "Generate a map and tell what it is like",
+     .footer = statsfooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::exclusive,
+     .declare = bindcommand<statsoptions, declarestats, statscommand>},
+    {.name = "batch",
+     .description = "Make a map pack: one map per seed",
+     .footer = batchfooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::sidebyside,
+     .stopsonctrlc = true,
+     .declare = bindcommand<batchoptions, declarebatch, batchcommand>},
+    {.name = "search",
+     .description = "Find seeds whose maps meet conditions",
+     .footer = searchfooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::sidebyside,
+     .stopsonctrlc = true,
+     .declare = bindcommand<searchoptions, declaresearch, searchcommand>},
+};
+
+}  // namespace
+
+std::span<const commandrow> commands() { return rows; }
+
+}  // namespace kv

@@ -1,0 +1,88 @@
+#include "mapoptions.h"
+
+#include "app/maptypechoice.h"
+#include "app/parallel.h"
+#include "generation/settings.h"
+#include "optionvalues.h"
+
+namespace kv {
+
+namespace {
+
+// The start-up values, as the window starts with them.
+std::string startvalues() {
+  std::vector<std::string> items = {"--type 0"};
+  for (const settingrow& r : numericsettings())
+    items.push_back(std::string(r.option) + " " + std::to_string(r.startvalue));
+  items.push_back("--name \"Random\".");
+  std::string s = "The settings start at the window's:";
+  size_t linelength = s.size();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+    if (linelength + 1 + item.size() > 78) {
+      s += "\n" + item;
+      linelength = item.size();
+    } else {
+      s += " " + item;
+      linelength += 1 + item.size();
+    }
+  }
+  return s + "\n";
+}
+
+}  // namespace
+
+void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* namehelp) {
+  addtextoption(sub, "--type", o.maptype, "Map type: list number or name (see 'kvrand types')")
+      ->type_name("TYPE");
+  for (const settingrow& r : numericsettings()) {
+    if (!withseed && r.member == &gensettings::seed) continue;
+    sub.add_option_function<std::string>(
+           r.option,
+           [&o, member = r.member](const std::string& s) {
+             o.settings.emplace_back(member, *decimalint32(s));
+           },
+           r.help)
+        ->type_name("INT32")
+        ->check(int32validator());
+  }
+  sub.add_option_function<std::string>(
+         "--name", [&o](const std::string& s) { o.name = *tocp1251(s); }, namehelp)
+      ->check(cp1251validator());
+}
+
+void applymapoptions(genstate& g, const mapoptions& o) {
+  if (o.maptype) g.maptype = choosemaptype(g, *o.maptype);
+  for (const auto& [member, value] : o.settings) g.*member = value;
+  if (o.name) g.mapname = *o.name;
+}
+
+std::string mapoptionsnote() {
+  return "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" + startvalues();
+}
+
+void declareseedoptions(CLI::App& sub, seedoptions& o) {
+  sub.add_option("--seeds", o.seeds, "Seeds A-B, or A+N for N seeds from A")->type_name("RANGE")->required();
+  addtextoption(sub, "--shard", o.shard, "Take part I of N of the seeds")->type_name("I/N");
+  addnumberoption(sub, "--jobs", o.jobs, 1, "Maps at once (default: every core)")->type_name("N");
+}
+
+seedrange seedsof(const seedoptions& o) {
+  seedrange range = asusage([&] { return parseseedrange(o.seeds); });
+  if (o.shard) asusage([&] { parseshard(*o.shard, range); });
+  return range;
+}
+
+int jobsof(const seedoptions& o) { return o.jobs ? *o.jobs : machinejobs(); }
+
+void declaresave(CLI::App& sub, const savemoderow*& save, bool& yes, const char* savehelp) {
+  std::vector<std::string> names;
+  for (const savemoderow& r : savemodes()) names.emplace_back(r.name);
+  sub.add_option_function<std::string>(
+         "--save", [&save](const std::string& s) { save = savemodenamed(s); }, savehelp)
+      ->check(CLI::IsMember(names))
+      ->type_name("MODE");
+  sub.add_flag("--yes", yes, "Answer Yes to the classic size question");
+}
+
+}  // namespace kv

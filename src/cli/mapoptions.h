@@ -1,0 +1,57 @@
+// The options every command that builds a map takes (map type, the numeric
+// settings, name), the seeds of a pack or a search, and the save mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "app/seedrange.h"
+#include "generation/genstate.h"
+#include "output/savemodes.h"
+#include "platform/text.h"
+
+namespace kv {
+
+// Each option given replaces one start-up setting.
+struct mapoptions {
+  std::optional<std::string> maptype;  // a list number or a name, UTF-8
+  // The numeric settings given, one per row of generation/settings.h.
+  std::vector<std::pair<int32_t gensettings::*, int32_t>> settings;
+  std::optional<text> name;  // already Windows-1251; batch: the name pattern
+};
+
+// --type, an option per numeric setting (--seed only withseed) and --name.
+void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* namehelp);
+
+// The options given, applied to a started-up genstate.
+void applymapoptions(genstate& g, const mapoptions& o);
+
+// The start of the help footer of a command that builds maps: how numbers
+// are read and the values the settings start at.
+std::string mapoptionsnote();
+
+// The seeds of a batch or a search.
+struct seedoptions {
+  std::string seeds;                 // "A-B" or "A+N"
+  std::optional<std::string> shard;  // "I/N"
+  std::optional<int32_t> jobs;       // default: every core
+};
+
+// --seeds (required), --shard and --jobs.
+void declareseedoptions(CLI::App& sub, seedoptions& o);
+
+// The seeds this run takes; a bad range or shard is a usage error.
+seedrange seedsof(const seedoptions& o);
+// Maps built at once.
+int jobsof(const seedoptions& o);
+
+// --save MODE, a name of the save-mode table, and --yes, the answer to the
+// classic size question.
+void declaresave(CLI::App& sub, const savemoderow*& save, bool& yes, const char* savehelp);
+
+}  // namespace kv

@@ -1,0 +1,85 @@
+#include "searchcmd.h"
+
+#include <iostream>
+
+#include "app/seedsearch.h"
+#include "optionvalues.h"
+#include "progressbar.h"
+#include "statsformat.h"
+
+namespace kv {
+
+std::string searchfooter() {
+  return mapoptionsnote() +
+         "Measures the map of every seed of --seeds (A-B or A+N) with the other settings\n"
+         "as 'generate' takes them and keeps those meeting every --where condition:\n"
+         "  --where \"land>=30 islands>=8 largest<=40 lakes>=2\"\n"
+         "names as in 'kvrand stats --help', comparisons >=, <=, >, <, = and !=.\n"
+         "Only the phases the conditions need are built: land, water, islands, lakes\n"
+         "and largest need the shapes and land rules only (no tiles, no colours),\n"
+         "coast the shore marking too; fallbacks, obstacles and passable the whole map.\n"
+         "Prints the best --top K (default 10): by --by STAT, highest first (--by -STAT:\n"
+         "lowest first), else by the first condition's statistic towards its bound\n"
+         "(>= highest first, <= lowest first), ties by seed. --first K instead stops\n"
+         "once the first K matching seeds are known and prints them in seed order.\n"
+         "One line per seed: the seed and every statistic (--json: one object).";
+}
+
+void declaresearch(CLI::App& sub, searchoptions& o) {
+  declaremapoptions(sub, o.map, false, "Map name, UTF-8 (not used: nothing is saved)");
+  declareseedoptions(sub, o.seeds);
+  sub.add_option("--where", o.where, "Conditions, e.g. \"land>=30 islands>=8\"")->type_name("CONDITIONS");
+  addnumberoption(sub, "--top", o.top, 0, "How many of the best to print (default 10)")->type_name("K");
+  addnumberoption(sub, "--first", o.first, 1, "Stop at the first K matching seeds")->type_name("K");
+  addtextoption(sub, "--by", o.by, "Rank by this statistic (-STAT: lowest first)")->type_name("STAT");
+  sub.add_flag("--json", o.json, "One JSON object instead of lines");
+  sub.callback([&o] {
+    seedsof(o.seeds);
+    asusage([&] { return parseconditions(o.where); });
+    bool ascending = false;
+    if (o.by) asusage([&] { return parseby(*o.by, ascending); });
+  });
+}
+
+int searchcommand(commandenv& env, const searchoptions& opts) {
+  genstate& g = env.g;
+  std::ostream& out = env.out;
+  applymapoptions(g, opts.map);
+  searchsettings settings;
+  settings.seeds = seedsof(opts.seeds);
+  settings.where = parseconditions(opts.where);
+  settings.top = opts.top;
+  settings.first = opts.first;
+  settings.jobs = jobsof(opts.seeds);
+  if (opts.by) settings.by = parseby(*opts.by, settings.ascending);
+
+  progressbar bar("search");
+  const searchresult result = runsearch(
+      g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
+  if (opts.json) {
+    std::string hits = "[";
+    for (const searchhit& h : result.hits) {
+      if (hits.size() > 1) hits += ',';
+      hits += statjson(statfields(h.seed, h.stats));
+    }
+    hits += "]";
+    out << statjson(
+               {{"searched", std::to_string(result.searched)}, {"matched", std::to_string(result.matched)}},
+               {{"hits", hits}})
+        << '\n';
+  } else {
+    for (const searchhit& h : result.hits) {
+      bool firstfield = true;
+      for (const auto& [name, value] : statfields(h.seed, h.stats)) {
+        out << (firstfield ? "" : "\t") << name << '=' << value;
+        firstfield = false;
+      }
+      out << '\n';
+    }
+  }
+  out << std::flush;
+  std::cerr << "kvrand: " << result.searched << " seeds measured, " << result.matched << " matched.\n";
+  return env.stop.load() ? 130 : 0;
+}
+
+}  // namespace kv

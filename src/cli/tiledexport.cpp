@@ -1,0 +1,118 @@
+#include "tiledexport.h"
+
+#include <algorithm>
+#include <string_view>
+#include <system_error>
+
+#include "catalogue/maptypes.h"
+#include "output/render.h"
+#include "output/tmx.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/hostfiles.h"
+#include "platform/replacingfile.h"
+
+namespace kv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files an export to OUT.tmx writes beside it: the tileset OUT.tsx and
+// its picture OUT-tiles.png.
+struct tiledsides {
+  fs::path tsx, picture;
+};
+
+tiledsides sidefilesof(const fs::path& tmx) {
+  tiledsides s{tmx, tmx};
+  s.tsx.replace_extension(".tsx");
+  s.picture.replace_filename(tmx.stem().string() + "-tiles.png");
+  return s;
+}
+
+bool present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A tileset an export wrote is well under this.
+constexpr uint64_t maxtsxbytes = 64 * 1024;
+
+// The side files that stand beside OUT.tmx and that no earlier export to that
+// name wrote: OUT.tsx unless it is a tileset as an export writes it with
+// OUT-tiles.png as its image, and OUT-tiles.png unless such a tileset stands
+// beside it.
+std::vector<fs::path> foreignsidefiles(const tiledsides& s) {
+  bool owntsx = false;
+  if (present(s.tsx)) {
+    try {
+      const std::vector<uint8_t> b = readhostfile(s.tsx, maxtsxbytes);
+      owntsx = tilesetofimage(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
+                              s.picture.filename().string());
+    } catch (const kverror&) {
+    }
+  }
+  std::vector<fs::path> foreign;
+  if (present(s.tsx) && !owntsx) foreign.push_back(s.tsx);
+  if (present(s.picture) && !owntsx) foreign.push_back(s.picture);
+  return foreign;
+}
+
+}  // namespace
+
+void checktmxname(const fs::path& tmx) {
+  if (tmx.extension() != ".tmx" || tmx.stem().empty())
+    throw refusal("Имя карты Tiled «" + tmx.string() + "» должно оканчиваться на .tmx.");
+}
+
+void checksidefiles(const fs::path& tmx, bool force) {
+  if (force) return;
+  const std::vector<fs::path> foreign = foreignsidefiles(sidefilesof(tmx));
+  if (foreign.empty()) return;
+  std::string names;
+  for (const fs::path& f : foreign) names += (names.empty() ? "" : ", ") + f.string();
+  throw refusal("Рядом с «" + tmx.string() + "» уже есть файлы, которые записала не выгрузка в него: " +
+                names + ". Чтобы заменить их, добавьте --force.");
+}
+
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+             const fs::path& path, int32_t tilesize) {
+  // The renderer draws tiles only; the colour grid is no part of the picture.
+  const genmap m = makegenmap(width, height, 0, mapsdbtyp{}, std::vector<uint8_t>(tilemap.size(), 0),
+                              tiles.drawable(tilemap));
+  renderpng(m, tiles.sheet, path, tilesize);
+}
+
+void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+                const std::string& name, const fs::path& tmx, bool force, std::ostream& out) {
+  checktmxname(tmx);
+  checksidefiles(tmx, force);
+  const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
+  const int count = static_cast<int>(
+      std::max<int64_t>({std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
+  const auto [tsx, png] = sidefilesof(tmx);
+  // The tileset image is the map of tiles 0 to count - 1 in rows of ten.
+  const int rows = (count + sheetcolumns - 1) / sheetcolumns;
+  std::vector<uint16_t> all(static_cast<size_t>(rows) * sheetcolumns);
+  for (size_t n = 0; n < all.size(); ++n)
+    all[n] = static_cast<uint16_t>(std::min<size_t>(n < static_cast<size_t>(count) ? n : 65535, 65535));
+  drawpng(sheetcolumns, rows, all, tiles, png, tileside);
+  out << "wrote\t" << png.string() << '\n';
+  const std::string tsxtext = tsxdocument(name, png.filename().string(), count);
+  writehostfile(tsx, tsxtext.data(), tsxtext.size());
+  out << "wrote\t" << tsx.string() << '\n';
+  const std::string tmxtext = tmxdocument(width, height, tilemap, tsx.filename().string());
+  writehostfile(tmx, tmxtext.data(), tmxtext.size());
+  out << "wrote\t" << tmx.string() << '\n';
+}
+
+void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, bool force,
+                     std::ostream& out) {
+  checkmapsrelative(m.type.blocksfile);
+  const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
+  const drawtiles tiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())};
+  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, force, out);
+}
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+// Maps written for Tiled: the map (.tmx), its tileset (.tsx) and the tileset's
+// picture (-tiles.png), from a generated map or a saved one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "generation/genmap.h"
+#include "output/tileset.h"
+#include "platform/text.h"
+
+namespace kv {
+
+// Refuses a Tiled map name that does not end in ".tmx", before any work is
+// done. The export writes OUT.tmx and beside it the tileset OUT.tsx and its
+// picture OUT-tiles.png.
+void checktmxname(const std::filesystem::path& tmx);
+
+// Unless force, refuses, naming them, the side files beside tmx that an
+// earlier export to that name did not write: an OUT.tsx that is not a tileset
+// as the export writes it with OUT-tiles.png as its image, and an
+// OUT-tiles.png without such a tileset beside it. A user's own picture or
+// tileset is never replaced unasked.
+void checksidefiles(const std::filesystem::path& tmx, bool force);
+
+// A grid of tile numbers, width x height, drawn with the tiles as a PNG picture.
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+             const std::filesystem::path& path, int32_t tilesize);
+
+// The Tiled map of the grid, its tileset called name and the tileset's
+// picture; lists the files written on out. Every tile number of the map gets
+// a tile in the set, grey where the sheet lacks it.
+void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+                const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out);
+
+// Writes a just generated map as a Tiled map, drawn with its map type's tile
+// sheet under mapsdir, and lists the files written on out.
+void exportgenerated(const genmap& m, const text& mapsdir, const std::filesystem::path& tmx, bool force,
+                     std::ostream& out);
+
+}  // namespace kv
