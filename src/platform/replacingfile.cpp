@@ -189,10 +189,6 @@ void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming 
     steps.push_back(std::move(s));
     folders.push_back(folderof(to));
   }
-  const fs::path common = commonfolder(folders);
-  // What a killed run left here is finished or undone before this run adds
-  // its own files beside it.
-  recoverreplacements(common, false);
   int done = 0;
   notify(after, done);
   if (steps.size() == 1) {
@@ -202,6 +198,12 @@ void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming 
     syncfolder(s.to.parent_path());
     return;
   }
+  const fs::path common = commonfolder(folders);
+  // What a killed run left here is finished or undone before this run adds
+  // its own journal beside it. A single file needs no such pass (it would read
+  // the whole folder on every save of a pack): journals name only the files
+  // of saves of several files, and start-up recovers them in any case.
+  recoverreplacements(common, false);
 
   std::vector<journalentry> entries;
   for (size_t i = 0; i < steps.size(); ++i) {

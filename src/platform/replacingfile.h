@@ -94,8 +94,8 @@ void removestaletemporaries(const text& folder) noexcept;
 // temporaries renamed over the targets, the old ones deleted and the journal
 // last, so that a run killed at any instant leaves a replacement the next one
 // finishes or undoes; a rename that fails puts the old targets back. Before
-// that, replacements a killed run left in the same folder are finished or
-// undone. Errors name the target in who's terms.
+// the journal of several files is written, replacements a killed run left in
+// the same folder are finished or undone. Errors name the target in who's terms.
 void replaceall(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& moves,
                 naming who = naming::program, const replacestep& after = {});
 

@@ -1,5 +1,5 @@
-// A replacement killed at any instant: the next start-up, or the next save
-// into the same folder, leaves every file wholly old or wholly new and nothing
+// A replacement killed at any instant: the next start-up, or the next save of
+// several files into the same folder, leaves every file wholly old or wholly new and nothing
 // of the killed run behind; a journal that is not certainly this program's
 // own moves nothing.
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST(KillSafe, AReplacementKilledAfterAnyStepIsWhollyOldOrWhollyNewOnceTheNextRu
         }
         killed = kvtest::killedafter(k, [&](const replacestep& after) { replacewith(news, after); });
         if (bynextsave) {
-          replacewith({{"d/Other.kvmap", "other"}}, {});
+          replacewith({{"d/Other.cfg", "other"}, {"d/Other.dat", "other"}}, {});
         } else {
           for (const fs::path& f : folders) removestaletemporaries(f.string());
         }
