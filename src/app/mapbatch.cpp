@@ -1,6 +1,7 @@
 #include "app/mapbatch.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "app/mapcommands.h"
@@ -9,6 +10,7 @@
 #include "output/savedmap.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/namelock.h"
 
 namespace kv {
 namespace {
@@ -23,6 +25,7 @@ class answered : public userchoices {
 struct ondisk {
   enum { nothing, partial, whole, other } state = nothing;
   std::string why;  // other: why it is not this pack's map
+  savedmap map;     // whole: the map as saved
 };
 
 ondisk look(const genstate& g, const std::vector<text>& files) {
@@ -30,66 +33,118 @@ ondisk look(const genstate& g, const std::vector<text>& files) {
   if (present == 0) return {};
   // A file missing: no map that could be opened, only the pieces a run
   // stopped between its renames leaves; made again.
-  if (static_cast<size_t>(present) < files.size()) return {ondisk::partial, {}};
+  if (static_cast<size_t>(present) < files.size()) return {ondisk::partial, {}, {}};
   try {
-    const savedmap m = readsavedmap(hostpath(files.front()));
+    savedmap m = readsavedmap(hostpath(files.front()));
     if (m.width != g.mapwidth || m.height != g.mapheight)
-      return {ondisk::other, "карта " + std::to_string(m.width) + " × " + std::to_string(m.height) +
-                                 ", а не " + std::to_string(g.mapwidth) + " × " +
-                                 std::to_string(g.mapheight)};
+      return {ondisk::other,
+              "карта " + std::to_string(m.width) + " × " + std::to_string(m.height) + ", а не " +
+                  std::to_string(g.mapwidth) + " × " + std::to_string(g.mapheight),
+              {}};
     if (!fitsmaptype(m, g.maptypes.at(g.maptype)))
-      return {ondisk::other, "карта другого типа, не «" + toutf8(g.maptypes[g.maptype].listname) + "»"};
-    return {ondisk::whole, {}};
+      return {ondisk::other, "карта другого типа, не «" + toutf8(g.maptypes[g.maptype].listname) + "»", {}};
+    return {ondisk::whole, {}, std::move(m)};
   } catch (const kverror& e) {
-    return {ondisk::other, "не читается как карта: " + e.usertext()};
+    return {ondisk::other, "не читается как карта: " + e.usertext(), {}};
   }
 }
 
-// Which maps of the pack are kept; refuses, before anything is made, a name
-// that cannot be saved and a map that would replace files of another map.
-std::vector<char> checktargets(const genstate& base, const batchsettings& settings) {
+std::string conflictline(const std::vector<text>& files, const ondisk& found) {
+  return hostpath(files.front()).string() + ": " + found.why;
+}
+
+// Refuses, before anything is made, a name that cannot be saved and a map
+// that would replace files of another map. Goes through the whole range, so
+// it ends early, with nothing made, when stopped: false then.
+bool checktargets(const genstate& base, const batchsettings& settings, const std::atomic<bool>& stop) {
+  if (!settings.save) return true;
   const int64_t total = settings.seeds.size();
-  std::vector<char> keep(static_cast<size_t>(total), 0);
-  if (!settings.save) return keep;
   genstate probe = buildstate(base, base);
   int64_t conflicts = 0;
   std::string first;
   for (int64_t k = 0; k < total; ++k) {
+    if (stop.load()) return false;
     probe.mapname = batchname(settings.nametemplate, settings.seeds.seed(k));
     checkmapname(probe);
     if (settings.force) continue;
     const std::vector<text> files = savetargets(probe);
     const ondisk found = look(probe, files);
-    keep[static_cast<size_t>(k)] = found.state == ondisk::whole;
     if (found.state != ondisk::other) continue;
-    if (++conflicts == 1) first = hostpath(files.front()).string() + ": " + found.why;
+    if (++conflicts == 1) first = conflictline(files, found);
   }
   if (conflicts > 0)
     throw refusal("Под именами пакета уже лежат другие карты (" + std::to_string(conflicts) +
                   "), например " + first +
                   ". Ничего не сделано: --force заменит их, или выберите другое имя (--name).");
-  return keep;
+  return true;
 }
 
 // A kept map as it lies on disk: its size and saved tiles; the other
 // statistics are those of the map just built when its grids are the same.
-void describekept(batchitem& item, const genmap& built, const std::vector<uint8_t>& pass) {
-  try {
-    const savedmap m = readsavedmap(hostpath(item.files.front()));
-    if (m.tilemap == built.tilemap && m.classmap == built.classmap) return;
-    mapstats s;
-    s.width = m.width;
-    s.height = m.height;
-    measurepassable(s, m.tilemap, pass);
-    item.stats = s;
-  } catch (const kverror&) {
-    mapstats s;
-    s.width = built.width;
-    s.height = built.height;
-    item.stats = s;
-  }
+void describekept(batchitem& item, const genmap& built, const savedmap& m, const std::vector<uint8_t>& pass) {
+  if (m.tilemap == built.tilemap && m.classmap == built.classmap) return;
+  mapstats s;
+  s.width = m.width;
+  s.height = m.height;
+  measurepassable(s, m.tilemap, pass);
+  item.stats = s;
   item.measured = false;
 }
+
+// Saves the map just built in g under its name, or keeps the one there,
+// holding the name's lock from the look to the last rename.
+void savebatchmap(genstate& g, batchitem& item, const batchsettings& settings, const std::vector<uint8_t>& pass) {
+  item.files = savetargets(g);
+  const namelock hold(hostpath(item.files.front()).parent_path(), item.name);
+  if (!settings.force) {
+    ondisk found = look(g, item.files);
+    // Another pack saved a map of other settings under this name since the
+    // check before the first map.
+    if (found.state == ondisk::other)
+      throw refusal("Под именем карты пакета появилась другая карта: " + conflictline(item.files, found) +
+                    ". Она не заменена: --force заменит её, или выберите другое имя (--name).");
+    if (found.state == ondisk::whole) {
+      item.kept = true;
+      describekept(item, *g.map, found.map, pass);
+      return;
+    }
+  }
+  answered ask;
+  item.files = savemap(g, ask);
+}
+
+// Hands the maps to made in seed order as they finish: those finished ahead
+// of an earlier one wait here, at most one a job.
+class seedorder {
+ public:
+  explicit seedorder(const std::function<bool(const batchitem&)>& made) : made_(made) {}
+
+  // false once made has asked to end the pack.
+  bool add(int64_t k, batchitem item) {
+    waiting_.emplace(k, std::move(item));
+    while (!waiting_.empty() && waiting_.begin()->first == next_) {
+      give(waiting_.begin()->second);
+      waiting_.erase(waiting_.begin());
+      ++next_;
+    }
+    return going_;
+  }
+  // The maps left behind one that never finished, at the end of the run.
+  void flush() {
+    for (auto& [k, item] : waiting_) give(item);
+    waiting_.clear();
+  }
+
+ private:
+  void give(const batchitem& item) {
+    if (made_ && !made_(item)) going_ = false;
+  }
+
+  const std::function<bool(const batchitem&)>& made_;
+  std::map<int64_t, batchitem> waiting_;
+  int64_t next_ = 0;
+  bool going_ = true;
+};
 
 }  // namespace
 
@@ -116,17 +171,15 @@ std::vector<uint8_t> passtable(const genstate& g) {
   }
 }
 
-std::vector<batchitem> runbatch(
-    const genstate& base, const batchsettings& settings,
-    const std::function<void(const batchitem&, int64_t done, int64_t total)>& report,
-    const std::atomic<bool>& stop) {
+void runbatch(const genstate& base, const batchsettings& settings, const batchsinks& sinks,
+              const std::atomic<bool>& stop) {
   const int64_t total = settings.seeds.size();
   checkbatchnames(settings.nametemplate, total, settings.save);
   if (settings.save && base.outformat == mapformat::classic && !settings.yes &&
       (base.mapwidth != 112 || base.mapheight != 112))
     throw refusal(questionforshow(classicsizequestion()) + " (--yes)");
   checkgenerate(base);
-  const std::vector<char> keep = checktargets(base, settings);
+  if (!checktargets(base, settings, stop)) return;
   const std::vector<uint8_t> pass = passtable(base);
 
   const int jobs = static_cast<int>(std::clamp<int64_t>(settings.jobs, 1, std::max<int64_t>(total, 1)));
@@ -146,40 +199,52 @@ std::vector<batchitem> runbatch(
     g.workdir = folders.back();
   }
 
-  std::vector<batchitem> items(static_cast<size_t>(total));
-  std::vector<char> made(static_cast<size_t>(total), 0);
-  std::mutex reportlock;
+  std::mutex lock;
+  seedorder order(sinks.made);
   int64_t done = 0;
-  runparallel(jobs, total, [&](int job, int64_t k) {
-    genstate& g = states[static_cast<size_t>(job)];
-    batchitem item;
-    item.seed = settings.seeds.seed(k);
-    item.name = batchname(settings.nametemplate, item.seed);
-    g.mapname = item.name;
-    g.seed = item.seed;
-    g.randseed = static_cast<uint32_t>(item.seed);
-    buildgenmap(g, &item.stats);
-    measurepassable(item.stats, g.map->tilemap, pass);
-    if (settings.save) {
-      item.files = savetargets(g);
-      item.kept = keep[static_cast<size_t>(k)] != 0;
-      if (item.kept) {
-        describekept(item, *g.map, pass);
-      } else {
-        answered ask;
-        item.files = savemap(g, ask);
+  // Set when stopped or when made ends the pack: no further map is begun.
+  std::atomic<bool> ending{false};
+  try {
+    runparallel(jobs, total, [&](int job, int64_t k) {
+      if (stop.load()) {
+        ending = true;
+        return;
       }
-    }
-    std::lock_guard<std::mutex> hold(reportlock);
-    items[static_cast<size_t>(k)] = std::move(item);
-    made[static_cast<size_t>(k)] = 1;
-    ++done;
-    if (report) report(items[static_cast<size_t>(k)], done, total);
-  }, stop);
+      genstate& g = states[static_cast<size_t>(job)];
+      batchitem item;
+      item.seed = settings.seeds.seed(k);
+      item.name = batchname(settings.nametemplate, item.seed);
+      g.mapname = item.name;
+      g.seed = item.seed;
+      g.randseed = static_cast<uint32_t>(item.seed);
+      buildgenmap(g, &item.stats);
+      measurepassable(item.stats, g.map->tilemap, pass);
+      if (settings.save) savebatchmap(g, item, settings, pass);
+      std::lock_guard<std::mutex> hold(lock);
+      ++done;
+      if (sinks.progress) sinks.progress(done, total);
+      if (!order.add(k, std::move(item))) ending = true;
+    }, ending);
+  } catch (...) {
+    std::lock_guard<std::mutex> hold(lock);
+    order.flush();
+    throw;
+  }
+  order.flush();
+}
 
+std::vector<batchitem> runbatch(
+    const genstate& base, const batchsettings& settings,
+    const std::function<void(const batchitem&, int64_t done, int64_t total)>& report,
+    const std::atomic<bool>& stop) {
   std::vector<batchitem> out;
-  for (size_t k = 0; k < items.size(); ++k)
-    if (made[k]) out.push_back(std::move(items[k]));
+  batchsinks sinks;
+  sinks.made = [&](const batchitem& item) {
+    out.push_back(item);
+    if (report) report(out.back(), static_cast<int64_t>(out.size()), settings.seeds.size());
+    return true;
+  };
+  runbatch(base, settings, sinks, stop);
   return out;
 }
 

@@ -2,8 +2,12 @@
 
 #include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace kv {
 
@@ -30,7 +34,21 @@ void runparallel(int jobs, int64_t n, const std::function<void(int job, int64_t 
   };
   if (jobs < 1) jobs = 1;
   std::vector<std::thread> threads;
-  for (int job = 1; job < jobs; ++job) threads.emplace_back(loop, job);
+  for (int job = 1; job < jobs; ++job) {
+    try {
+      threads.emplace_back(loop, job);
+    } catch (const std::system_error& e) {
+      // The machine gives no more threads (a process limit, memory): the
+      // jobs started finish what they took, and the run ends with the reason.
+      std::lock_guard<std::mutex> hold(errorlock);
+      if (!error)
+        error = std::make_exception_ptr(refusal("Система не дала запустить поток " + std::to_string(job + 1) + " из " +
+                                                std::to_string(jobs) + " (" + e.what() +
+                                                "): работа остановлена. Уменьшите --jobs."));
+      failed = true;
+      break;
+    }
+  }
   loop(0);
   for (std::thread& t : threads) t.join();
   if (error) std::rethrow_exception(error);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/mapbatch.h"
 #include "optionvalues.h"
@@ -40,42 +41,60 @@ std::vector<std::pair<std::string, std::string>> manifestfields(const batchitem&
   return fields;
 }
 
-// The manifest as CSV or JSON (by the file name's ending), written under a
-// temporary name and renamed, so that a manifest is never half written.
-void writemanifest(const std::string& path, const std::vector<batchitem>& items, bool save) {
-  std::string bytes;
-  const bool json = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
-  if (json) {
-    bytes = "[\n";
-    for (size_t i = 0; i < items.size(); ++i) {
-      const batchitem& item = items[i];
+// The manifest as CSV or JSON (by the file name's ending), a row as each map
+// is made; written at the end under a temporary name and renamed, so that a
+// manifest is never half written, also when the pack ends early.
+class manifest {
+ public:
+  manifest(std::string path, bool save) : path_(std::move(path)), save_(save) {
+    json_ = path_.size() >= 5 && path_.compare(path_.size() - 5, 5, ".json") == 0;
+    if (json_) {
+      bytes_ = "[\n";
+      return;
+    }
+    bytes_ = "seed,name,status,files";
+    for (const auto& [field, value] : statfields(0, mapstats{}))
+      if (field != "seed") bytes_ += "," + field;
+    bytes_ += "\n";
+  }
+
+  void add(const batchitem& item) {
+    if (json_) {
       std::string files = "[";
       for (const text& f : item.files) {
         if (files.size() > 1) files += ',';
         files += jsonstring(hostpath(f).string());
       }
       files += "]";
-      bytes += "  " + statjson(manifestfields(item, "null"), {{"name", jsonstring(toutf8(item.name))},
-                                                              {"status", jsonstring(statusof(item, save))},
-                                                              {"files", files}});
-      bytes += i + 1 < items.size() ? ",\n" : "\n";
-    }
-    bytes += "]\n";
-  } else {
-    bytes = "seed,name,status,files";
-    for (const auto& [field, value] : statfields(0, mapstats{}))
-      if (field != "seed") bytes += "," + field;
-    bytes += "\n";
-    for (const batchitem& item : items) {
-      bytes += std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," + statusof(item, save) +
-               "," + csvfield(hostfiles(item.files, ";"));
+      if (rows_ > 0) bytes_ += ",\n";
+      bytes_ += "  " + statjson(manifestfields(item, "null"), {{"name", jsonstring(toutf8(item.name))},
+                                                               {"status", jsonstring(statusof(item, save_))},
+                                                               {"files", files}});
+    } else {
+      bytes_ += std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," + statusof(item, save_) + "," +
+                csvfield(hostfiles(item.files, ";"));
       for (const auto& [field, value] : manifestfields(item, ""))
-        if (field != "seed") bytes += "," + value;
-      bytes += "\n";
+        if (field != "seed") bytes_ += "," + value;
+      bytes_ += "\n";
     }
+    ++rows_;
   }
-  writehostfile(std::filesystem::path(path), bytes.data(), bytes.size());
-}
+
+  void write() {
+    std::string bytes = bytes_;
+    if (json_) bytes += rows_ > 0 ? "\n]\n" : "]\n";
+    writehostfile(std::filesystem::path(path_), bytes.data(), bytes.size());
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool save_;
+  bool json_ = false;
+  std::string bytes_;
+  int64_t rows_ = 0;
+};
 
 text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : text(defaultbatchname); }
 
@@ -127,18 +146,46 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   settings.jobs = jobsof(opts.seeds);
 
   progressbar bar("batch");
-  std::vector<batchitem> items = runbatch(
-      g, settings, [&](const batchitem&, int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
-  for (const batchitem& item : items)
+  std::optional<manifest> rows;
+  if (opts.manifest) rows.emplace(*opts.manifest, settings.save);
+  int64_t made = 0;
+  // Each map's line as soon as it and those before it are made; a reader
+  // that goes away (a closed pipe) ends the pack as Ctrl-C does.
+  bool outputclosed = false;
+  batchsinks sinks;
+  sinks.progress = [&](int64_t done, int64_t total) { bar.show(done, total); };
+  sinks.made = [&](const batchitem& item) {
+    ++made;
+    if (rows) rows->add(item);
+    if (outputclosed) return false;
+    bar.clear();
     out << "seed\t" << item.seed << '\t' << statusof(item, settings.save) << (item.files.empty() ? "" : "\t")
-        << hostfiles(item.files, "\t") << '\n';
-  out << std::flush;
-  if (opts.manifest) {
-    writemanifest(*opts.manifest, items, settings.save);
-    out << "wrote\t" << *opts.manifest << '\n' << std::flush;
+        << hostfiles(item.files, "\t") << '\n' << std::flush;
+    outputclosed = !out;
+    return !outputclosed;
+  };
+  // What was made is listed and in the manifest however the pack ends.
+  const auto finish = [&] {
+    if (!rows) return;
+    rows->write();
+    if (!outputclosed) out << "wrote\t" << rows->path() << '\n' << std::flush;
+  };
+  const auto howfar = [&] { return std::to_string(made) + " of " + std::to_string(settings.seeds.size()) + " maps"; };
+  try {
+    runbatch(g, settings, sinks, env.stop);
+  } catch (const std::exception&) {
+    finish();
+    std::cerr << "kvrand: the pack ended with an error after " << howfar() << (made > 0 ? ", listed above" : "")
+              << ".\n";
+    throw;
+  }
+  finish();
+  if (outputclosed) {
+    std::cerr << "kvrand: standard output closed; stopped after " << howfar() << ".\n";
+    return 141;
   }
   if (env.stop.load()) {
-    std::cerr << "kvrand: stopped after " << items.size() << " of " << settings.seeds.size() << " maps.\n";
+    std::cerr << "kvrand: stopped after " << howfar() << ".\n";
     return 130;
   }
   return 0;

@@ -116,6 +116,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output that goes away (`kvrand batch … | head -1`)
+  // is a failed write the command sees, not a signal that ends it before it
+  // has written its files.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return run(argc, argv);
   } catch (const kv::usageerror& e) {

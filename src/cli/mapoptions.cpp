@@ -1,5 +1,7 @@
 #include "mapoptions.h"
 
+#include <iostream>
+
 #include "app/maptypechoice.h"
 #include "app/parallel.h"
 #include "generation/settings.h"
@@ -73,7 +75,17 @@ seedrange seedsof(const seedoptions& o) {
   return range;
 }
 
-int jobsof(const seedoptions& o) { return o.jobs ? *o.jobs : machinejobs(); }
+int jobsof(const seedoptions& o) {
+  const int machine = machinejobs();
+  if (!o.jobs) return machine;
+  // More jobs than the machine runs at once make nothing sooner; each holds
+  // a map and a thread, and hundreds of them exhaust a process's limits.
+  if (*o.jobs > machine) {
+    std::cerr << "kvrand: --jobs " << *o.jobs << " lowered to " << machine << ", the threads this machine runs at once.\n";
+    return machine;
+  }
+  return *o.jobs;
+}
 
 void declaresave(CLI::App& sub, const savemoderow*& save, bool& yes, const char* savehelp) {
   std::vector<std::string> names;

@@ -47,7 +47,8 @@ void declareseedoptions(CLI::App& sub, seedoptions& o);
 
 // The seeds this run takes; a bad range or shard is a usage error.
 seedrange seedsof(const seedoptions& o);
-// Maps built at once.
+// Maps built at once: --jobs, lowered with a note on standard error to the
+// threads the machine runs at once; every core without it.
 int jobsof(const seedoptions& o);
 
 // --save MODE, a name of the save-mode table, and --yes, the answer to the

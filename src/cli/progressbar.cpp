@@ -8,9 +8,12 @@ namespace kv {
 
 progressbar::progressbar(std::string what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0) {}
 
-progressbar::~progressbar() {
+progressbar::~progressbar() { clear(); }
+
+void progressbar::clear() {
   if (drawn_) std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
+  drawn_ = false;
 }
 
 void progressbar::show(int64_t done, int64_t total) {

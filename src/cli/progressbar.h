@@ -18,6 +18,9 @@ class progressbar {
 
   // Shows done of total; redrawn at most ten times a second and at the end.
   void show(int64_t done, int64_t total);
+  // Erases the bar, before a line goes to standard output; the next show
+  // draws it again.
+  void clear();
 
  private:
   std::string what_;

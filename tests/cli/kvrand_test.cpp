@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/typefiles.h"
+#include "platform/namelock.h"
 #include "platform/text.h"
 #include "testsupport.h"
 
@@ -1002,6 +1005,75 @@ TEST(kvrand, AStoppedBatchLeavesNoHalfWrittenFile) {
   EXPECT_NE(slurp("kvrand.err").find("stopped after"), std::string::npos);
 }
 
+TEST(kvrand, APackEndedByAnErrorListsWhatItMadeAndWritesItsManifest) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  // The fourth map cannot be saved: a folder stands at its name.
+  fs::create_directories("maps/Random-3.kvmap");
+  runresult r = kvrand({"batch", "--seeds", "0+8", "--jobs", "1", "--width", "24", "--height", "16",
+                        "--save", "compact", "--force", "--manifest", "pack.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "seed\t0\twrote\tmaps/Random-0.kvmap\nseed\t1\twrote\tmaps/Random-1.kvmap\n"
+            "seed\t2\twrote\tmaps/Random-2.kvmap\nwrote\tpack.csv\n");
+  EXPECT_NE(r.err.find("after 3 of 8 maps"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("maps/Random-3.kvmap"), std::string::npos) << r.err;
+  const std::string manifest = slurp("pack.csv");
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4);
+  EXPECT_NE(manifest.find("\n2,Random-2,wrote,maps/Random-2.kvmap,24,16,"), std::string::npos) << manifest;
+}
+
+TEST(kvrand, AClosedStandardOutputEndsAPackWithItsManifestWritten) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const std::string exe = KV_BIN_DIR "/kvrand";
+  std::vector<std::string> args = {exe, "batch", "--seeds", "0+2000", "--jobs", "2", "--width", "24", "--height",
+                                   "16", "--save", "compact", "--manifest", "pack.json"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeends[2];
+  ASSERT_EQ(pipe(pipeends), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeends[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeends[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "kvrand.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeends[1]);
+  // The reader takes the first line, as `| head -1` does, and goes away.
+  std::string first;
+  for (char c; first.find('\n') == std::string::npos && read(pipeends[0], &c, 1) == 1;) first += c;
+  close(pipeends[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  EXPECT_EQ(first, "seed\t0\twrote\tmaps/Random-0.kvmap\n");
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 141);
+  EXPECT_NE(slurp("kvrand.err").find("standard output closed"), std::string::npos) << slurp("kvrand.err");
+  // Every map made is in the manifest.
+  const std::string manifest = slurp("pack.json");
+  const auto listed = static_cast<size_t>(std::count(manifest.begin(), manifest.end(), '{'));
+  size_t maps = 0;
+  for (const auto& e : fs::directory_iterator("maps")) maps += e.path().extension() == ".kvmap";
+  EXPECT_EQ(listed, maps) << manifest;
+  EXPECT_GE(listed, 1u);
+  EXPECT_LT(listed, 2000u);
+}
+
+TEST(kvrand, MoreJobsThanTheMachineRunsAreLowered) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  for (const char* command : {"batch", "search"}) {
+    SCOPED_TRACE(command);
+    runresult r = kvrand({command, "--seeds", "0+3", "--jobs", "100000", "--width", "24", "--height", "16"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("--jobs 100000 lowered to "), std::string::npos) << r.err;
+  }
+}
+
 // ---- Saved maps: inspect, extract, render, export ----
 
 QImage loadpng(const fs::path& path) {
@@ -1661,4 +1733,25 @@ TEST(kvrand, CtrlCStopsASearchWhichTellsWhatItMeasured) {
   EXPECT_EQ(r.err, "kvrand: " + std::to_string(measured) + " seeds measured, " + std::to_string(measured) +
                        " matched.\n");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::min<long>(static_cast<long>(measured), 10));
+}
+
+TEST(kvrand, APackWaitsWhileAnotherSavesUnderTheSameName) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  // Another pack in the middle of saving its "Random-3": this one makes the
+  // maps before it, then waits for that name instead of mixing its files in.
+  std::optional<kv::namelock> other(std::in_place, "maps", "Random-3");
+  ASSERT_TRUE(other->held());
+  const pid_t pid = startkvrand({"batch", "--seeds", "0+6", "--jobs", "1", "--width", "24", "--height", "16",
+                                 "--save", "open"},
+                                "pack");
+  for (int i = 0; i < 1200 && slurp("pack.out").find("seed\t2\t") == std::string::npos; ++i) usleep(50'000);
+  usleep(1'000'000);
+  EXPECT_NE(slurp("pack.out").find("seed\t2\t"), std::string::npos);
+  EXPECT_EQ(slurp("pack.out").find("seed\t3\t"), std::string::npos);
+  EXPECT_FALSE(fs::exists("maps/Random-3.cfg"));
+  other.reset();
+  runresult r = finishkvrand(pid, "pack");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("seed\t5\twrote\t"), std::string::npos) << r.out;
 }

@@ -1,0 +1,76 @@
+#include "platform/namelock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder only this user can enter: the runtime folder, or one made in the
+// temporary folder. Another user's folder, or a link planted under that name,
+// gives none.
+bool ownfolder(const fs::path& folder) {
+  struct stat st {};
+  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+fs::path lockfolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    if (ownfolder(runtime)) return runtime;
+  }
+  std::error_code ec;
+  fs::path folder = fs::temp_directory_path(ec);
+  if (ec) return {};
+  folder /= "kvrand-locks-" + std::to_string(geteuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return ownfolder(folder) ? folder : fs::path();
+}
+
+// FNV-1a: names land on byte offsets; two names on one offset only wait for
+// each other, which costs time, never a map.
+uint64_t hashof(const std::string& name) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+namelock::namelock(const fs::path& folder, const std::string& name) {
+  struct stat where {};
+  if (stat(folder.c_str(), &where) != 0) return;
+  const fs::path locks = lockfolder();
+  if (locks.empty()) return;
+  const fs::path file = locks / ("names-" + std::to_string(where.st_dev) + "-" + std::to_string(where.st_ino));
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  // Offsets below 2^62 stay clear of the largest file offset.
+  range.l_start = static_cast<off_t>(hashof(name) >> 2);
+  range.l_len = 1;
+  // Open-file-description locks belong to this descriptor alone, so two jobs
+  // of one process wait for each other as two processes do.
+  int rc;
+  while ((rc = fcntl(fd_, F_OFD_SETLKW, &range)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+namelock::~namelock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases its lock
+}
+
+}  // namespace kv

@@ -1,0 +1,36 @@
+// Map packs run side by side in one maps folder (shards of one pack, or two
+// packs), each saving maps under names of its own. Two of them that reach the
+// same map name at once would interleave their renames and leave a map made
+// of both. A namelock serialises the saves of one name in one folder across
+// processes and threads: it is held from the look at what lies under the
+// name to the last rename of its save, and nothing else waits for it.
+//
+// The locks are byte ranges of one lock file per maps folder, kept in a
+// folder of the user's own outside the workspace ($XDG_RUNTIME_DIR, else
+// kvrand-locks-UID in the temporary folder), so no lock file lands among the
+// maps. Runs of other users in the same folder are not serialised. Where no
+// such lock can be had (no folder of one's own, a file system without
+// locks) the save goes on unguarded, as it did before such locks.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kv {
+
+class namelock {
+ public:
+  // Waits until no other holder of name in folder (a host path) is left.
+  namelock(const std::filesystem::path& folder, const std::string& name);
+  ~namelock();
+  namelock(const namelock&) = delete;
+  namelock& operator=(const namelock&) = delete;
+
+  // Whether the lock is held (false: unguarded, see above).
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kv
