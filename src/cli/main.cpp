@@ -6,6 +6,7 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
   } catch (const kv::kverror& e) {
     std::cout << std::flush;
     std::cerr << "kvrand: " << e.usertext() << '\n';
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cout << std::flush;
+    std::cerr << "kvrand: не хватило памяти: уменьшите карту или --jobs.\n";
     return 1;
   } catch (const std::exception& e) {
     std::cout << std::flush;

@@ -1755,3 +1755,18 @@ TEST(kvrand, APackWaitsWhileAnotherSavesUnderTheSameName) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("seed\t5\twrote\t"), std::string::npos) << r.out;
 }
+
+TEST(kvrand, AHugePackStopsDuringItsCheckWithNothingMade) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const std::vector<std::string> before = filesunder("maps");
+  // Four billion names to check before the first map: Ctrl-C ends the check.
+  const pid_t pid = startkvrand({"batch", "--seeds", "-2147483648+4294967295", "--save", "compact"}, "pack");
+  usleep(2'000'000);
+  kill(pid, SIGINT);
+  runresult r = finishkvrand(pid, "pack");
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find("stopped after 0 of 4294967295 maps"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(filesunder("maps"), before);
+}
