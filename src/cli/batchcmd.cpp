@@ -110,11 +110,15 @@ std::string batchfooter() {
          "type is kept (and reported) unless --force, one with a file missing is made\n"
          "again, and other files under the pack's names are replaced only with --force.\n"
          "--shard I/N takes every N-th seed from the I-th on, so N runs (on one machine\n"
-         "or many) make the pack together. --jobs N maps at once (default: every core).\n"
+         "or many) make the pack together. --jobs N maps at once (default: every core;\n"
+         "no more than the machine runs at once). Packs side by side in one folder wait\n"
+         "for each other on a map name, never mixing two maps under it.\n"
          "Output lines: 'seed<TAB>S<TAB>wrote|kept|made<TAB>FILES' per map, in seed\n"
-         "order; --manifest FILE.csv or FILE.json adds the statistics of 'kvrand stats'.\n"
-         "A progress bar goes to standard error on a terminal. Ctrl-C stops after the\n"
-         "maps under way: no file is left half written.";
+         "order, as the maps are made; --manifest FILE.csv or FILE.json adds the\n"
+         "statistics of 'kvrand stats'. A progress bar goes to standard error on a\n"
+         "terminal. Ctrl-C, an error or a closed standard output stops after the maps\n"
+         "under way: every map made is listed and in the manifest, no file is left half\n"
+         "written; the status is then 130, 1 or 141.";
 }
 
 void declarebatch(CLI::App& sub, batchoptions& o) {
