@@ -178,9 +178,11 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   try {
     runbatch(g, settings, sinks, env.stop);
   } catch (const std::exception&) {
+    // A pack refused, or failed, before its first map changed nothing, and
+    // says no more than why.
+    if (made == 0) throw;
     finish();
-    std::cerr << "kvrand: the pack ended with an error after " << howfar() << (made > 0 ? ", listed above" : "")
-              << ".\n";
+    std::cerr << "kvrand: the pack ended with an error after " << howfar() << ", listed above.\n";
     throw;
   }
   finish();
