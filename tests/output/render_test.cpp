@@ -82,7 +82,7 @@ TEST(Render, APictureWiderOrTallerThanAMillionPixelsIsWritten) {
   struct widecase {
     int32_t width, height, tilesize;
   };
-  for (const widecase c : {widecase{1000001, 2, 1}, widecase{1, 15626, 64}}) {
+  for (const widecase c : {widecase{1000001, 2, 1}, widecase{1, 1000001, 1}}) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const size_t cells = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
     std::vector<uint16_t> tiles(cells);
