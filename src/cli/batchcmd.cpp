@@ -110,7 +110,8 @@ void declarebatch(CLI::App& sub, batchoptions& o) {
   declareseedoptions(sub, o.seeds);
   declaresave(sub, o.save, o.yes, "Save every map in this format");
   sub.add_flag("--force", o.force, "Replace maps that exist already");
-  addtextoption(sub, "--manifest", o.manifest, "Write seeds, files and statistics (CSV or JSON; - for CSV on standard output)")
+  addtextoption(sub, "--manifest", o.manifest,
+                "Write seeds, files and statistics (CSV or JSON; - for CSV on standard output)")
       ->type_name("FILE");
   sub.callback([&o] {
     const seedrange range = seedsof(o.seeds);
