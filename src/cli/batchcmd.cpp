@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <optional>
 
 #include "app/mapbatch.h"
 #include "optionvalues.h"
@@ -10,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/stdoutput.h"
 #include "progressbar.h"
 #include "statsformat.h"
 
@@ -41,60 +41,49 @@ std::vector<std::pair<std::string, std::string>> manifestfields(const batchitem&
   return fields;
 }
 
-// The manifest as CSV or JSON (by the file name's ending), a row as each map
-// is made; written at the end under a temporary name and renamed, so that a
-// manifest is never half written, also when the pack ends early.
-class manifest {
- public:
-  manifest(std::string path, bool save) : path_(std::move(path)), save_(save) {
-    json_ = path_.size() >= 5 && path_.compare(path_.size() - 5, 5, ".json") == 0;
-    if (json_) {
-      bytes_ = "[\n";
-      return;
-    }
-    bytes_ = "seed,name,status,files";
+// The manifest's text, CSV or JSON (by the file name's ending; CSV on
+// standard output): its head, a row a map, its tail.
+struct manifestformat {
+  bool json = false;
+  bool save = false;
+
+  std::string head() const {
+    if (json) return "[\n";
+    std::string bytes = "seed,name,status,files";
     for (const auto& [field, value] : statfields(0, mapstats{}))
-      if (field != "seed") bytes_ += "," + field;
-    bytes_ += "\n";
+      if (field != "seed") bytes += "," + field;
+    return bytes + "\n";
   }
 
-  void add(const batchitem& item) {
-    if (json_) {
+  std::string row(const batchitem& item, bool first) const {
+    if (json) {
       std::string files = "[";
       for (const text& f : item.files) {
         if (files.size() > 1) files += ',';
         files += jsonstring(hostpath(f).string());
       }
       files += "]";
-      if (rows_ > 0) bytes_ += ",\n";
-      bytes_ += "  " + statjson(manifestfields(item, "null"), {{"name", jsonstring(toutf8(item.name))},
-                                                               {"status", jsonstring(statusof(item, save_))},
-                                                               {"files", files}});
-    } else {
-      bytes_ += std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," + statusof(item, save_) + "," +
-                csvfield(hostfiles(item.files, ";"));
-      for (const auto& [field, value] : manifestfields(item, ""))
-        if (field != "seed") bytes_ += "," + value;
-      bytes_ += "\n";
+      return (first ? "  " : ",\n  ") +
+             statjson(manifestfields(item, "null"), {{"name", jsonstring(toutf8(item.name))},
+                                                     {"status", jsonstring(statusof(item, save))},
+                                                     {"files", files}});
     }
-    ++rows_;
+    std::string bytes = std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," +
+                        statusof(item, save) + "," + csvfield(hostfiles(item.files, ";"));
+    for (const auto& [field, value] : manifestfields(item, ""))
+      if (field != "seed") bytes += "," + value;
+    return bytes + "\n";
   }
 
-  void write() {
-    std::string bytes = bytes_;
-    if (json_) bytes += rows_ > 0 ? "\n]\n" : "]\n";
-    writehostfile(std::filesystem::path(path_), bytes.data(), bytes.size());
+  std::string tail(bool rows) const {
+    if (!json) return {};
+    return rows ? "\n]\n" : "]\n";
   }
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  bool save_;
-  bool json_ = false;
-  std::string bytes_;
-  int64_t rows_ = 0;
 };
+
+bool endswith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
 
 text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : text(defaultbatchname); }
 
@@ -115,7 +104,8 @@ std::string batchfooter() {
          "for each other on a map name, never mixing two maps under it.\n"
          "Output lines: 'seed<TAB>S<TAB>wrote|kept|made<TAB>FILES' per map, in seed\n"
          "order, as the maps are made; --manifest FILE.csv or FILE.json adds the\n"
-         "statistics of 'kvrand stats'. A progress bar goes to standard error on a\n"
+         "statistics of 'kvrand stats' (--manifest - writes it as CSV on standard\n"
+         "output in place of the lines). A progress bar goes to standard error on a\n"
          "terminal. Ctrl-C, an error or a closed standard output stops after the maps\n"
          "under way: every map made is listed and in the manifest, no file is left half\n"
          "written; the status is then 130, 1 or 141.";
@@ -126,7 +116,8 @@ void declarebatch(CLI::App& sub, batchoptions& o) {
   declareseedoptions(sub, o.seeds);
   declaresave(sub, o.save, o.yes, "Save every map in this format");
   sub.add_flag("--force", o.force, "Replace maps that exist already");
-  addtextoption(sub, "--manifest", o.manifest, "Write seeds, files and statistics (CSV or JSON)")
+  addtextoption(sub, "--manifest", o.manifest,
+                "Write seeds, files and statistics (CSV or JSON; - for CSV on standard output)")
       ->type_name("FILE");
   sub.callback([&o] {
     const seedrange range = seedsof(o.seeds);
@@ -143,36 +134,56 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   settings.nametemplate = nametemplate(opts);
   settings.save = opts.save != nullptr;
   if (opts.save) choosesavemode(g, *opts.save);
+  // With the manifest on standard output, it takes the place of the lines.
+  const bool manifestout = opts.manifest && *opts.manifest == stdoutname;
   // The report of a long run must have a place to go before the run starts.
-  if (opts.manifest) checkhosttarget(*opts.manifest);
+  if (opts.manifest && !manifestout) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts.seeds);
 
   progressbar bar("batch");
-  std::optional<manifest> rows;
-  if (opts.manifest) rows.emplace(*opts.manifest, settings.save);
+  const manifestformat format{opts.manifest && endswith(*opts.manifest, ".json"), settings.save};
+  // The manifest file's bytes, written whole at the end.
+  std::string manifestbytes = opts.manifest && !manifestout ? format.head() : std::string();
   int64_t made = 0;
-  // Each map's line as soon as it and those before it are made; a reader
-  // that goes away (a closed pipe) ends the pack as Ctrl-C does.
-  bool outputclosed = false;
+  // A reader of standard output that goes away (a closed pipe) ends the pack
+  // as Ctrl-C does.
+  bool closed = false;
+  const auto say = [&](const std::string& line) {
+    bar.clear();
+    out << line;
+    try {
+      flushstdout(out);
+    } catch (const outputclosed&) {
+      closed = true;
+    }
+  };
   batchsinks sinks;
   sinks.progress = [&](int64_t done, int64_t total) { bar.show(done, total); };
+  // Each map's line as soon as it and those before it are made.
   sinks.made = [&](const batchitem& item) {
-    ++made;
-    if (rows) rows->add(item);
-    if (outputclosed) return false;
-    bar.clear();
-    out << "seed\t" << item.seed << '\t' << statusof(item, settings.save) << (item.files.empty() ? "" : "\t")
-        << hostfiles(item.files, "\t") << '\n' << std::flush;
-    outputclosed = !out;
-    return !outputclosed;
+    const bool first = made++ == 0;
+    if (opts.manifest && !manifestout) manifestbytes += format.row(item, first);
+    if (closed) return false;
+    if (manifestout) {
+      say((first ? format.head() : std::string()) + format.row(item, first));
+    } else {
+      say("seed\t" + std::to_string(item.seed) + '\t' + statusof(item, settings.save) +
+          (item.files.empty() ? "" : "\t") + hostfiles(item.files, "\t") + '\n');
+    }
+    return !closed;
   };
   // What was made is listed and in the manifest however the pack ends.
   const auto finish = [&] {
-    if (!rows) return;
-    rows->write();
-    if (!outputclosed) out << "wrote\t" << rows->path() << '\n' << std::flush;
+    if (manifestout) {
+      if (made == 0 && !closed) say(format.head());
+      return;
+    }
+    if (!opts.manifest) return;
+    manifestbytes += format.tail(made > 0);
+    writehostfile(std::filesystem::path(*opts.manifest), manifestbytes.data(), manifestbytes.size());
+    if (!closed) say("wrote\t" + *opts.manifest + '\n');
   };
   const auto howfar = [&] { return std::to_string(made) + " of " + std::to_string(settings.seeds.size()) + " maps"; };
   try {
@@ -186,9 +197,9 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
     throw;
   }
   finish();
-  if (outputclosed) {
+  if (closed) {
     std::cerr << "kvrand: standard output closed; stopped after " << howfar() << ".\n";
-    return 141;
+    return outputclosedstatus;
   }
   if (env.stop.load()) {
     std::cerr << "kvrand: stopped after " << howfar() << ".\n";

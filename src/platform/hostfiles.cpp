@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/replacingfile.h"
 
 namespace kv {
 
@@ -64,6 +65,7 @@ void checkhosttarget(const std::filesystem::path& path) {
   if (path.filename().empty() || fs::is_directory(path, ec)) throwioerror(EISDIR, path.string(), naming::user);
   if (!fs::is_directory(folder, ec)) throwioerror(ENOENT, path.string(), naming::user);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) throwioerror(EACCES, path.string(), naming::user);
+  checkreplaceable(path, naming::user);
 }
 
 void makehostfolder(const std::filesystem::path& path) {
