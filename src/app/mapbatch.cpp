@@ -114,7 +114,7 @@ void savebatchmap(genstate& g, batchitem& item, const batchsettings& settings, c
 }
 
 // Hands the maps to made in seed order as they finish: those finished ahead
-// of an earlier one wait here, at most one a job.
+// of an earlier one still under way wait here.
 class seedorder {
  public:
   explicit seedorder(const std::function<bool(const batchitem&)>& made) : made_(made) {}

@@ -83,11 +83,11 @@ TEST(PackEnd, TheWholeSeedRangeCostsNoMemoryUpFront) {
     return seeds.size() < 3;
   };
   runbatch(b.g, s, sinks, nostop);
-  // Those under way, at most one a job, and one waiting for them, are made too.
+  // The maps under way when it ended, and those finished ahead of them, are
+  // handed over too, still in seed order and without a gap.
   ASSERT_GE(seeds.size(), 3u);
-  EXPECT_LE(seeds.size(), 3u + 2u);
-  EXPECT_EQ(seeds[0], INT32_MIN);
-  EXPECT_EQ(seeds[2], INT32_MIN + 2);
+  EXPECT_LT(seeds.size(), 1000u);
+  for (size_t i = 0; i < seeds.size(); ++i) EXPECT_EQ(seeds[i], INT32_MIN + static_cast<int64_t>(i));
 }
 
 TEST(PackEnd, AMachineOutOfThreadsEndsTheRunWithAReason) {

@@ -308,8 +308,10 @@ TEST(kvrandOutputs, AClosedStandardOutputEndsTheCommandCleanly) {
     EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
     if (!c.manifest.empty()) {
+      // The pack stops after the maps under way; those it made are listed.
       const std::string manifest = slurp(c.manifest);
-      EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 4) << manifest;
+      EXPECT_GE(std::count(manifest.begin(), manifest.end(), '\n'), 2) << manifest;
+      EXPECT_LE(std::count(manifest.begin(), manifest.end(), '\n'), 4) << manifest;
     }
   }
 }
