@@ -4,13 +4,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/text.h"
+
 namespace kv {
 
 std::string kverror::usertext() const { return std::string(what()) + "."; }
 
 std::string ioerror::usertext() const {
   std::string out = std::string(what()) + ".";
-  if (!path_.empty()) out += "\n" + path_;
+  if (!path_.empty()) out += "\n" + shownname(path_);
   return out;
 }
 

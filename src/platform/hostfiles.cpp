@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 namespace kv {
 
@@ -25,10 +26,10 @@ struct fdguard {
 
 }  // namespace
 
-std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes) {
+std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes, links linked) {
   const std::string host = path.string();
   fdguard f;
-  f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (linked == links::refuse ? O_NOFOLLOW : 0));
   if (f.fd < 0) throwioerror(errno, host);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) throwioerror(errno, host);
@@ -36,7 +37,7 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
   if (!S_ISREG(st.st_mode)) throw ioerror("File access denied", host);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size > maxbytes)
-    throw refusal("Файл «" + host + "» длиной " + std::to_string(size) +
+    throw refusal("Файл «" + shownname(host) + "» длиной " + std::to_string(size) +
                   " байт больше предела в " + std::to_string(maxbytes) + " байт.");
   std::vector<uint8_t> out(static_cast<size_t>(size));
   size_t done = 0;

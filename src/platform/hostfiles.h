@@ -14,9 +14,15 @@
 
 namespace kv {
 
+// Whether a read takes a symbolic link at the path's last name to its target.
+enum class links { follow, refuse };
+
 // The whole of a regular file of at most maxbytes bytes. A missing file, a
-// folder or a device throws ioerror; a larger file throws refusal.
-std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes);
+// folder or a device throws ioerror; a larger file throws refusal. With
+// links::refuse, a symbolic link at the name throws ioerror "Invalid
+// filename", wherever it leads: a file that must lie in a given folder.
+std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes,
+                                  links linked = links::follow);
 
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
