@@ -11,7 +11,7 @@
 #include "output/savemodes.h"
 #include "output/tileset.h"
 #include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/shown.h"
 #include "statsformat.h"
 #include "tiledexport.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/text.h"
+#include "platform/shown.h"
 
 namespace kv {
 namespace {

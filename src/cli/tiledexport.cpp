@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/shown.h"
 
 namespace kv {
 

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/shown.h"
 
 namespace kv {
 

@@ -7,6 +7,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
+#include "platform/shown.h"
 
 namespace kv {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/text.h"
+#include "platform/shown.h"
 
 namespace kv {
 

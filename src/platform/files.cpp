@@ -14,6 +14,7 @@
 
 #include "platform/bytes.h"
 #include "platform/errors.h"
+#include "platform/shown.h"
 
 namespace fs = std::filesystem;
 

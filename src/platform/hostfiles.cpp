@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <system_error>
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/text.h"
+#include "platform/shown.h"
 
 namespace kv {
 
@@ -65,6 +66,17 @@ void checkhosttarget(const std::filesystem::path& path) {
   if (path.filename().empty() || fs::is_directory(path, ec)) throwioerror(EISDIR, path.string(), naming::user);
   if (!fs::is_directory(folder, ec)) throwioerror(ENOENT, path.string(), naming::user);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) throwioerror(EACCES, path.string(), naming::user);
+}
+
+void checktargetname(const std::filesystem::path& target, naming who) {
+  // The longest name of a replacingfile's temporary: ".kvtmp", a slot of 11
+  // characters, a process id of 10, a running number of 20, three dashes and
+  // six letters make 56.
+  constexpr size_t temporary = 64;
+  const std::string whole = target.string();
+  const size_t name = target.filename().string().size();
+  if (name > NAME_MAX || whole.size() >= PATH_MAX || whole.size() - name + temporary >= PATH_MAX)
+    throwioerror(ENAMETOOLONG, whole, who);
 }
 
 void makehostfolder(const std::filesystem::path& path) {

@@ -33,6 +33,14 @@ bool hostfileexists(const std::filesystem::path& path);
 // files ("Нет доступа"), and path naming no folder ("Это папка").
 void checkhosttarget(const std::filesystem::path& path);
 
+// Throws ioerror for ENAMETOOLONG in who's terms, naming target, unless the
+// file system takes target's name and that of a temporary beside it
+// (replacingfile's): its own name within NAME_MAX bytes, the whole path and
+// the temporary's within PATH_MAX. Commands that write several files check
+// every name first, so that a name too long stops them before anything is
+// written.
+void checktargetname(const std::filesystem::path& target, naming who);
+
 // Makes the folder path unless it exists. An existing entry that is not a real
 // folder (a file, or a symbolic link, which could lead anywhere) throws
 // ioerror "File access denied"; so does a missing parent ("Invalid filename").

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -139,17 +138,6 @@ void writehostfile(const fs::path& host, const void* data, size_t n) {
   replacingfile out(host, naming::user);
   out.file().write(data, n);
   out.commit();
-}
-
-void checktargetname(const fs::path& target, naming who) {
-  // The longest temporary name: ".kvtmp", a slot of 11 characters, a process
-  // id of 10, a running number of 20, three dashes and six letters make 56.
-  constexpr size_t temporary = 64;
-  const std::string whole = target.string();
-  const size_t folder = whole.size() - target.filename().string().size();
-  if (target.filename().string().size() > NAME_MAX || whole.size() >= PATH_MAX ||
-      folder + temporary >= PATH_MAX)
-    throwioerror(ENAMETOOLONG, whole, who);
 }
 
 text temporarybeside(const text& target, int slot) {

@@ -75,13 +75,6 @@ void commitall(const std::vector<replacingfile*>& files, const replacestep& afte
 // replacing it as a replacingfile does; errors are in the user's terms.
 void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
 
-// Throws ioerror for ENAMETOOLONG in who's terms, naming target, unless the
-// file system takes target's name and that of a temporary beside it: its own
-// name within NAME_MAX bytes, the whole path and the temporary's within
-// PATH_MAX. Commands that write several files check every name first, so that
-// a name too long stops them before anything is written.
-void checktargetname(const std::filesystem::path& target, naming who);
-
 // A temporary's name beside target, a program path: target's folder, then
 // ".kvtmp", slot, "-", the process id, "-", a running number, "-" and random
 // letters; short, so that a target name at the file system's limit still has

@@ -1,7 +1,6 @@
 // Texts inside the program are Windows-1251 byte strings, compared byte for byte.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,21 +19,6 @@ text tocp1251lossy(std::string_view utf8);
 
 // Windows-1251 -> UTF-8. The one undefined byte (0x98) becomes U+FFFD.
 std::string toutf8(std::string_view cp1251);
-
-// The length of the well-formed UTF-8 character at s[i] (1 to 4 bytes), or 0
-// when the bytes there are no such character (a stray continuation byte, an
-// overlong form, a surrogate, a sequence cut short).
-size_t utf8charlength(std::string_view s, size_t i);
-// Whether the character of n bytes at s[i] (n as utf8charlength gives it) is
-// a control character: below 0x20, DEL, or U+0080 to U+009F (C2 80 to C2 9F).
-bool controlcharacter(std::string_view s, size_t i, size_t n);
-
-// A name for showing on a terminal or in a line of output (UTF-8 in and out):
-// a byte that is no printable character, namely a control character (below
-// 0x20, DEL, and U+0080 to U+009F) or a byte of no well-formed UTF-8
-// character, is written as "\xNN" (each byte of it). A name read from a file
-// can then neither forge a line nor send the terminal an escape sequence.
-std::string shownname(std::string_view utf8);
 
 // A Windows-1251 text written in the source as UTF-8, e.g. w1251("Имя").
 // Aborts on a character Windows-1251 cannot hold: literals are ours.
