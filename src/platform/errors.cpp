@@ -12,7 +12,10 @@ std::string kverror::usertext() const { return std::string(what()) + "."; }
 
 std::string ioerror::usertext() const {
   std::string out = std::string(what()) + ".";
-  if (!path_.empty()) out += "\n" + shownname(path_);
+  if (!path_.empty()) {
+    out += '\n';
+    out += shownname(path_);
+  }
   return out;
 }
 
