@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/stdoutput.h"
 #include "progressbar.h"
 #include "statsformat.h"
 
@@ -40,8 +41,9 @@ std::vector<std::pair<std::string, std::string>> manifestfields(const batchitem&
   return fields;
 }
 
-// The manifest as CSV or JSON (by the file name's ending), written under a
-// temporary name and renamed, so that a manifest is never half written.
+// The manifest as CSV or JSON (by the file name's ending; CSV on standard
+// output), written under a temporary name and renamed, so that a manifest is
+// never half written.
 void writemanifest(const std::string& path, const std::vector<batchitem>& items, bool save) {
   std::string bytes;
   const bool json = path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
@@ -74,7 +76,11 @@ void writemanifest(const std::string& path, const std::vector<batchitem>& items,
       bytes += "\n";
     }
   }
-  writehostfile(std::filesystem::path(path), bytes.data(), bytes.size());
+  if (path == stdoutname) {
+    writestdout(bytes.data(), bytes.size());
+  } else {
+    writehostfile(std::filesystem::path(path), bytes.data(), bytes.size());
+  }
 }
 
 text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : text(defaultbatchname); }
@@ -93,7 +99,8 @@ std::string batchfooter() {
          "--shard I/N takes every N-th seed from the I-th on, so N runs (on one machine\n"
          "or many) make the pack together. --jobs N maps at once (default: every core).\n"
          "Output lines: 'seed<TAB>S<TAB>wrote|kept|made<TAB>FILES' per map, in seed\n"
-         "order; --manifest FILE.csv or FILE.json adds the statistics of 'kvrand stats'.\n"
+         "order; --manifest FILE.csv or FILE.json adds the statistics of 'kvrand stats'\n"
+         "(--manifest - writes it as CSV on standard output in place of the lines).\n"
          "A progress bar goes to standard error on a terminal. Ctrl-C stops after the\n"
          "maps under way: no file is left half written.";
 }
@@ -103,7 +110,8 @@ void declarebatch(CLI::App& sub, batchoptions& o) {
   declareseedoptions(sub, o.seeds);
   declaresave(sub, o.save, o.yes, "Save every map in this format");
   sub.add_flag("--force", o.force, "Replace maps that exist already");
-  addtextoption(sub, "--manifest", o.manifest, "Write seeds, files and statistics (CSV or JSON)")
+  addtextoption(sub, "--manifest", o.manifest,
+                "Write seeds, files and statistics (CSV or JSON; - for CSV on standard output)")
       ->type_name("FILE");
   sub.callback([&o] {
     const seedrange range = seedsof(o.seeds);
@@ -120,8 +128,10 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   settings.nametemplate = nametemplate(opts);
   settings.save = opts.save != nullptr;
   if (opts.save) choosesavemode(g, *opts.save);
+  // With the manifest on standard output, it takes the place of the lines.
+  const bool manifestout = opts.manifest && *opts.manifest == stdoutname;
   // The report of a long run must have a place to go before the run starts.
-  if (opts.manifest) checkhosttarget(*opts.manifest);
+  if (opts.manifest && !manifestout) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts.seeds);
@@ -129,13 +139,14 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   progressbar bar("batch");
   std::vector<batchitem> items = runbatch(
       g, settings, [&](const batchitem&, int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
-  for (const batchitem& item : items)
-    out << "seed\t" << item.seed << '\t' << statusof(item, settings.save) << (item.files.empty() ? "" : "\t")
-        << hostfiles(item.files, "\t") << '\n';
+  if (!manifestout)
+    for (const batchitem& item : items)
+      out << "seed\t" << item.seed << '\t' << statusof(item, settings.save) << (item.files.empty() ? "" : "\t")
+          << hostfiles(item.files, "\t") << '\n';
   out << std::flush;
   if (opts.manifest) {
     writemanifest(*opts.manifest, items, settings.save);
-    out << "wrote\t" << *opts.manifest << '\n' << std::flush;
+    if (!manifestout) out << "wrote\t" << *opts.manifest << '\n' << std::flush;
   }
   if (env.stop.load()) {
     std::cerr << "kvrand: stopped after " << items.size() << " of " << settings.seeds.size() << " maps.\n";

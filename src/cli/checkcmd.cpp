@@ -54,7 +54,9 @@ std::string checkfooter() {
 void declarecheck(CLI::App& sub, checkoptions& o) {
   sub.add_option("TYPE", o.types, "List number, name or description file")->type_name("TYPE");
   sub.add_flag("--json", o.json, "Write the report as JSON");
-  addtextoption(sub, "--sheet", o.sheet, "Draw the coverage sheet of one type as PNG")->type_name("FILE.png");
+  addtextoption(sub, "--sheet", o.sheet, "Draw the coverage sheet of one type as PNG")
+      ->type_name("FILE.png")
+      ->check(fileonly());
 }
 
 int checkcommand(commandenv& env, const checkoptions& opts) {

@@ -14,6 +14,7 @@
 #include "output/savemodes.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/hostfiles.h"
 #include "progressbar.h"
 #include "tiledexport.h"
 
@@ -72,9 +73,11 @@ void declaregenerate(CLI::App& sub, generateoptions& o) {
   sub.get_option("--seed")->excludes(randomseed);
   declaresave(sub, o.save, o.yes, "Save the map in this format");
   addtextoption(sub, "--render", o.render, "Also draw the whole map with its tile sheet as PNG")
-      ->type_name("FILE.png");
+      ->type_name("FILE.png")
+      ->check(fileonly());
   addtextoption(sub, "--tmx", o.tmx, "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
-      ->type_name("OUT.tmx");
+      ->type_name("OUT.tmx")
+      ->check(fileonly());
   sub.add_flag("--force", o.force,
                "With --tmx: replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
   addnumberoption(sub, "--tile-size", o.tilesize, 1, "Pixels per tile in the picture (default 64)")
@@ -86,7 +89,10 @@ int generatecommand(commandenv& env, const generateoptions& opts) {
   std::ostream& out = env.out;
   applymapoptions(g, opts.map);
 
-  if (opts.render) checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
+  if (opts.render) {
+    checkrendersize(g.mapwidth, g.mapheight, opts.tilesize);
+    checkhosttarget(*opts.render);
+  }
   if (opts.tmx) {
     checktmxname(*opts.tmx);
     checksidefiles(*opts.tmx, opts.force);

@@ -17,6 +17,7 @@
 #include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/lock.h"
+#include "platform/stdoutput.h"
 #include "platform/userworkspace.h"
 
 namespace {
@@ -30,7 +31,8 @@ const char* const maindescription =
 
 const char* const mainfooter =
     "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
-    "save (\"kvrand: \" and the error's text on standard error); 2 a usage error.\n"
+    "save (\"kvrand: \" and the error's text on standard error); 2 a usage error;\n"
+    "141 standard output closed by its reader (a pipe into head), without a message.\n"
     "Run 'kvrand COMMAND --help' for each command.";
 
 // Ctrl-C (or a polite kill) during a batch or a search: the maps under way are
@@ -109,15 +111,19 @@ int run(int argc, char** argv) {
   if (row.stopsonctrlc) catchinterrupts();
   kv::commandenv env{g, std::cout, interrupted};
   const int status = runs[chosen](env);
-  std::cout << std::flush;
+  kv::flushstdout(std::cout);
   return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::ignorebrokenpipes();
   try {
     return run(argc, argv);
+  } catch (const kv::outputclosed&) {
+    // Whoever read the output has gone (a pipe into head): nothing to say.
+    return kv::outputclosedstatus;
   } catch (const kv::usageerror& e) {
     std::cout << std::flush;
     std::cerr << "kvrand: " << e.what() << "\nRun 'kvrand --help' for usage.\n";

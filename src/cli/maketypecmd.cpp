@@ -8,6 +8,7 @@
 #include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
 
 namespace kv {
@@ -22,10 +23,13 @@ std::vector<uint8_t> readinput(const std::string& path) {
 }
 
 void writetemplate(const std::string& path, std::ostream& out) {
-  writepng(std::filesystem::path(path), rgbaimage{templatewidth, templateheight, templatergba()});
-  out << "wrote\t" << path << '\n';
   std::filesystem::path description(path);
   description.replace_extension(".txt");
+  // Both or neither: each must be writable before the first is written.
+  checkhosttarget(path);
+  checkhosttarget(description);
+  writepng(std::filesystem::path(path), rgbaimage{templatewidth, templateheight, templatergba()});
+  out << "wrote\t" << path << '\n';
   const std::string text = templatedescription();
   writehostfile(description, text.data(), text.size());
   out << "wrote\t" << description.string() << '\n';
@@ -58,7 +62,8 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
   sub.add_option("TILES", o.tilespng, "The painted tile set")->type_name("TILES.png");
   sub.add_flag("--force", o.force, "Replace the files of a type that exist already");
   addtextoption(sub, "--template", o.templatepng, "Write the empty template to paint on")
-      ->type_name("FILE.png");
+      ->type_name("FILE.png")
+      ->check(fileonly());
   sub.callback([&o] {
     if (o.templatepng) {
       if (!o.description.empty()) throw usageerror("--template takes no DESCRIPTION or TILES");

@@ -47,6 +47,16 @@ CLI::Validator cp1251validator() {
       "", "cp1251");
 }
 
+CLI::Validator fileonly() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        if (s != "-") return {};
+        return "'-' (standard output) is taken only by 'render -o' and 'batch --manifest'; name a file "
+               "('./-' for one called -)";
+      },
+      "", "file");
+}
+
 CLI::Option* addtextoption(CLI::App& sub, const std::string& name, std::optional<std::string>& into,
                            const std::string& help) {
   return sub.add_option_function<std::string>(

@@ -32,6 +32,11 @@ CLI::Validator atleast(int32_t low);
 // Text that Windows-1251 can hold.
 CLI::Validator cp1251validator();
 
+// A file to write other than standard output: "-" is refused where a picture
+// or file on standard output would mix with the command's lines or make no
+// sense.
+CLI::Validator fileonly();
+
 // An option whose text is kept as given, once given.
 CLI::Option* addtextoption(CLI::App& sub, const std::string& name, std::optional<std::string>& into,
                            const std::string& help);

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "catalogue/maptypes.h"
+#include "optionvalues.h"
 #include "output/render.h"
 #include "output/savedmap.h"
 #include "output/savemodes.h"
 #include "output/tileset.h"
 #include "platform/errors.h"
 #include "platform/shown.h"
+#include "platform/stdoutput.h"
 #include "statsformat.h"
 #include "tiledexport.h"
 
@@ -126,7 +128,9 @@ void declareextract(CLI::App& sub, extractoptions& o) {
 
 void declarerender(CLI::App& sub, renderoptions& o) {
   sub.add_option("FILE", o.file, "The saved map")->required();
-  sub.add_option("-o,--output", o.output, "The picture")->required()->type_name("FILE.png");
+  sub.add_option("-o,--output", o.output, "The picture; - for standard output (not a terminal)")
+      ->required()
+      ->type_name("FILE.png");
   sub.add_option("--tile-size", o.tilesize, "Pixels per tile (default 64)")->check(tilesizecheck());
 }
 
@@ -134,7 +138,8 @@ void declareexport(CLI::App& sub, exportoptions& o) {
   sub.add_option("FILE", o.file, "The saved map")->required();
   sub.add_option("--tmx", o.output, "The Tiled map; OUT.tsx and OUT-tiles.png go beside it")
       ->required()
-      ->type_name("OUT.tmx");
+      ->type_name("OUT.tmx")
+      ->check(fileonly());
   sub.add_flag("--force", o.force,
                "Replace OUT.tsx and OUT-tiles.png also when no earlier export wrote them");
 }
@@ -199,9 +204,22 @@ int extractcommand(commandenv& env, const extractoptions& opts) {
 }
 
 int rendercommand(commandenv& env, const renderoptions& opts) {
+  const bool tostdout = opts.output == stdoutname;
+  // A PNG's bytes on a terminal are noise that can upset it: refused, as
+  // the user surely meant a pipe or a file.
+  if (tostdout && stdoutisterminal())
+    throw refusal("Рисунок PNG не выводится на терминал: направьте стандартный вывод в файл или программу "
+                  "(render … -o - > map.png) или укажите файл после -o.");
   const savedmap m = readsavedmap(opts.file);
   checkrendersize(m.width, m.height, opts.tilesize);
   const typesathand here = maptypeshere();
+  if (tostdout) {
+    // The picture is standard output's only content.
+    flushstdout(env.out);
+    drawpng(m.width, m.height, m.tilemap, tilesfor(m, here),
+            [](const uint8_t* data, size_t n) { writestdout(data, n); }, opts.tilesize);
+    return 0;
+  }
   drawpng(m.width, m.height, m.tilemap, tilesfor(m, here), opts.output, opts.tilesize);
   env.out << "wrote\t" << shownname(opts.output) << '\n';
   return 0;

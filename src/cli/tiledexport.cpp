@@ -71,8 +71,12 @@ void checktmxname(const fs::path& tmx) {
 }
 
 void checksidefiles(const fs::path& tmx, bool force) {
+  // The three are written one after another: each must be writable before the
+  // first is.
+  const tiledsides sides = sidefilesof(tmx);
+  for (const fs::path& target : {sides.picture, sides.tsx, tmx}) checkhosttarget(target);
   if (force) return;
-  const std::vector<fs::path> foreign = foreignsidefiles(sidefilesof(tmx));
+  const std::vector<fs::path> foreign = foreignsidefiles(sides);
   if (foreign.empty()) return;
   std::string names;
   for (const fs::path& f : foreign) names += (names.empty() ? "" : ", ") + f.string();
@@ -80,33 +84,57 @@ void checksidefiles(const fs::path& tmx, bool force) {
                 names + ". Чтобы заменить их, добавьте --force.");
 }
 
+namespace {
+
+// The grid as the renderer takes it: tiles only, the colour grid no part of
+// the picture.
+genmap drawnmap(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles) {
+  return makegenmap(width, height, 0, mapsdbtyp{}, std::vector<uint8_t>(tilemap.size(), 0),
+                    tiles.drawable(tilemap));
+}
+
+}  // namespace
+
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
              const fs::path& path, int32_t tilesize) {
-  // The renderer draws tiles only; the colour grid is no part of the picture.
-  const genmap m = makegenmap(width, height, 0, mapsdbtyp{}, std::vector<uint8_t>(tilemap.size(), 0),
-                              tiles.drawable(tilemap));
-  renderpng(m, tiles.sheet, path, tilesize);
+  renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, path, tilesize);
+}
+
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+             const pngsink& sink, int32_t tilesize) {
+  renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, sink, tilesize);
 }
 
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
                 const std::string& name, const fs::path& tmx, bool force, std::ostream& out) {
   checktmxname(tmx);
   checksidefiles(tmx, force);
-  const int used = *std::max_element(tilemap.begin(), tilemap.end()) + 1;
-  const int count = static_cast<int>(
-      std::max<int64_t>({std::min(tiles.sheet.tilecount(), tiles.limit), int64_t{used}, int64_t{1}}));
+  // The tileset holds the sheet's tiles, as many as its bytes have room for
+  // (never what a header merely claims); cells naming a tile beyond them show
+  // one grey tile after the sheet's, so a stray tile number never widens it.
+  const auto count = static_cast<int>(std::max<int64_t>(
+      {std::min({tiles.sheet.tilecount(), tiles.sheet.heldtiles(), tiles.limit, int64_t{65536}}), int64_t{1}}));
+  std::vector<uint16_t> cells = tilemap;
+  bool beyond = false;
+  for (uint16_t& t : cells)
+    if (t >= count) {
+      t = static_cast<uint16_t>(count);
+      beyond = true;
+    }
+  const int settiles = count + (beyond ? 1 : 0);
   const auto [tsx, png] = sidefilesof(tmx);
-  // The tileset image is the map of tiles 0 to count - 1 in rows of ten.
-  const int rows = (count + sheetcolumns - 1) / sheetcolumns;
+  // The tileset image is the map of its tiles in rows of ten, grey after the
+  // sheet's.
+  const int rows = (settiles + sheetcolumns - 1) / sheetcolumns;
   std::vector<uint16_t> all(static_cast<size_t>(rows) * sheetcolumns);
   for (size_t n = 0; n < all.size(); ++n)
-    all[n] = static_cast<uint16_t>(std::min<size_t>(n < static_cast<size_t>(count) ? n : 65535, 65535));
+    all[n] = static_cast<uint16_t>(n < static_cast<size_t>(count) ? n : 65535);
   drawpng(sheetcolumns, rows, all, tiles, png, tileside);
   out << "wrote\t" << shownname(png.string()) << '\n';
-  const std::string tsxtext = tsxdocument(name, png.filename().string(), count);
+  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
   out << "wrote\t" << shownname(tsx.string()) << '\n';
-  const std::string tmxtext = tmxdocument(width, height, tilemap, tsx.filename().string());
+  const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string());
   writehostfile(tmx, tmxtext.data(), tmxtext.size());
   out << "wrote\t" << shownname(tmx.string()) << '\n';
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generation/genmap.h"
+#include "output/render.h"
 #include "output/tileset.h"
 #include "platform/text.h"
 
@@ -19,7 +20,9 @@ namespace kv {
 // picture OUT-tiles.png.
 void checktmxname(const std::filesystem::path& tmx);
 
-// Unless force, refuses, naming them, the side files beside tmx that an
+// Refuses a tmx, or a side file, that cannot be written (platform/hostfiles.h's
+// checkhosttarget: no folder, or something other than a regular file at the
+// name). Unless force, refuses, naming them, the side files beside tmx that an
 // earlier export to that name did not write: an OUT.tsx that is not a tileset
 // as the export writes it with OUT-tiles.png as its image, and an
 // OUT-tiles.png without such a tileset beside it. A user's own picture or
@@ -29,10 +32,14 @@ void checksidefiles(const std::filesystem::path& tmx, bool force);
 // A grid of tile numbers, width x height, drawn with the tiles as a PNG picture.
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
              const std::filesystem::path& path, int32_t tilesize);
+// The same into sink (standard output, say).
+void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
+             const pngsink& sink, int32_t tilesize);
 
 // The Tiled map of the grid, its tileset called name and the tileset's
-// picture; lists the files written on out. Every tile number of the map gets
-// a tile in the set, grey where the sheet lacks it.
+// picture; lists the files written on out. The set holds the sheet's tiles
+// (those its bytes hold room for); cells naming a tile beyond them name one
+// grey tile after the sheet's.
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
                 const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out);
 

@@ -78,9 +78,9 @@ rgbtile scaled(const rgbtile& t, int32_t size) {
   return out;
 }
 
-// libpng writes through the platform's output file.
+// libpng hands its bytes to the sink.
 void writepng(png_structp png, png_bytep data, png_size_t n) {
-  static_cast<outfile*>(png_get_io_ptr(png))->write(data, n);
+  (*static_cast<const pngsink*>(png_get_io_ptr(png)))(data, n);
 }
 void flushpng(png_structp) {}
 
@@ -114,18 +114,35 @@ std::vector<uint8_t> drawntile(const tilesheet& sheet, int64_t n, int32_t size) 
 void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::path& path,
                int32_t tilesize, progress* report) {
   checkrendersize(m.width, m.height, tilesize);
+  replacingfile out(path, naming::user);
+  renderpng(m, sheet, [&out](const uint8_t* data, size_t n) { out.file().write(data, n); }, tilesize, report);
+  out.commit();
+}
+
+void renderpng(const genmap& m, const tilesheet& sheet, const pngsink& sink, int32_t tilesize,
+               progress* report) {
+  checkrendersize(m.width, m.height, tilesize);
   const auto size = static_cast<size_t>(tilesize);
   const size_t width = static_cast<size_t>(m.width);
 
-  // Each tile number is drawn and scaled once, however often the map uses it.
-  std::unordered_map<uint16_t, rgbtile> tiles;
-  auto tile = [&](uint16_t n) -> const rgbtile& {
-    auto it = tiles.find(n);
+  // Scaled down, each tile used is drawn once at its size (tiles the sheet
+  // lacks share one grey); at 64 pixels or more each pixel row is made from
+  // the sheet's row under it as it is written.
+  const bool down = tilesize < tileside;
+  constexpr uint32_t greykey = 65536;
+  std::unordered_map<uint32_t, rgbtile> tiles;
+  auto smalltile = [&](uint16_t n) -> const rgbtile& {
+    const uint32_t key = sheet.hastile(n) ? n : greykey;
+    auto it = tiles.find(key);
     if (it != tiles.end()) return it->second;
-    return tiles.emplace(n, scaled(fulltile(sheet, n), tilesize)).first->second;
+    return tiles.emplace(key, scaled(fulltile(sheet, n), tilesize)).first->second;
   };
+  // Output pixel i of a tile shows source pixel across[i] of its row: the one
+  // under the output pixel's centre.
+  std::vector<size_t> across;
+  if (!down)
+    for (size_t i = 0; i < size; ++i) across.push_back(((2 * i + 1) * tileside) / (2 * size));
 
-  replacingfile out(path, naming::user);
   png_structp png = nullptr;
   png_infop info = nullptr;
   try {
@@ -133,27 +150,51 @@ void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::p
     if (!png) throw refusal("Рисунок не удалось закодировать в PNG.");
     info = png_create_info_struct(png);
     if (!info) throw refusal("Рисунок не удалось закодировать в PNG.");
-    png_set_write_fn(png, &out.file(), writepng, flushpng);
+    // libpng refuses pictures over a million pixels wide or high unless told
+    // otherwise; checkrendersize has bounded the picture already.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_write_fn(png, const_cast<pngsink*>(&sink), writepng, flushpng);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width * size),
                  static_cast<png_uint_32>(static_cast<size_t>(m.height) * size), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
 
-    // One band of tiles, a map row high, at a time.
+    // One pixel row at a time: the memory a picture takes is one row of it,
+    // whatever its height and tile size.
     const size_t rowbytes = width * size * 3;
-    std::vector<uint8_t> band(rowbytes * size);
+    std::vector<uint8_t> row(rowbytes);
+    std::vector<const rgbtile*> small(down ? width : 0);
     for (int32_t y = 0; y < m.height; ++y) {
       step(report, stage::picture, y, m.height);
-      for (size_t x = 0; x < width; ++x) {
-        const rgbtile& t = tile(m.tilemap[static_cast<size_t>(y) * width + x]);
-        for (size_t i = 0; i < size; ++i)
-          std::memcpy(band.data() + i * rowbytes + x * size * 3, t.data() + i * size * 3, size * 3);
+      const uint16_t* cells = m.tilemap.data() + static_cast<size_t>(y) * width;
+      for (size_t x = 0; x < small.size(); ++x) small[x] = &smalltile(cells[x]);
+      for (size_t i = 0; i < size; ++i) {
+        uint8_t* out = row.data();
+        // The source row under this output row's centre.
+        const int from = down ? 0 : static_cast<int>(((2 * i + 1) * tileside) / (2 * size));
+        for (size_t x = 0; x < width; ++x) {
+          if (down) {
+            std::memcpy(out, small[x]->data() + i * size * 3, size * 3);
+            out += size * 3;
+          } else if (!sheet.hastile(cells[x])) {
+            std::memset(out, neutral, size * 3);
+            out += size * 3;
+          } else {
+            const uint8_t* source = sheet.tilerow(cells[x], from);
+            for (size_t a : across) {
+              const uint8_t* bgr = sheet.palette.data() + 4 * source[a];
+              out[0] = bgr[2];
+              out[1] = bgr[1];
+              out[2] = bgr[0];
+              out += 3;
+            }
+          }
+        }
+        png_write_row(png, row.data());
       }
-      for (size_t i = 0; i < size; ++i) png_write_row(png, band.data() + i * rowbytes);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    out.commit();
   } catch (...) {
     if (png) png_destroy_write_struct(&png, &info);
     throw;

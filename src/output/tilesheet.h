@@ -28,6 +28,11 @@ struct tilesheet {
 
   // Tiles the height field claims: ten a tile row.
   int64_t tilecount() const { return tilerows * sheetcolumns; }
+  // Tiles the pixel bytes have room for, ten a whole row of tiles, whatever
+  // the height field claims.
+  int64_t heldtiles() const {
+    return static_cast<int64_t>(pixels.size() / (uint64_t{sheetrowbytes} * tileside)) * sheetcolumns;
+  }
   // Whether the pixels hold tile n whole.
   bool hastile(int64_t n) const;
   // Whether the pixels hold every tile the height field claims.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/replacingfile.h"
 #include "platform/shown.h"
 
 namespace kv {
@@ -66,6 +67,7 @@ void checkhosttarget(const std::filesystem::path& path) {
   if (path.filename().empty() || fs::is_directory(path, ec)) throwioerror(EISDIR, path.string(), naming::user);
   if (!fs::is_directory(folder, ec)) throwioerror(ENOENT, path.string(), naming::user);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) throwioerror(EACCES, path.string(), naming::user);
+  checkreplaceable(path, naming::user);
 }
 
 void checktargetname(const std::filesystem::path& target, naming who) {

@@ -30,7 +30,8 @@ bool hostfileexists(const std::filesystem::path& path);
 // Writes are platform/replacingfile.h's writehostfile. Before a long run whose
 // result goes to path: throws ioerror, in the user's terms, unless a file can
 // be written there: its folder existing ("Папка не найдена") and taking new
-// files ("Нет доступа"), and path naming no folder ("Это папка").
+// files ("Нет доступа"), and path naming no folder ("Это папка") and nothing
+// else that is not a regular file, nor a link to such ("Это не обычный файл").
 void checkhosttarget(const std::filesystem::path& path);
 
 // Throws ioerror for ENAMETOOLONG in who's terms, naming target, unless the

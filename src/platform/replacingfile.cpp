@@ -34,18 +34,6 @@ std::string uniquetail() {
 
 std::string temporaryname(int slot) { return ".kvtmp" + std::to_string(slot) + "-" + uniquetail(); }
 
-// Refuses a target that exists and is neither a regular file nor a link to
-// one. A dangling link is no obstacle: it is replaced as a link.
-void checktarget(const fs::path& target, naming who) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) return;  // nothing there yet
-  if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) return;
-  if (S_ISREG(st.st_mode)) return;
-  if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, target.string(), who);
-  if (who == naming::user) throw ioerror(notafiletext, target.string());
-  throwioerror(EACCES, target.string(), who);
-}
-
 // The folder a target is in, absolute and without "." or "..".
 fs::path folderof(const fs::path& target) {
   std::error_code ec;
@@ -72,9 +60,20 @@ void notify(const replacestep& after, int k) {
 
 }  // namespace
 
+void checkreplaceable(const fs::path& target, naming who) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) return;  // nothing there yet
+  // A dangling link is no obstacle: it is replaced as a link.
+  if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode)) return;
+  if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, target.string(), who);
+  if (who == naming::user) throw ioerror(notafiletext, target.string());
+  throwioerror(EACCES, target.string(), who);
+}
+
 replacingfile::replacingfile(const fs::path& target, naming who, int slot)
     : target_(target), who_(who) {
-  checktarget(target_, who_);
+  checkreplaceable(target_, who_);
   const fs::path folder = target_.parent_path();
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {

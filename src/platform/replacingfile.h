@@ -67,6 +67,11 @@ class replacingfile {
   bool committed_ = false;
 };
 
+// Refuses, before anything is written, a target that exists and is neither a
+// regular file nor a link to one: a folder, a FIFO, a device, a socket, or a
+// link to one of these. Stat only: nothing there is opened.
+void checkreplaceable(const std::filesystem::path& target, naming who = naming::program);
+
 // Commits files together, all or none: each is closed with its bytes on the
 // disk, then replaced as replaceall does.
 void commitall(const std::vector<replacingfile*>& files, const replacestep& after = {});

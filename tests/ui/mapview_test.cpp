@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +37,7 @@ class mapviewtest : public QObject {
   void viewoverlays();
   void viewcoarsepicture();
   void viewpicturesequalkvrand();
+  void viewpicturesneveropenafifo();
   void viewopensasavedmap();
 };
 
@@ -285,6 +287,28 @@ void mapviewtest::viewpicturesequalkvrand() {
   s.dialogs.view.picturename = QStringLiteral("view.png");
   view->findChild<QAction*>(QStringLiteral("saveviewaction"))->trigger();
   QCOMPARE(QImage(QStringLiteral("view.png")).convertToFormat(QImage::Format_RGB32), shown);
+}
+
+void mapviewtest::viewpicturesneveropenafifo() {
+  session s(true, true);
+  s.open();
+  s.click("dobtn");
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  // Opening a FIFO would wait for a reader: the window would freeze. Both
+  // pictures are refused with the name, and the FIFO stays.
+  QCOMPARE(mkfifo("fifo.png", 0644), 0);
+  s.dialogs.view.picturename = QStringLiteral("fifo.png");
+  s.dialogs.view.tilesize = 1;
+  for (const char* action : {"saveviewaction", "savemapaction"}) {
+    view->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    QCOMPARE(s.dialogs.view.errors.size(), size_t(1));
+    QVERIFY2(s.dialogs.view.errors[0].contains(u("Это не обычный файл")), qPrintable(s.dialogs.view.errors[0]));
+    QVERIFY(s.dialogs.view.errors[0].contains(QStringLiteral("fifo.png")));
+    s.dialogs.view.errors.clear();
+    struct stat st {};
+    QVERIFY(::lstat("fifo.png", &st) == 0 && S_ISFIFO(st.st_mode));
+  }
 }
 
 void mapviewtest::viewopensasavedmap() {
