@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -133,7 +134,8 @@ std::vector<condition> parseconditions(const std::string& where) {
     const char* first = word.data() + numberat;
     const char* last = word.data() + word.size();
     auto [stop, ec] = std::from_chars(first, last, c.value);
-    if (ec != std::errc() || stop != last) refuse();
+    // "nan" and "inf" read as numbers, but no statistic compares with them.
+    if (ec != std::errc() || stop != last || !std::isfinite(c.value)) refuse();
     out.push_back(c);
   }
   return out;

@@ -12,6 +12,7 @@
 #include "output/savemodes.h"
 #include "output/tileset.h"
 #include "platform/errors.h"
+#include "platform/shown.h"
 #include "platform/stdoutput.h"
 #include "statsformat.h"
 #include "tiledexport.h"
@@ -77,13 +78,9 @@ size_t tilesused(const savedmap& m) {
   return n;
 }
 
-// A tab or line break inside a name would break the line format.
-std::string field(const text& s) {
-  std::string out = toutf8(s);
-  std::replace_if(
-      out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-  return out;
-}
+// A tab or line break inside a name would break the line format, an escape
+// sequence would reach the terminal.
+std::string field(const text& s) { return shownname(toutf8(s)); }
 
 std::string where(bool carried, const text& name) { return carried ? std::string("in-file") : toutf8(name); }
 
@@ -156,7 +153,7 @@ int inspectcommand(commandenv& env, const inspectoptions& opts) {
   const std::string sheet = where(world || m.sheet.has_value(), m.blocksfile);
   const std::string pass = where(m.pass.has_value(), m.passfile);
   if (!opts.json) {
-    out << "file\t" << opts.file << "\nformat\t" << formatname(m) << "\nsize\t" << m.width << '\t' << m.height
+    out << "file\t" << shownname(opts.file) << "\nformat\t" << formatname(m) << "\nsize\t" << m.width << '\t' << m.height
         << "\nmaptype\t";
     if (t.index) {
       out << *t.index << '\t' << field(t.name);
@@ -169,8 +166,8 @@ int inspectcommand(commandenv& env, const inspectoptions& opts) {
     } else {
       out << '-';
     }
-    out << "\ntilesused\t" << tilesused(m) << "\nsheet\t" << field(tocp1251lossy(sheet)) << "\npassability\t"
-        << field(tocp1251lossy(pass)) << '\n';
+    out << "\ntilesused\t" << tilesused(m) << "\nsheet\t" << shownname(sheet) << "\npassability\t"
+        << shownname(pass) << '\n';
     for (const auto& [k, v] : m.description) out << "description\t" << field(k) << '\t' << field(v) << '\n';
     for (const kvmapentry& e : m.entries)
       out << "entry\t" << field(e.path) << '\t' << e.size << '\t' << (e.folder ? "folder" : "file") << '\n';
@@ -202,7 +199,7 @@ int inspectcommand(commandenv& env, const inspectoptions& opts) {
 int extractcommand(commandenv& env, const extractoptions& opts) {
   const kvmapfile c = readkvmap(opts.file);
   for (const fs::path& p : extractkvmap(c, opts.folder))
-    if (!fs::is_directory(p)) env.out << "wrote\t" << p.string() << '\n';
+    if (!fs::is_directory(p)) env.out << "wrote\t" << shownname(p.string()) << '\n';
   return 0;
 }
 
@@ -224,7 +221,7 @@ int rendercommand(commandenv& env, const renderoptions& opts) {
     return 0;
   }
   drawpng(m.width, m.height, m.tilemap, tilesfor(m, here), opts.output, opts.tilesize);
-  env.out << "wrote\t" << opts.output << '\n';
+  env.out << "wrote\t" << shownname(opts.output) << '\n';
   return 0;
 }
 

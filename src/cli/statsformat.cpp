@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/shown.h"
+
 namespace kv {
 namespace {
 
@@ -38,17 +40,28 @@ std::string statlines(const std::vector<std::pair<std::string, std::string>>& fi
 
 std::string jsonstring(const std::string& utf8) {
   std::string out = "\"";
-  for (unsigned char c : utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = utf8charlength(utf8, i);
+    if (n == 0) {
+      // A byte of no UTF-8 character (a path that is not UTF-8): the
+      // replacement character keeps the document valid.
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (controlcharacter(utf8, i, n)) {
+      // The code point is the last byte: C2 80 to C2 9F stand for U+0080 to U+009F.
       char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(utf8[i + n - 1]));
       out += buffer;
     } else {
-      out += static_cast<char>(c);
+      out.append(utf8, i, n);
     }
+    i += n;
   }
   return out + "\"";
 }

@@ -21,7 +21,8 @@ std::string statlines(const std::vector<std::pair<std::string, std::string>>& fi
 // One JSON object on one line; extra holds fields that are already JSON values.
 std::string statjson(const std::vector<std::pair<std::string, std::string>>& fields,
                      const std::vector<std::pair<std::string, std::string>>& extra = {});
-// A JSON string (UTF-8 in, escapes for quotes, backslashes and controls).
+// A JSON string (UTF-8 in, escapes for quotes, backslashes and control
+// characters, C1 ones included); a byte of no UTF-8 character becomes U+FFFD.
 std::string jsonstring(const std::string& utf8);
 // A CSV field, quoted when it needs to be.
 std::string csvfield(const std::string& utf8);

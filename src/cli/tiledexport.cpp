@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/shown.h"
 
 namespace kv {
 
@@ -63,7 +64,10 @@ std::vector<fs::path> foreignsidefiles(const tiledsides& s) {
 
 void checktmxname(const fs::path& tmx) {
   if (tmx.extension() != ".tmx" || tmx.stem().empty())
-    throw refusal("Имя карты Tiled «" + tmx.string() + "» должно оканчиваться на .tmx.");
+    throw refusal("Имя карты Tiled «" + shownname(tmx.string()) + "» должно оканчиваться на .tmx.");
+  // All three names, before the first file is written.
+  const tiledsides s = sidefilesof(tmx);
+  for (const fs::path& f : {s.picture, s.tsx, tmx}) checktargetname(f, naming::user);
 }
 
 void checksidefiles(const fs::path& tmx, bool force) {
@@ -126,13 +130,13 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
   for (size_t n = 0; n < all.size(); ++n)
     all[n] = static_cast<uint16_t>(n < static_cast<size_t>(count) ? n : 65535);
   drawpng(sheetcolumns, rows, all, tiles, png, tileside);
-  out << "wrote\t" << png.string() << '\n';
+  out << "wrote\t" << shownname(png.string()) << '\n';
   const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
-  out << "wrote\t" << tsx.string() << '\n';
+  out << "wrote\t" << shownname(tsx.string()) << '\n';
   const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string());
   writehostfile(tmx, tmxtext.data(), tmxtext.size());
-  out << "wrote\t" << tmx.string() << '\n';
+  out << "wrote\t" << shownname(tmx.string()) << '\n';
 }
 
 void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, bool force,

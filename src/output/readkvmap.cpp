@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/shown.h"
 
 namespace kv {
 
@@ -24,7 +25,7 @@ class parser {
   parser(kvmapfile& c, const std::string& source) : c_(c), b_(c.bytes), source_(source) {}
 
   [[noreturn]] void fail(const std::string& why) const {
-    throw refusal("Файл «" + source_ + "» — повреждённый контейнер карты: " + why + ".");
+    throw refusal("Файл «" + shownname(source_) + "» — повреждённый контейнер карты: " + why + ".");
   }
 
   uint32_t le(uint64_t at, int n) const {
@@ -50,7 +51,7 @@ class parser {
   }
 
  private:
-  static std::string shown(const text& name) { return "«" + toutf8(name) + "»"; }
+  static std::string shown(const text& name) { return "«" + shownname(toutf8(name)) + "»"; }
 
   void checkname(const text& name, const text& where) const {
     if (name == "." || name == ".." || name.find_first_of(text("\\/:\0", 4)) != text::npos)
@@ -60,14 +61,16 @@ class parser {
 
   // One directory: entries back to back from its first block, ending at a zero
   // name length, at the block where its first content begins, or at the end
-  // of the file.
+  // of the file. The whole directory is read before any of its subfolders,
+  // and each subfolder's entries are listed right behind it, as a depth-first
+  // walk lists them: entries are appended once, never moved.
   void readfolder(uint32_t block, uint32_t parentblock, const text& prefix, int depth) {
     if (depth > maxdepth) fail("папки вложены глубже " + std::to_string(maxdepth) + " уровней");
     if (!visited_.insert(block).second)
       fail("каталог в блоке " + std::to_string(block) + " встречается дважды (петля)");
     uint64_t pos = uint64_t{block} * blocksize;
     uint64_t contentstart = b_.size();
-    std::vector<size_t> folders;
+    std::vector<kvmapentry> own;
     std::set<text> seen;
     bool first = true;
     while (pos < b_.size() && pos < contentstart) {
@@ -112,23 +115,17 @@ class parser {
       }
       contentstart = std::min(contentstart, start);
       if (depth == 0) ++rootcount_;
-      if (c_.entries.size() >= maxentries) fail("слишком много записей");
-      c_.entries.push_back(e);
-      if (e.folder) folders.push_back(c_.entries.size() - 1);
+      if (++count_ > maxentries) fail("слишком много записей");
+      own.push_back(std::move(e));
     }
     if (depth > 0 && first)
       fail("каталог " + shown(prefix) + " не начинается ссылкой на родительскую папку");
-    // Subfolders are read after their parent's directory; each folder's
-    // entries are then moved right behind it, as a depth-first walk lists them.
-    for (size_t index : folders) {
-      const kvmapentry folder = c_.entries[index];
-      const size_t before = c_.entries.size();
-      readfolder(folder.startblock, block, folder.path, depth + 1);
-      // Move the folder's entries right behind the folder itself.
-      std::rotate(c_.entries.begin() + static_cast<long>(index) + 1,
-                  c_.entries.begin() + static_cast<long>(before), c_.entries.end());
-      for (size_t& later : folders)
-        if (later > index) later += c_.entries.size() - before;
+    for (kvmapentry& e : own) {
+      const bool folder = e.folder;
+      const uint32_t start = e.startblock;
+      const text path = folder ? e.path : text();
+      c_.entries.push_back(std::move(e));
+      if (folder) readfolder(start, block, path, depth + 1);
     }
   }
 
@@ -155,6 +152,7 @@ class parser {
   std::set<uint32_t> visited_;
   std::vector<range> ranges_;
   uint32_t rootcount_ = 0;
+  size_t count_ = 0;  // entries read so far, listed or waiting to be
 };
 
 }  // namespace
@@ -185,8 +183,10 @@ const kvmapentry* findentry(const kvmapfile& c, const text& path) {
 
 std::vector<std::filesystem::path> extractkvmap(const kvmapfile& c,
                                                 const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> written;
-  makehostfolder(folder);
+  // Every name is checked before anything is written: a name the file system
+  // cannot take stops the extraction with nothing written.
+  std::vector<std::filesystem::path> targets;
+  targets.reserve(c.entries.size());
   for (const kvmapentry& e : c.entries) {
     std::filesystem::path target = folder;
     text part;
@@ -199,15 +199,20 @@ std::vector<std::filesystem::path> extractkvmap(const kvmapfile& c,
       target /= toutf8(part);
       part.clear();
     }
+    checktargetname(target, naming::user);
+    targets.push_back(std::move(target));
+  }
+  makehostfolder(folder);
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const kvmapentry& e = c.entries[i];
     if (e.folder) {
-      makehostfolder(target);
+      makehostfolder(targets[i]);
     } else {
       const std::vector<uint8_t> data = entrydata(c, e);
-      writehostfile(target, data.data(), data.size());
+      writehostfile(targets[i], data.data(), data.size());
     }
-    written.push_back(target);
   }
-  return written;
+  return targets;
 }
 
 }  // namespace kv

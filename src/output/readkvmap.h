@@ -53,7 +53,8 @@ const kvmapentry* findentry(const kvmapfile& c, const text& path);
 // missing; its parent must exist). Nothing is written outside folder: names
 // were checked when the container was parsed, and a folder inside it that is
 // a symbolic link is refused. Each file is written to a temporary and renamed.
-// Returns the host paths written, in directory order.
+// Every name is checked first: one the file system cannot take (too long, in
+// UTF-8 bytes) throws ioerror naming it, and nothing is written. Returns the host paths written, in directory order.
 std::vector<std::filesystem::path> extractkvmap(const kvmapfile& c,
                                                 const std::filesystem::path& folder);
 

@@ -7,6 +7,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
+#include "platform/shown.h"
 
 namespace kv {
 
@@ -18,7 +19,7 @@ constexpr uint64_t maxpiecebytes = maxcontainerbytes;
 constexpr uint8_t worldheader[5] = {0x57, 0x52, 0x4C, 0x01, 0x00};  // "WRL", 1, 0
 
 [[noreturn]] void bad(const std::string& source, const std::string& why) {
-  throw refusal("Файл «" + source + "» — повреждённая карта: " + why + ".");
+  throw refusal("Файл «" + shownname(source) + "» — повреждённая карта: " + why + ".");
 }
 
 const text* value(const std::vector<std::pair<text, text>>& lines, const text& key) {
@@ -30,7 +31,7 @@ const text* value(const std::vector<std::pair<text, text>>& lines, const text& k
 
 // The native description: size and the four names, checked.
 void describe(savedmap& m, const std::vector<uint8_t>& cfg, const std::string& source) {
-  m.description = parsedescription(cfg);
+  m.description = parsedescription(cfg, source);
   auto need = [&](const char* key) -> text {
     const text* v = value(m.description, w1251(key));
     if (!v) bad(source, std::string("в описании нет строки «") + key + "=»");
@@ -39,8 +40,9 @@ void describe(savedmap& m, const std::vector<uint8_t>& cfg, const std::string& s
   const text w = need("Размерx"), h = need("Размерy");
   m.width = textnumber(w);
   m.height = textnumber(h);
-  if (m.width < 1 || m.height < 1 || int64_t{m.width} * m.height > maxmapcells)
-    bad(source, "недопустимый размер карты " + toutf8(w) + " × " + toutf8(h));
+  // A number past 32 bits would wrap into a size of its own choosing.
+  if (!textnumberfits(w) || !textnumberfits(h) || m.width < 1 || m.height < 1 || int64_t{m.width} * m.height > maxmapcells)
+    bad(source, "недопустимый размер карты " + shownname(toutf8(w)) + " × " + shownname(toutf8(h)));
   m.mapfile = need("Карта");
   m.blocksfile = need("Блоки");
   m.passfile = need("Проходимость");
@@ -64,7 +66,7 @@ std::filesystem::path besides(const std::filesystem::path& cfg, const text& name
                               const std::string& source) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of(text("\\/:\0", 4)) != text::npos)
-    bad(source, "описание называет «" + toutf8(name) + "», а не файл рядом с ним");
+    bad(source, "описание называет «" + shownname(toutf8(name)) + "», а не файл рядом с ним");
   return cfg.parent_path() / toutf8(name);
 }
 
@@ -77,13 +79,13 @@ void readcontainer(savedmap& m, std::vector<uint8_t> bytes) {
   auto piece = [&](const text& name, const char* what) {
     const kvmapentry* e = findentry(c, name);
     if (!e || e->folder)
-      bad(source, std::string("в контейнере нет ") + what + " «" + toutf8(name) + "»");
+      bad(source, std::string("в контейнере нет ") + what + " «" + shownname(toutf8(name)) + "»");
     return entrydata(c, *e);
   };
   describe(m, piece("map.cfg", "описания"), source);
   for (const text* name : {&m.mapfile, &m.minimapfile})
     if (name->find_first_of(text("\\/:\0", 4)) != text::npos || name->empty())
-      bad(source, "описание называет «" + toutf8(*name) + "», а не файл контейнера");
+      bad(source, "описание называет «" + shownname(toutf8(*name)) + "», а не файл контейнера");
   readtiles(m, piece(m.mapfile, "сетки тайлов"), source);
   readminimap(piece(m.minimapfile, "миникарты"), m.width, m.height, m.classmap, m.palette, source);
   // The full mode carries the tile sheet and the passability table.
@@ -99,8 +101,10 @@ void readloose(savedmap& m, const std::vector<uint8_t>& cfg) {
   describe(m, cfg, source);
   const std::filesystem::path dat = besides(m.source, m.mapfile, source);
   const std::filesystem::path mini = besides(m.source, m.minimapfile, source);
-  readtiles(m, readhostfile(dat, maxpiecebytes), dat.string());
-  readminimap(readhostfile(mini, maxpiecebytes), m.width, m.height, m.classmap, m.palette,
+  // The pieces are the map's own files in its folder, never a link that could
+  // lead anywhere.
+  readtiles(m, readhostfile(dat, maxpiecebytes, links::refuse), dat.string());
+  readminimap(readhostfile(mini, maxpiecebytes, links::refuse), m.width, m.height, m.classmap, m.palette,
               mini.string());
 }
 
@@ -134,26 +138,30 @@ void readworld(savedmap& m, const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-std::vector<std::pair<text, text>> parsedescription(const std::vector<uint8_t>& bytes) {
+std::vector<std::pair<text, text>> parsedescription(const std::vector<uint8_t>& bytes,
+                                                    const std::string& source) {
   std::vector<std::pair<text, text>> out;
-  text line;
-  auto finish = [&] {
+  size_t begin = 0;
+  // A line is cut out of the bytes only when it holds something: blank lines,
+  // however many, cost nothing, and the lines kept are bounded.
+  auto finish = [&](size_t end) {
+    text line;
+    for (size_t i = begin; i < end; ++i)
+      if (bytes[i] != '\r') line += static_cast<char>(bytes[i]);
+    begin = end + 1;
+    if (line.empty()) return;
+    if (out.size() == maxdescriptionlines)
+      bad(source, "в описании больше " + std::to_string(maxdescriptionlines) + " строк");
     const size_t eq = line.find('=');
     if (eq == text::npos) {
-      out.emplace_back(line, text());
+      out.emplace_back(std::move(line), text());
     } else {
       out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
-    line.clear();
   };
-  for (uint8_t ch : bytes) {
-    if (ch == '\n') {
-      finish();
-    } else if (ch != '\r') {
-      line += static_cast<char>(ch);
-    }
-  }
-  if (!line.empty()) finish();
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') finish(i);
+  finish(bytes.size());
   return out;
 }
 
@@ -200,7 +208,7 @@ savedmap readsavedmap(const std::filesystem::path& path) {
   } else if (asciilower(path.extension().string()) == ".cfg") {
     readloose(m, bytes);
   } else {
-    throw refusal("Файл «" + path.string() +
+    throw refusal("Файл «" + shownname(path.string()) +
                   "» — не сохранённая карта: ни контейнер .kvmap, ни мир .wrl, ни описание .cfg.");
   }
   return m;

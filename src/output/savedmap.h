@@ -54,9 +54,14 @@ struct savedmap {
 // (a container's or world file's header), else a ".cfg" is the open mode.
 savedmap readsavedmap(const std::filesystem::path& path);
 
+// The most lines a native description may hold: a map's has a handful.
+constexpr size_t maxdescriptionlines = 1024;
+
 // The native description "map.cfg" as (key, value) lines: a line ends at LF,
-// CRs are dropped, the key is what stands before the first "=".
-std::vector<std::pair<text, text>> parsedescription(const std::vector<uint8_t>& bytes);
+// CRs are dropped, blank lines are skipped, the key is what stands before the
+// first "=". More than maxdescriptionlines lines are refused, naming source.
+std::vector<std::pair<text, text>> parsedescription(const std::vector<uint8_t>& bytes,
+                                                    const std::string& source);
 
 // The minimap colours and palette of a minimap bitmap that must be width x
 // height, 8 bits, uncompressed; rows padded to 4 bytes or not.

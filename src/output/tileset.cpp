@@ -10,12 +10,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
+#include "platform/shown.h"
 
 namespace kv {
 
 tilesheet sheetfrombytes(const std::vector<uint8_t>& bmp, const std::string& source) {
   if (bmp.size() < bmpdataoffset)
-    throw refusal("Файл «" + source + "» короче заголовков листа тайлов (" +
+    throw refusal("Файл «" + shownname(source) + "» короче заголовков листа тайлов (" +
                   std::to_string(bmp.size()) + " байт).");
   // As readtilesheet reads a sheet file.
   tilesheet sheet;

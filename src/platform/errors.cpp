@@ -4,13 +4,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/shown.h"
+
 namespace kv {
 
 std::string kverror::usertext() const { return std::string(what()) + "."; }
 
 std::string ioerror::usertext() const {
   std::string out = std::string(what()) + ".";
-  if (!path_.empty()) out += "\n" + path_;
+  if (!path_.empty()) {
+    out += '\n';
+    out += shownname(path_);
+  }
   return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/bytes.h"
 #include "platform/errors.h"
+#include "platform/shown.h"
 
 namespace fs = std::filesystem;
 
@@ -220,7 +221,7 @@ void infile::confine(const text& folder) {
 void infile::limit(uint64_t maxbytes) {
   if (size_ <= maxbytes) return;
   throw refusal("Файл слишком велик: больше " + std::to_string(maxbytes >> 20) +
-                " МиБ (" + std::to_string(size_) + " байт).\n" + host_);
+                " МиБ (" + std::to_string(size_) + " байт).\n" + shownname(host_));
 }
 
 infile::~infile() {

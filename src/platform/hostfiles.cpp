@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <system_error>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/replacingfile.h"
+#include "platform/shown.h"
 
 namespace kv {
 
@@ -26,10 +28,10 @@ struct fdguard {
 
 }  // namespace
 
-std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes) {
+std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes, links linked) {
   const std::string host = path.string();
   fdguard f;
-  f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (linked == links::refuse ? O_NOFOLLOW : 0));
   if (f.fd < 0) throwioerror(errno, host);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) throwioerror(errno, host);
@@ -37,7 +39,7 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
   if (!S_ISREG(st.st_mode)) throw ioerror("File access denied", host);
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size > maxbytes)
-    throw refusal("Файл «" + host + "» длиной " + std::to_string(size) +
+    throw refusal("Файл «" + shownname(host) + "» длиной " + std::to_string(size) +
                   " байт больше предела в " + std::to_string(maxbytes) + " байт.");
   std::vector<uint8_t> out(static_cast<size_t>(size));
   size_t done = 0;
@@ -66,6 +68,17 @@ void checkhosttarget(const std::filesystem::path& path) {
   if (!fs::is_directory(folder, ec)) throwioerror(ENOENT, path.string(), naming::user);
   if (::access(folder.c_str(), W_OK | X_OK) != 0) throwioerror(EACCES, path.string(), naming::user);
   checkreplaceable(path, naming::user);
+}
+
+void checktargetname(const std::filesystem::path& target, naming who) {
+  // The longest name of a replacingfile's temporary: ".kvtmp", a slot of 11
+  // characters, a process id of 10, a running number of 20, three dashes and
+  // six letters make 56.
+  constexpr size_t temporary = 64;
+  const std::string whole = target.string();
+  const size_t name = target.filename().string().size();
+  if (name > NAME_MAX || whole.size() >= PATH_MAX || whole.size() - name + temporary >= PATH_MAX)
+    throwioerror(ENAMETOOLONG, whole, who);
 }
 
 void makehostfolder(const std::filesystem::path& path) {

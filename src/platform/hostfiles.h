@@ -14,9 +14,15 @@
 
 namespace kv {
 
+// Whether a read takes a symbolic link at the path's last name to its target.
+enum class links { follow, refuse };
+
 // The whole of a regular file of at most maxbytes bytes. A missing file, a
-// folder or a device throws ioerror; a larger file throws refusal.
-std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes);
+// folder or a device throws ioerror; a larger file throws refusal. With
+// links::refuse, a symbolic link at the name throws ioerror "Invalid
+// filename", wherever it leads: a file that must lie in a given folder.
+std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes,
+                                  links linked = links::follow);
 
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
@@ -27,6 +33,14 @@ bool hostfileexists(const std::filesystem::path& path);
 // files ("Нет доступа"), and path naming no folder ("Это папка") and nothing
 // else that is not a regular file, nor a link to such ("Это не обычный файл").
 void checkhosttarget(const std::filesystem::path& path);
+
+// Throws ioerror for ENAMETOOLONG in who's terms, naming target, unless the
+// file system takes target's name and that of a temporary beside it
+// (replacingfile's): its own name within NAME_MAX bytes, the whole path and
+// the temporary's within PATH_MAX. Commands that write several files check
+// every name first, so that a name too long stops them before anything is
+// written.
+void checktargetname(const std::filesystem::path& target, naming who);
 
 // Makes the folder path unless it exists. An existing entry that is not a real
 // folder (a file, or a symbolic link, which could lead anywhere) throws

@@ -111,7 +111,8 @@ TEST(Search, ConditionsAndRanges) {
   EXPECT_EQ(c[1].op, condition::gt);
   EXPECT_EQ(c[3].op, condition::eq);
   EXPECT_DOUBLE_EQ(c[0].value, 30);
-  for (const char* bad : {"land", "land>=", "sea>=3", ">=3", "land>=3x", "land=>3"})
+  for (const char* bad : {"land", "land>=", "sea>=3", ">=3", "land>=3x", "land=>3", "land>=nan", "land>=NaN",
+                          "land>=inf", "land<-inf", "lakes!=infinity"})
     EXPECT_THROW(parseconditions(bad), refusal) << bad;
 
   seedrange r = parseseedrange("-5-4");

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/typefiles.h"
+#include "output/container.h"
 #include "platform/namelock.h"
 #include "platform/text.h"
 #include "testsupport.h"
@@ -351,6 +352,9 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
        "kvrand: Доля «4/3» не понята: нужно I/N, где 1 ≤ I ≤ N." + hint},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
        "kvrand: Условие «land>>3» не понято: нужно ИМЯ>=ЧИСЛО (также <=, >, <, =, !=), где ИМЯ "
+       "одно из: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." + hint},
+      {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>=nan"}, 2,
+       "kvrand: Условие «land>=nan» не понято: нужно ИМЯ>=ЧИСЛО (также <=, >, <, =, !=), где ИМЯ "
        "одно из: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." + hint},
       {errorcase::maps, {"search", "--seeds", "1+5", "--by", "-sea"}, 2,
        "kvrand: Показатель «-sea» неизвестен: см. kvrand stats --help." + hint},
@@ -1190,6 +1194,75 @@ TEST(kvrand, ExtractWritesTheContainerIntoTheFolderOnly) {
   EXPECT_EQ(kvrand({"extract", "maps/Random.kvmap"}).status, 2);
   EXPECT_EQ(kvrand({"render", "maps/Random.wrl"}).status, 2);
   EXPECT_EQ(kvrand({"render", "maps/Random.wrl", "-o", "a.png", "--tile-size", "0"}).status, 2);
+}
+
+TEST(kvrand, NamesFromFilesAreShownEscaped) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "6", "--height", "4", "--save", "compact"}).status, 0);
+  ASSERT_EQ(kvrand({"extract", "maps/Random.kvmap", "w"}).status, 0);
+  kvtest::writefile("w/b\nwrote\tforged", "1");
+  kvtest::writefile("w/\x1B]0;pwned\x07", "2");
+  kv::packfolder("w", "evil.kvmap");
+
+  runresult x = kvrand({"extract", "evil.kvmap", "out"});
+  ASSERT_EQ(x.status, 0) << x.err;
+  // One line for each of the five files: a newline in a name forges none.
+  EXPECT_EQ(std::count(x.out.begin(), x.out.end(), '\n'), 5) << x.out;
+  EXPECT_NE(x.out.find("wrote\tout/b\\x0Awrote\\x09forged\n"), std::string::npos) << x.out;
+  EXPECT_NE(x.out.find("wrote\tout/\\x1B]0;pwned\\x07\n"), std::string::npos) << x.out;
+  EXPECT_TRUE(fs::exists("out/b\nwrote\tforged"));
+
+  runresult i = kvrand({"inspect", "evil.kvmap"});
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_NE(i.out.find("entry\tb\\x0Awrote\\x09forged\t1\tfile\n"), std::string::npos) << i.out;
+  EXPECT_EQ(i.out.find('\x1B'), std::string::npos) << i.out;
+
+  // A file name that is not UTF-8: the JSON stays valid, the byte becomes U+FFFD.
+  fs::copy_file("maps/Random.kvmap", "caf\xE9.kvmap");
+  runresult j = kvrand({"inspect", "--json", "caf\xE9.kvmap"});
+  ASSERT_EQ(j.status, 0) << j.err;
+  EXPECT_NE(j.out.find("{\"file\":\"caf\xEF\xBF\xBD.kvmap\""), std::string::npos) << j.out;
+  EXPECT_EQ(j.out.find('\xE9'), std::string::npos);
+  QJsonParseError error{};
+  QJsonDocument::fromJson(QByteArray::fromStdString(j.out), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError);
+  EXPECT_NE(kvrand({"inspect", "caf\xE9.kvmap"}).out.find("file\tcaf\\xE9.kvmap\n"), std::string::npos);
+
+  // A refusal that quotes a name from the file.
+  kvtest::writefile("w/a:\x1B[2j", "3");  // names are stored in lower case
+  kv::packfolder("w", "colon.kvmap");
+  runresult bad = kvrand({"inspect", "colon.kvmap"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("«a:\\x1B[2j»"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.err.find('\x1B'), std::string::npos);
+}
+
+TEST(kvrand, ExtractAndExportWriteNothingWhenANameIsTooLong) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "6", "--height", "4", "--save", "compact"}).status, 0);
+  ASSERT_EQ(kvrand({"extract", "maps/Random.kvmap", "w"}).status, 0);
+  // 200 letters "я" of Windows-1251: 400 bytes in UTF-8, after map.cfg and the others.
+  kvtest::writefile("w/zz" + std::string(198, 'x'), "long");
+  kv::packfolder("w", "long.kvmap");
+  std::string b = slurp("long.kvmap");
+  b.replace(b.find("zz" + std::string(198, 'x')), 200, std::string(200, '\xFF'));
+  kvtest::writefile("long.kvmap", b);
+  runresult x = kvrand({"extract", "long.kvmap", "out"});
+  EXPECT_EQ(x.status, 1);
+  EXPECT_EQ(x.err, "kvrand: Недопустимое имя файла.\nout/" + kv::toutf8(std::string(200, '\xFF')) + "\n");
+  EXPECT_EQ(x.out, "");
+  EXPECT_FALSE(fs::exists("out"));
+
+  // The tileset's picture takes the longest name of an export's three files.
+  fs::create_directories("tiled");
+  const std::string stem = "tiled/" + std::string(246, 't');
+  runresult e = kvrand({"export", "maps/Random.kvmap", "--tmx", stem + ".tmx"});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.err, "kvrand: Недопустимое имя файла.\n" + stem + "-tiles.png\n");
+  EXPECT_TRUE(fs::is_empty("tiled"));
+  ASSERT_EQ(kvrand({"export", "maps/Random.kvmap", "--tmx", "tiled/" + std::string(245, 't') + ".tmx"}).status, 0);
 }
 
 // Runs a program found on PATH with standard output and error discarded.

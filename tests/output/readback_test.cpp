@@ -320,3 +320,127 @@ TEST(ReadBack, DamagedNativePiecesAreRefused) {
             std::string::npos);
   EXPECT_THROW(readsavedmap("maps"), ioerror);  // a folder
 }
+
+namespace {
+
+// The lines of a description as saved in the open mode, for a map width x
+// height whose pieces are dat and minimap.
+std::string descriptionof(const std::string& width, const std::string& height, const std::string& dat,
+                          const std::string& minimap) {
+  return "Размерx=" + width + "\r\nРазмерy=" + height + "\r\nКарта=" + dat + "\r\nБлоки=a\r\nПроходимость=b\r\nМиникарта=" +
+         minimap + "\r\n";
+}
+
+}  // namespace
+
+TEST(ReadBack, BlankDescriptionLinesCostNothingAndDescriptionsAreBounded) {
+  kvtest::workfolder wf;
+  makefolders();
+  genstate g = mapstate(8, 4);
+  const fs::path cfg = save(g, 2);
+  const std::string lines = descriptionof("8", "4", "Random.dat", "Random-minimap.bmp");
+  // Blank lines, however many, around and between the lines that count.
+  const std::string blank(100000, '\n');
+  std::string spaced = blank;
+  for (char c : lines) spaced += c == '\n' ? std::string("\n\r\n\n") : std::string(1, c);
+  writefile(cfg, cp(spaced + blank));
+  savedmap m = readsavedmap(cfg);
+  EXPECT_EQ(m.description.size(), 6u);
+  EXPECT_EQ(m.tilemap, g.map->tilemap);
+
+  // The same description inside a container.
+  writefile("w/map.cfg", cp(blank + descriptionof("8", "4", "map.dat", "minimap.bmp")));
+  fs::copy_file("maps/Random.dat", "w/map.dat");
+  fs::copy_file("maps/Random-minimap.bmp", "w/minimap.bmp");
+  packfolder("w", "c.kvmap");
+  m = readsavedmap("c.kvmap");
+  EXPECT_EQ(m.description.size(), 6u);
+  EXPECT_EQ(m.tilemap, g.map->tilemap);
+
+  // Up to maxdescriptionlines lines are a description, one more is refused.
+  std::string more;
+  for (size_t i = 6; i < maxdescriptionlines; ++i) more += "x=" + std::to_string(i) + "\n";
+  writefile(cfg, cp(lines + more));
+  EXPECT_EQ(readsavedmap(cfg).description.size(), maxdescriptionlines);
+  writefile(cfg, cp(lines + more + "one=more\n"));
+  EXPECT_NE(refusaltext([&] { readsavedmap(cfg); }).find("больше 1024 строк"), std::string::npos);
+}
+
+TEST(ReadBack, SizesBeyond32BitsAreRefusedNotWrapped) {
+  kvtest::workfolder wf;
+  makefolders();
+  genstate g = mapstate(8, 4);
+  const fs::path cfg = save(g, 2);
+  // Each of these wraps to the map's own size, 8 x 4.
+  for (auto [w, h] : {std::pair{"4294967304", "4"}, std::pair{"8", "4294967300"}, std::pair{"-4294967288", "4"},
+                      std::pair{"8", "$100000004"}, std::pair{"18446744073709551624", "4"}}) {
+    SCOPED_TRACE(std::string(w) + " x " + h);
+    writefile(cfg, cp(descriptionof(w, h, "Random.dat", "Random-minimap.bmp")));
+    const std::string why = refusaltext([&] { readsavedmap(cfg); });
+    EXPECT_NE(why.find("недопустимый размер карты"), std::string::npos) << why;
+  }
+  writefile(cfg, cp(descriptionof("8", "4", "Random.dat", "Random-minimap.bmp")));
+  EXPECT_EQ(readsavedmap(cfg).width, 8);
+}
+
+TEST(ReadBack, OpenModePiecesAreNeverReadThroughLinks) {
+  struct linkcase {
+    const char* what;
+    const char* piece;   // the piece replaced by a link
+    const char* target;  // where the link leads, from maps/
+  };
+  const std::vector<linkcase> cases = {
+      {"grid leading out of the folder", "Random.dat", "../private/secret.dat"},
+      {"grid leading to a file beside it", "Random.dat", "copy.dat"},
+      {"minimap leading out of the folder", "Random-minimap.bmp", "../private/secret.bmp"},
+  };
+  for (const linkcase& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    makefolders();
+    genstate g = mapstate(8, 4);
+    const fs::path cfg = save(g, 2);
+    fs::create_directories("private");
+    fs::copy_file("maps/Random.dat", "private/secret.dat");
+    fs::copy_file("maps/Random.dat", "maps/copy.dat");
+    fs::copy_file("maps/Random-minimap.bmp", "private/secret.bmp");
+    const std::string piece = std::string("maps/") + c.piece;
+    fs::remove(piece);
+    fs::create_symlink(c.target, piece);
+    const kvtest::failure f = kvtest::ioerrorof([&] { readsavedmap(cfg); });
+    EXPECT_EQ(f.message, "Invalid filename");
+    EXPECT_EQ(f.path, piece);
+  }
+}
+
+TEST(ReadBack, ExtractChecksEveryNameBeforeWritingAny) {
+  kvtest::workfolder wf;
+  writefile("w/a.txt", "first");
+  writefile("w/sub/" + std::string(200, 'x'), "long");
+  packfolder("w", "ok.kvmap");
+  std::vector<uint8_t> b = readfile("ok.kvmap");
+  // 200 Windows-1251 letters "а": 400 bytes once in UTF-8, past the file
+  // system's limit of 255 for one name.
+  const auto at = std::search_n(b.begin(), b.end(), 200, uint8_t{'x'});
+  ASSERT_NE(at, b.end());
+  std::fill_n(at, 200, uint8_t{0xE0});
+  writefile("long.kvmap", b);
+  const kvmapfile c = readkvmap("long.kvmap");
+  const kvtest::failure f = kvtest::ioerrorof([&] { extractkvmap(c, "dest"); });
+  EXPECT_EQ(f.message, "Недопустимое имя файла");
+  EXPECT_EQ(f.path, "dest/sub/" + toutf8(std::string(200, '\xE0')));
+  EXPECT_FALSE(fs::exists("dest"));
+  // The same container with a short name extracts whole.
+  EXPECT_EQ(extractkvmap(readkvmap("ok.kvmap"), "dest").size(), 3u);
+}
+
+TEST(ReadBack, FoldersListTheirEntriesRightBehindThem) {
+  kvtest::workfolder wf;
+  for (const char* f : {"w/a/x", "w/a/y/z", "w/b/q", "w/c"}) writefile(f, f);
+  packfolder("w", "tree.kvmap");
+  const kvmapfile c = readkvmap("tree.kvmap");
+  std::vector<std::string> paths;
+  for (const kvmapentry& e : c.entries) paths.push_back(e.path + (e.folder ? "\\" : ""));
+  EXPECT_EQ(paths, (std::vector<std::string>{"a\\", "a\\x", "a\\y\\", "a\\y\\z", "b\\", "b\\q", "c"}));
+  EXPECT_EQ(c.rootcount, 3u);
+}
