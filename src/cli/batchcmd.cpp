@@ -81,10 +81,6 @@ struct manifestformat {
   }
 };
 
-bool endswith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : text(defaultbatchname); }
 
 }  // namespace
@@ -136,16 +132,17 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   if (opts.save) choosesavemode(g, *opts.save);
   // With the manifest on standard output, it takes the place of the lines.
   const bool manifestout = opts.manifest && *opts.manifest == stdoutname;
+  const bool manifestfile = opts.manifest && !manifestout;
   // The report of a long run must have a place to go before the run starts.
-  if (opts.manifest && !manifestout) checkhosttarget(*opts.manifest);
+  if (manifestfile) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts.seeds);
 
   progressbar bar("batch");
-  const manifestformat format{opts.manifest && endswith(*opts.manifest, ".json"), settings.save};
+  const manifestformat format{opts.manifest && opts.manifest->ends_with(".json"), settings.save};
   // The manifest file's bytes, written whole at the end.
-  std::string manifestbytes = opts.manifest && !manifestout ? format.head() : std::string();
+  std::string manifestbytes = manifestfile ? format.head() : std::string();
   int64_t made = 0;
   // A reader of standard output that goes away (a closed pipe) ends the pack
   // as Ctrl-C does.
@@ -164,7 +161,7 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   // Each map's line as soon as it and those before it are made.
   sinks.made = [&](const batchitem& item) {
     const bool first = made++ == 0;
-    if (opts.manifest && !manifestout) manifestbytes += format.row(item, first);
+    if (manifestfile) manifestbytes += format.row(item, first);
     if (closed) return false;
     if (manifestout) {
       say((first ? format.head() : std::string()) + format.row(item, first));
@@ -180,7 +177,7 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
       if (made == 0 && !closed) say(format.head());
       return;
     }
-    if (!opts.manifest) return;
+    if (!manifestfile) return;
     manifestbytes += format.tail(made > 0);
     writehostfile(std::filesystem::path(*opts.manifest), manifestbytes.data(), manifestbytes.size());
     if (!closed) say("wrote\t" + *opts.manifest + '\n');
