@@ -4,7 +4,7 @@ kv_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libimagequant-dev
   qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   tiled appstream desktop-file-utils
   clang libclang-rt-dev
   hyperfine qt6-translations-l10n ccache

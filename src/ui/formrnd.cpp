@@ -655,16 +655,19 @@ mapview* Trndfrm::openview() {
     view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir);
     // Beside the main window, which stays on top: never under it, and whole
     // on the screen. The view's frame is taken to be as thick as the main
-    // window's, which the same window manager draws.
+    // window's, which the same window manager draws, and a little more (a
+    // resizable window may get a grip the fixed main window has not); both
+    // windows are placed by their client areas, which every window manager
+    // honours alike.
     QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
     if (screen) {
       const QRect framed = frameGeometry();
-      const QSize frame = framed.size() - size();
+      const QSize frame = framed.size() - size() + QSize(8, 8);
+      const QPoint inset = geometry().topLeft() - framed.topLeft();
       const viewplacement place =
           placeview(screen->availableGeometry(), framed, view_->size() + frame, QSize(480, 320) + frame);
-      if (place.main) move(*place.main);
-      view_->resize(place.view.size() - frame);
-      view_->move(place.view.topLeft());
+      if (place.main) setGeometry(QRect(*place.main + inset, size()));
+      view_->setGeometry(QRect(place.view.topLeft() + inset, place.view.size() - frame));
     }
   }
   view_->show();
