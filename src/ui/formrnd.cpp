@@ -407,6 +407,13 @@ void Trndfrm::makesettingcontrols() {
     fitwidest(c.edit, widest);
     settings_.push_back(c);
   }
+  // The edits beside the bars stand 16 pixels apart and are 21 high, so each
+  // overlaps the next. Stacked from the top row down, an edit covers only the
+  // lower border of the one above it, never its text.
+  std::vector<QLineEdit*> edits;
+  for (const settingcontrols& c : settings_) edits.push_back(c.edit);
+  std::sort(edits.begin(), edits.end(), [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+  for (QLineEdit* e : edits) e->raise();
 }
 
 const Trndfrm::settingcontrols& Trndfrm::controlsof(const settingrow& row) const {

@@ -385,6 +385,8 @@ QString viewdialogs::openmapname(QWidget* parent) {
 int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height) {
   QDialog dialog(parent);
   dialog.setWindowTitle(QString::fromUtf8("Рисунок всей карты"));
+  // Wide enough for its title beside a window manager's buttons.
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
   auto* size = new QSpinBox(&dialog);
   size->setObjectName(QStringLiteral("tilesizebox"));
   size->setRange(1, 256);

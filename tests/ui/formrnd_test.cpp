@@ -123,6 +123,7 @@ class formrndtest : public QObject {
   void startuperrorleavesnoselection();
   void editshavenolengthlimit();
   void widestvaluesshowwhole();
+  void overlappingeditsshowtheirtext();
   void generationkeepstheloopanswering();
   void savenote();
 };
@@ -1129,6 +1130,24 @@ void formrndtest::widestvaluesshowwhole() {
     QCOMPARE(e->cursorPositionAt(QPoint(3, e->height() / 2)), 0);
     QCOMPARE(e->cursorPositionAt(QPoint(e->width() - 3, e->height() / 2)), e->text().size());
   }
+}
+
+void formrndtest::overlappingeditsshowtheirtext() {
+  session s;
+  s.open();
+  // Of two edits that overlap, the lower one is drawn over the upper one's
+  // lower border, not over the upper one's text: the stacking order follows
+  // the rows.
+  QWidget* group = s.find<QWidget>("Group5");
+  const QObjectList stack = group->children();
+  int overlapping = 0;
+  for (QLineEdit* upper : group->findChildren<QLineEdit*>())
+    for (QLineEdit* lower : group->findChildren<QLineEdit*>()) {
+      if (lower->y() <= upper->y() || !lower->geometry().intersects(upper->geometry())) continue;
+      ++overlapping;
+      QVERIFY2(stack.indexOf(lower) > stack.indexOf(upper), qPrintable(lower->text() + u(" under ") + upper->text()));
+    }
+  QVERIFY(overlapping >= 4);
 }
 
 void formrndtest::generationkeepstheloopanswering() {
