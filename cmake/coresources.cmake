@@ -21,5 +21,7 @@ function(kv_core name)
   pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET GLOBAL tinyxml2)
   find_package(ZLIB REQUIRED)
   find_package(nlohmann_json REQUIRED)
-  target_link_libraries(${name} PRIVATE PkgConfig::TINYXML2 ZLIB::ZLIB nlohmann_json::nlohmann_json)
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+  target_link_libraries(${name} PRIVATE PkgConfig::TINYXML2 ZLIB::ZLIB nlohmann_json::nlohmann_json
+                        PkgConfig::ZSTD)
 endfunction()

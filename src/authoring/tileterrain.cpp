@@ -70,4 +70,27 @@ std::vector<int> tilecorners(const mapsdbtyp& t, int count) {
   return list.known();
 }
 
+std::vector<uint8_t> tileclasses(const mapsdbtyp& t, int count) {
+  std::vector<uint8_t> out(static_cast<size_t>(count > 0 ? count : 0), 0);
+  auto mark = [&out](int64_t tile, uint8_t cls) {
+    if (tile >= 0 && tile < static_cast<int64_t>(out.size()) && out[static_cast<size_t>(tile)] == 0)
+      out[static_cast<size_t>(tile)] = cls;
+  };
+  for (int32_t i = 0; i < t.waterrange; ++i) mark(int64_t{t.waterfirst} + i, water);
+  for (int32_t i = 0; i < t.landrange; ++i) mark(int64_t{t.landfirst} + i, land);
+  const int32_t shorerules = usablerules(t.shorerulecount, ruletablesize);
+  for (int32_t k = 0; k < shorerules; ++k) mark(t.shoretile[k], shore);
+  for (const obstyp& o : t.obstacles)
+    for (uint16_t tile : o.tiles) mark(tile, obstacle);
+  for (uint8_t& c : out)
+    if (c == 0) c = land;
+  return out;
+}
+
+uint8_t cellcolour(const mapsdbtyp& t, uint8_t cls, int32_t x, int32_t y) {
+  const uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+  const size_t k = static_cast<size_t>(cls - water) * 2 + ((h >> 15) & 1);
+  return t.minicolors[k < t.minicolors.size() ? k : 2];
+}
+
 }  // namespace kv

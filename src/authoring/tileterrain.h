@@ -20,4 +20,15 @@ namespace kv {
 // tiles whose corners the rules fix.
 std::vector<int> tilecorners(const mapsdbtyp& t, int count);
 
+// The cell class (generation/genstate.h's water, land, shore, obstacle) a
+// cell showing each tile 0 to count - 1 has, as the type draws it: plain
+// water and plain land tiles first, then tiles the shore rules draw, then
+// obstacle tiles; a tile nothing draws counts as land.
+std::vector<uint8_t> tileclasses(const mapsdbtyp& t, int count);
+
+// The minimap colour of a cell of class cls at (x, y) that keeps no colour
+// of its own: one of the class's two colours, the same every time for that
+// cell, mixed over the map as the generator's draws are.
+uint8_t cellcolour(const mapsdbtyp& t, uint8_t cls, int32_t x, int32_t y);
+
 }  // namespace kv

@@ -236,7 +236,7 @@ int exportcommand(commandenv& env, const exportoptions& opts) {
   const mapsdbtyp* type = t.index ? &here.catalogue.maptypes[*t.index] : nullptr;
   const std::vector<uint8_t> pass = m.pass ? *m.pass : type ? passtableof(*type, here.mapsdir) : std::vector<uint8_t>{};
   writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(), tmx,
-             opts.force, env.out, tiledterrain(type, pass));
+             opts.force, env.out, tiledextrasof(type, pass, m.width, m.height, m.tilemap, m.classmap));
   return 0;
 }
 

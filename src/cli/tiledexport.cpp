@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/tiledimport.h"
 #include "authoring/tileterrain.h"
 #include "catalogue/maptypes.h"
 #include "output/render.h"
@@ -121,15 +122,18 @@ std::string hexcolour(const mapsdbtyp& t, uint8_t index) {
 
 }  // namespace
 
-tsxterrain tiledterrain(const mapsdbtyp* t, const std::vector<uint8_t>& pass) {
-  tsxterrain out;
+tiledextras tiledextrasof(const mapsdbtyp* t, const std::vector<uint8_t>& pass, int32_t width, int32_t height,
+                          const std::vector<uint16_t>& tilemap, const std::vector<uint8_t>& classmap) {
+  tiledextras out;
   if (!t) return out;
   const int count = static_cast<int>(std::clamp<int32_t>(t->tilecount, 0, 65536));
-  out.corners = tilecorners(*t, count);
+  out.terrain.corners = tilecorners(*t, count);
   // The minimap's colours of land and water.
-  out.landcolour = hexcolour(*t, t->minicolors[2]);
-  out.watercolour = hexcolour(*t, t->minicolors[0]);
-  if (pass.size() >= static_cast<size_t>(count)) out.passable.assign(pass.begin(), pass.begin() + count);
+  out.terrain.landcolour = hexcolour(*t, t->minicolors[2]);
+  out.terrain.watercolour = hexcolour(*t, t->minicolors[0]);
+  if (pass.size() >= static_cast<size_t>(count))
+    out.terrain.passable.assign(pass.begin(), pass.begin() + count);
+  out.properties = tiledmapproperties(*t, width, height, tilemap, classmap);
   return out;
 }
 
@@ -146,7 +150,7 @@ std::vector<uint8_t> passtableof(const mapsdbtyp& t, const text& mapsdir) {
 
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
                 const std::string& name, const fs::path& tmx, bool force, std::ostream& out,
-                const tsxterrain& terrain) {
+                const tiledextras& extras) {
   checktmxname(tmx);
   checksidefiles(tmx, force);
   // The tileset holds the sheet's tiles, as many as its bytes have room for
@@ -171,10 +175,10 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
     all[n] = static_cast<uint16_t>(n < static_cast<size_t>(count) ? n : 65535);
   drawpng(sheetcolumns, rows, all, tiles, png, tileside);
   out << "wrote\t" << shownname(png.string()) << '\n';
-  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles, terrain);
+  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles, extras.terrain);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
   out << "wrote\t" << shownname(tsx.string()) << '\n';
-  const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string());
+  const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string(), extras.properties);
   writehostfile(tmx, tmxtext.data(), tmxtext.size());
   out << "wrote\t" << shownname(tmx.string()) << '\n';
 }
@@ -185,7 +189,7 @@ void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, 
   const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
   const drawtiles tiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())};
   writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, force, out,
-             tiledterrain(&m.type, passtableof(m.type, mapsdir)));
+             tiledextrasof(&m.type, passtableof(m.type, mapsdir), m.width, m.height, m.tilemap, m.classmap));
 }
 
 }  // namespace kv

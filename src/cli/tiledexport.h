@@ -37,23 +37,33 @@ void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
              const pngsink& sink, int32_t tilesize);
 
-// What the tileset tells Tiled of the tiles of map type t (none: nothing):
-// the corners of those whose corners its rules fix (authoring/tileterrain.h)
-// and, when pass holds the type's passability table, whether each is
-// passable.
-tsxterrain tiledterrain(const mapsdbtyp* t, const std::vector<uint8_t>& pass);
+// What an export says beyond the tiles when the map's type is known.
+struct tiledextras {
+  // What the tileset tells Tiled of the tiles: the corners of those whose
+  // corners the type's rules fix (authoring/tileterrain.h) and, when the
+  // type's passability table is at hand, whether each is passable.
+  tsxterrain terrain;
+  // What import needs to come back to the same map (app/tiledimport.h).
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// The extras of a map of type t (none: nothing) with the cells' tiles and
+// minimap colours; pass is the type's passability table (empty: not at hand).
+tiledextras tiledextrasof(const mapsdbtyp* t, const std::vector<uint8_t>& pass, int32_t width, int32_t height,
+                          const std::vector<uint16_t>& tilemap, const std::vector<uint8_t>& classmap);
 
 // The passability table the type names under mapsdir; empty when it cannot
 // be read (the tileset then goes without the property).
 std::vector<uint8_t> passtableof(const mapsdbtyp& t, const text& mapsdir);
 
-// The Tiled map of the grid, its tileset called name (with terrain) and the
-// tileset's picture; lists the files written on out. The set holds the
+// The Tiled map of the grid (with the extras' properties), its tileset called
+// name (with their terrain) and the tileset's picture; lists the files
+// written on out. The set holds the
 // sheet's tiles (those its bytes hold room for); cells naming a tile beyond
 // them name one grey tile after the sheet's.
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
                 const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out,
-                const tsxterrain& terrain = {});
+                const tiledextras& extras = {});
 
 // Writes a just generated map as a Tiled map, drawn with its map type's tile
 // sheet under mapsdir, and lists the files written on out.

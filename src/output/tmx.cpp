@@ -28,13 +28,20 @@ std::string xmlescape(std::string_view s) {
 }
 
 std::string tmxdocument(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                        const std::string& tsxfile) {
+                        const std::string& tsxfile,
+                        const std::vector<std::pair<std::string, std::string>>& properties) {
   const std::string w = std::to_string(width), h = std::to_string(height);
   std::string out = header;
   out += "<map " + std::string(versions) +
          " orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" + w +
          "\" height=\"" + h + "\" tilewidth=\"64\" tileheight=\"64\" infinite=\"0\""
          " nextlayerid=\"2\" nextobjectid=\"1\">\n";
+  if (!properties.empty()) {
+    out += " <properties>\n";
+    for (const auto& [name, value] : properties)
+      out += "  <property name=\"" + xmlescape(name) + "\" value=\"" + xmlescape(value) + "\"/>\n";
+    out += " </properties>\n";
+  }
   out += " <tileset firstgid=\"1\" source=\"" + xmlescape(tsxfile) + "\"/>\n";
   out += " <layer id=\"1\" name=\"tiles\" width=\"" + w + "\" height=\"" + h + "\">\n";
   out += "  <data encoding=\"csv\">\n";

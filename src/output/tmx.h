@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -14,9 +15,11 @@ namespace kv {
 // Text with &, <, >, " and ' written as XML character references.
 std::string xmlescape(std::string_view s);
 
-// The TMX document; tsxfile is the tileset's file name beside the map.
+// The TMX document; tsxfile is the tileset's file name beside the map;
+// properties are the map's own (string properties, name and value).
 std::string tmxdocument(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                        const std::string& tsxfile);
+                        const std::string& tsxfile,
+                        const std::vector<std::pair<std::string, std::string>>& properties = {});
 
 // What a tileset says of its tiles beyond their pictures, for Tiled's editing.
 struct tsxterrain {
