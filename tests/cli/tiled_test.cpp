@@ -29,6 +29,15 @@ void bundledworkspace() {
   fs::create_directories("temp");
 }
 
+// The bundled map types, as kvrand loads them from the maps folder there.
+std::vector<kv::mapsdbtyp> bundledtypes() {
+  bundledworkspace();
+  kv::genstate g;
+  kv::setdefaults(g);
+  kv::loadmaptypes(g.mapsdir, g.maptypes);
+  return g.maptypes;
+}
+
 // Tiled's corner Wang id of a pattern of land corners, written out by hand:
 // top right, bottom right, bottom left, top left at the odd places; 1 land.
 std::string expectedwangid(int corners) {
@@ -56,14 +65,11 @@ std::map<int, std::string> expectedcorners(const kv::mapsdbtyp& t) {
 
 TEST(tiled, ExportedTilesetHoldsTheCornerWangSetAndPassability) {
   kvtest::workfolder wf;
-  bundledworkspace();
-  kv::genstate g;
-  kv::setdefaults(g);
-  kv::loadmaptypes(g.mapsdir, g.maptypes);
-  ASSERT_EQ(g.maptypes.size(), 2u);
-  for (size_t type = 0; type < g.maptypes.size(); ++type) {
+  const std::vector<kv::mapsdbtyp> types = bundledtypes();
+  ASSERT_EQ(types.size(), 2u);
+  for (size_t type = 0; type < types.size(); ++type) {
     SCOPED_TRACE(type);
-    const kv::mapsdbtyp& t = g.maptypes[type];
+    const kv::mapsdbtyp& t = types[type];
     ASSERT_EQ(kvrand({"generate", "--type", std::to_string(type), "--width", "12", "--height", "9", "--tmx",
                       "m.tmx", "--force"})
                   .status, 0);
@@ -290,11 +296,8 @@ std::vector<uint8_t> minimapcolours(const std::string& bmp, int width, int heigh
 // colour on the minimap; every other cell keeps the colour it had.
 TEST(tiled, AnEditedCellComesBackWithAColourOfItsNewClass) {
   kvtest::workfolder wf;
-  bundledworkspace();
-  kv::genstate g;
-  kv::setdefaults(g);
-  kv::loadmaptypes(g.mapsdir, g.maptypes);
-  const kv::mapsdbtyp& t = g.maptypes[0];
+  const std::vector<kv::mapsdbtyp> types = bundledtypes();
+  const kv::mapsdbtyp& t = types.at(0);
   constexpr int w = 30, h = 20;
   ASSERT_EQ(kvrand({"generate", "--width", "30", "--height", "20", "--islands", "2", "--seed", "3", "--save",
                     "open", "--name", "a", "--tmx", "m.tmx"})
