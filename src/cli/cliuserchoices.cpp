@@ -10,7 +10,7 @@ void checkclassicsave(const genstate& g, bool yes) {
   // A question nobody can answer refuses the save before the map and its
   // preview are made.
   if ((g.mapwidth != 112 || g.mapheight != 112) && !cliuserchoices(yes).answerable())
-    throw refusal(questionforshow(classicsizequestion()));
+    throw refusal(classicsizerefusal());
 }
 
 }  // namespace kv

@@ -24,8 +24,8 @@ class cliuserchoices : public userchoices {
 
   bool confirmclassicsize(const text& question) override {
     if (yes_) return true;
+    if (!answerable()) throw refusal(classicsizerefusal());
     std::string q = questionforshow(question);
-    if (!answerable()) throw refusal(q);
     // The question starts on a line of its own, over the progress shown.
     if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
     std::cerr << q << " [y/N] " << std::flush;

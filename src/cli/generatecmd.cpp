@@ -38,7 +38,8 @@ void declaregenerate(CLI::App& sub, generateoptions& o) {
   declaresave(sub, o.save, o.yes, "Save the map in this format");
   addtextoption(sub, "--render", o.render, "Also draw the whole map with its tile sheet as PNG")
       ->type_name("FILE.png")
-      ->check(fileonly());
+      ->check(fileonly())
+      ->check(pngname());
   addtextoption(sub, "--tmx", o.tmx, "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
       ->type_name("OUT.tmx")
       ->check(fileonly());
@@ -76,11 +77,7 @@ int generatecommand(commandenv& env, const generateoptions& opts) {
 
   // Progress of the long steps on a terminal: the generation, the save, the picture.
   stagebar bar;
-  struct unhook {
-    genstate& g;
-    ~unhook() { g.report = nullptr; }
-  } unhooked{g};
-  if (bar.terminal()) g.report = &bar;
+  const showsprogress shown(g.report, bar);
   makemap(g);
 
   if (opts.save) {
