@@ -17,4 +17,11 @@ function(kv_core name)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)
   target_link_libraries(${name} PRIVATE PkgConfig::IMAGEQUANT)
+  # Tiled's maps and tilesets (XML, JSON, compressed layer data).
+  pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET GLOBAL tinyxml2)
+  find_package(ZLIB REQUIRED)
+  find_package(nlohmann_json REQUIRED)
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+  target_link_libraries(${name} PRIVATE PkgConfig::TINYXML2 ZLIB::ZLIB nlohmann_json::nlohmann_json
+                        PkgConfig::ZSTD)
 endfunction()

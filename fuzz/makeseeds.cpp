@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "app/tiledimport.h"
+#include "authoring/tileterrain.h"
 #include "catalogue/maptypes.h"
 #include "fuzzsupport.h"
 #include "generation/genstate.h"
 #include "output/commands.h"
 #include "output/presets.h"
+#include "output/tiledcells.h"
+#include "output/tmx.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +99,43 @@ void savedmapseeds(const fs::path& maps, const fs::path& out) {
   fs::remove_all(scratch);
 }
 
+// The Tiled readers' seeds: a small map as the export writes it (with its
+// properties and the tileset with its Wang set), the same layer in base64
+// and zlib, and a JSON map as Tiled writes it.
+void tiledseeds(const kv::mapsdbtyp& t, const fs::path& out) {
+  const int32_t w = 6, h = 4;
+  std::vector<uint16_t> tiles(w * h);
+  std::vector<uint8_t> colours(w * h);
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    tiles[i] = static_cast<uint16_t>(i % 20);
+    colours[i] = t.minicolors[i % 8];
+  }
+  kv::tsxterrain terrain;
+  terrain.corners = kv::tilecorners(t, t.tilecount);
+  terrain.passable.assign(static_cast<size_t>(t.tilecount), 1);
+  const std::string tsx = kv::tsxdocument("set", "m-tiles.png", t.tilecount, terrain);
+  write(out / "tileset" / "export", tsx);
+  const std::string tmx =
+      kv::tmxdocument(w, h, tiles, "m.tsx", kv::tiledmapproperties(t, w, h, tiles, colours));
+  write(out / "tiledmap" / "csv", std::string(1, '\0') + kvfuzz::joinpieces({tmx, tsx}));
+  std::vector<uint8_t> raw;
+  for (uint16_t tile : tiles)
+    for (uint32_t v = tile + 1u, k = 0; k < 4; ++k, v >>= 8) raw.push_back(static_cast<uint8_t>(v));
+  for (const bool zlib : {false, true}) {
+    const size_t from = tmx.find("  <data"), to = tmx.find("</data>") + 7;
+    const std::string data = std::string("  <data encoding=\"base64\"") + (zlib ? " compression=\"zlib\"" : "") +
+                             ">" + kv::tobase64(zlib ? kv::deflatebytes(raw) : raw) + "</data>";
+    write(out / "tiledmap" / (zlib ? "zlib" : "base64"),
+          std::string(1, '\0') + kvfuzz::joinpieces({tmx.substr(0, from) + data + tmx.substr(to), tsx}));
+  }
+  const std::string tmj =
+      R"({"type":"map","orientation":"orthogonal","width":3,"height":2,"tilewidth":64,"tileheight":64,)"
+      R"("infinite":false,"properties":[{"name":"kvrand-type","type":"string","value":"x"}],)"
+      R"("tilesets":[{"firstgid":1,"source":"m.tsx"}],)"
+      R"("layers":[{"type":"tilelayer","name":"tiles","width":3,"height":2,"data":[1,2,3,4,5,6]}]})";
+  write(out / "tiledmap" / "json", std::string(1, '\1') + kvfuzz::joinpieces({tmj, tsx}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +179,14 @@ int main(int argc, char** argv) {
   write(out / "presets" / "one", kvfuzz::joinpieces({one}));
   write(out / "presets" / "three", kvfuzz::joinpieces({one, one.substr(0, 20), one + "tail"}));
   savedmapseeds(maps, out);
+  {
+    kv::genstate g;
+    kv::setdefaults(g);
+    const fs::path back = fs::current_path();
+    fs::current_path(maps.parent_path());
+    kv::loadmaptypes(g.mapsdir, g.maptypes);
+    fs::current_path(back);
+    tiledseeds(g.maptypes.at(0), out);
+  }
   return 0;
 }

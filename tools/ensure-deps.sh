@@ -8,6 +8,7 @@ kv_packages=(
   tiled appstream desktop-file-utils
   clang libclang-rt-dev
   hyperfine qt6-translations-l10n ccache
+  libtinyxml2-dev nlohmann-json3-dev zlib1g-dev libzstd-dev
 )
 
 kv_ensure_deps() {

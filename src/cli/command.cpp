@@ -3,6 +3,7 @@
 #include "batchcmd.h"
 #include "checkcmd.h"
 #include "generatecmd.h"
+#include "importcmd.h"
 #include "initcmd.h"
 #include "maketypecmd.h"
 #include "savedmapcmds.h"
@@ -69,6 +70,12 @@ const commandrow rows[] = {
      .workspace = workspaceuse::none,
      .lock = lockuse::none,
      .declare = bindcommand<exportoptions, declareexport, exportcommand>},
+    {.name = "import",
+     .description = "Save a map edited in Tiled (.tmx or .tmj) in the game's formats",
+     .footer = importfooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::exclusive,
+     .declare = bindcommand<importoptions, declareimport, importcommand>},
     {.name = "stats",
      .description = "Generate a map and tell what it is like",
      .footer = statsfooter,

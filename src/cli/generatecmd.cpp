@@ -1,14 +1,11 @@
 #include "generatecmd.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "app/mapcommands.h"
+#include "cliuserchoices.h"
 #include "optionvalues.h"
-#include "output/classic.h"
 #include "output/commands.h"
 #include "output/render.h"
 #include "output/savemodes.h"
@@ -19,39 +16,6 @@
 #include "tiledexport.h"
 
 namespace kv {
-
-namespace {
-
-// The classic size question: --yes answers it; a person at a terminal is asked;
-// a script without --yes gets a refusal before anything is deleted or written.
-class cliuserchoices : public userchoices {
- public:
-  explicit cliuserchoices(bool yes) : yes_(yes) {}
-
-  // Whether the question has an answer: --yes, or a person at a terminal.
-  bool answerable() const { return yes_ || isatty(STDIN_FILENO); }
-
-  bool confirmclassicsize(const text& question) override {
-    if (yes_) return true;
-    if (!answerable()) throw refusal(classicsizerefusal());
-    std::string q = questionforshow(question);
-    // The question starts on a line of its own, over the progress shown.
-    if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
-    std::cerr << q << " [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer)) answer.clear();
-    if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") return true;
-    declined = true;
-    return false;
-  }
-
-  bool declined = false;
-
- private:
-  bool yes_;
-};
-
-}  // namespace
 
 std::string generatefooter() {
   return mapoptionsnote() +
@@ -105,13 +69,7 @@ int generatecommand(commandenv& env, const generateoptions& opts) {
   if (opts.save) {
     choosesavemode(g, *opts.save);
     checkmapname(g);
-    if (g.outformat == mapformat::classic) {
-      checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);
-      // A question nobody can answer refuses the save before the map and its
-      // preview are made.
-      if ((g.mapwidth != 112 || g.mapheight != 112) && !cliuserchoices(opts.yes).answerable())
-        throw refusal(classicsizerefusal());
-    }
+    checkclassicsave(g, opts.yes);
   }
 
   if (opts.randomseed) freshseed(g);

@@ -239,8 +239,10 @@ int exportcommand(commandenv& env, const exportoptions& opts) {
   const drawtiles tiles = tilesfor(m, here);
   const typeinfo t = maptypeof(m, here);
   const fs::path tmx = opts.output;
+  const mapsdbtyp* type = t.index ? &here.catalogue.maptypes[*t.index] : nullptr;
+  const std::vector<uint8_t> pass = m.pass ? *m.pass : type ? passtableof(*type, here.mapsdir) : std::vector<uint8_t>{};
   writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(), tmx,
-             opts.force, env.out);
+             opts.force, env.out, tiledextrasof(type, pass, m.width, m.height, m.tilemap, m.classmap));
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/tiledimport.h"
+#include "authoring/tileterrain.h"
 #include "catalogue/maptypes.h"
 #include "optionvalues.h"
 #include "output/render.h"
@@ -106,8 +108,50 @@ void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap
   renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, sink, tilesize, report);
 }
 
+namespace {
+
+std::string hexcolour(const mapsdbtyp& t, uint8_t index) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "#";
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t v = t.palette[size_t{index} * 3 + static_cast<size_t>(k)];
+    out += digits[v >> 4];
+    out += digits[v & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+tiledextras tiledextrasof(const mapsdbtyp* t, const std::vector<uint8_t>& pass, int32_t width, int32_t height,
+                          const std::vector<uint16_t>& tilemap, const std::vector<uint8_t>& classmap) {
+  tiledextras out;
+  if (!t) return out;
+  const int count = static_cast<int>(std::clamp<int32_t>(t->tilecount, 0, 65536));
+  out.terrain.corners = tilecorners(*t, count);
+  // The minimap's colours of land and water.
+  out.terrain.landcolour = hexcolour(*t, t->minicolors[2]);
+  out.terrain.watercolour = hexcolour(*t, t->minicolors[0]);
+  if (pass.size() >= static_cast<size_t>(count))
+    out.terrain.passable.assign(pass.begin(), pass.begin() + count);
+  out.properties = tiledmapproperties(*t, width, height, tilemap, classmap);
+  return out;
+}
+
+std::vector<uint8_t> passtableof(const mapsdbtyp& t, const text& mapsdir) {
+  // One byte a tile: a table far larger than any sheet is no passability table.
+  constexpr uint64_t maxpassbytes = 1 << 20;
+  try {
+    checkmapsrelative(t.passfile);
+    return readhostfile(hostpath(mapsdir + t.passfile), maxpassbytes);
+  } catch (const kverror&) {
+    return {};
+  }
+}
+
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
-                const std::string& name, const fs::path& tmx, bool force, std::ostream& out) {
+                const std::string& name, const fs::path& tmx, bool force, std::ostream& out,
+                const tiledextras& extras) {
   checktmxname(tmx);
   checksidefiles(tmx, force);
   // The tileset holds the sheet's tiles, as many as its bytes have room for
@@ -132,10 +176,10 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
     all[n] = static_cast<uint16_t>(n < static_cast<size_t>(count) ? n : 65535);
   drawpng(sheetcolumns, rows, all, tiles, png, tileside);
   out << "wrote\t" << shownname(png.string()) << '\n';
-  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles);
+  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles, extras.terrain);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
   out << "wrote\t" << shownname(tsx.string()) << '\n';
-  const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string());
+  const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string(), extras.properties);
   writehostfile(tmx, tmxtext.data(), tmxtext.size());
   out << "wrote\t" << shownname(tmx.string()) << '\n';
 }
@@ -145,7 +189,8 @@ void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, 
   checkmapsrelative(m.type.blocksfile);
   const fs::path sheet = hostpath(mapsdir + m.type.blocksfile);
   const drawtiles tiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())};
-  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, force, out);
+  writetiled(m.width, m.height, m.tilemap, tiles, toutf8(m.type.listname), tmx, force, out,
+             tiledextrasof(&m.type, passtableof(m.type, mapsdir), m.width, m.height, m.tilemap, m.classmap));
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include "generation/genmap.h"
 #include "output/render.h"
 #include "output/tileset.h"
+#include "output/tmx.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -36,12 +37,33 @@ void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
              const pngsink& sink, int32_t tilesize, progress* report = nullptr);
 
-// The Tiled map of the grid, its tileset called name and the tileset's
-// picture; lists the files written on out. The set holds the sheet's tiles
-// (those its bytes hold room for); cells naming a tile beyond them name one
-// grey tile after the sheet's.
+// What an export says beyond the tiles when the map's type is known.
+struct tiledextras {
+  // What the tileset tells Tiled of the tiles: the corners of those whose
+  // corners the type's rules fix (authoring/tileterrain.h) and, when the
+  // type's passability table is at hand, whether each is passable.
+  tsxterrain terrain;
+  // What import needs to come back to the same map (app/tiledimport.h).
+  std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// The extras of a map of type t (none: nothing) with the cells' tiles and
+// minimap colours; pass is the type's passability table (empty: not at hand).
+tiledextras tiledextrasof(const mapsdbtyp* t, const std::vector<uint8_t>& pass, int32_t width, int32_t height,
+                          const std::vector<uint16_t>& tilemap, const std::vector<uint8_t>& classmap);
+
+// The passability table the type names under mapsdir; empty when it cannot
+// be read (the tileset then goes without the property).
+std::vector<uint8_t> passtableof(const mapsdbtyp& t, const text& mapsdir);
+
+// The Tiled map of the grid (with the extras' properties), its tileset called
+// name (with their terrain) and the tileset's picture; lists the files
+// written on out. The set holds the
+// sheet's tiles (those its bytes hold room for); cells naming a tile beyond
+// them name one grey tile after the sheet's.
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
-                const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out);
+                const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out,
+                const tiledextras& extras = {});
 
 // Writes a just generated map as a Tiled map, drawn with its map type's tile
 // sheet under mapsdir, and lists the files written on out.

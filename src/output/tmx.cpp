@@ -1,5 +1,7 @@
 #include "output/tmx.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -26,13 +28,20 @@ std::string xmlescape(std::string_view s) {
 }
 
 std::string tmxdocument(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap,
-                        const std::string& tsxfile) {
+                        const std::string& tsxfile,
+                        const std::vector<std::pair<std::string, std::string>>& properties) {
   const std::string w = std::to_string(width), h = std::to_string(height);
   std::string out = header;
   out += "<map " + std::string(versions) +
          " orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" + w +
          "\" height=\"" + h + "\" tilewidth=\"64\" tileheight=\"64\" infinite=\"0\""
          " nextlayerid=\"2\" nextobjectid=\"1\">\n";
+  if (!properties.empty()) {
+    out += " <properties>\n";
+    for (const auto& [name, value] : properties)
+      out += "  <property name=\"" + xmlescape(name) + "\" value=\"" + xmlescape(value) + "\"/>\n";
+    out += " </properties>\n";
+  }
   out += " <tileset firstgid=\"1\" source=\"" + xmlescape(tsxfile) + "\"/>\n";
   out += " <layer id=\"1\" name=\"tiles\" width=\"" + w + "\" height=\"" + h + "\">\n";
   out += "  <data encoding=\"csv\">\n";
@@ -55,7 +64,53 @@ bool tilesetofimage(std::string_view tsx, const std::string& imagefile) {
   return tsx.substr(0, start.size()) == start && tsx.find(image) != std::string_view::npos;
 }
 
-std::string tsxdocument(const std::string& name, const std::string& imagefile, int count) {
+namespace {
+
+// Tiled's corner Wang id: eight colours clockwise from the top edge (top,
+// top right, right, bottom right, bottom, bottom left, left, top left), the
+// edges 0 in a corner set; colour 1 is land, 2 water.
+std::string wangid(int corners) {
+  auto at = [corners](int bit) { return (corners & bit) ? "1" : "2"; };
+  return std::string("0,") + at(2) + ",0," + at(8) + ",0," + at(4) + ",0," + at(1);
+}
+
+// The first tile with these corners, the picture of a colour in Tiled's lists.
+int firstwith(const std::vector<int>& corners, int pattern) {
+  const auto at = std::find(corners.begin(), corners.end(), pattern);
+  return at == corners.end() ? -1 : static_cast<int>(at - corners.begin());
+}
+
+std::string tileproperties(const tsxterrain& terrain, int count) {
+  std::string out;
+  const int n = std::min(count, static_cast<int>(terrain.passable.size()));
+  for (int id = 0; id < n; ++id)
+    out += " <tile id=\"" + std::to_string(id) + "\">\n  <properties>\n"
+           "   <property name=\"passable\" type=\"bool\" value=\"" +
+           (terrain.passable[static_cast<size_t>(id)] ? "true" : "false") + "\"/>\n  </properties>\n </tile>\n";
+  return out;
+}
+
+std::string wangsets(const tsxterrain& terrain, int count) {
+  const int n = std::min(count, static_cast<int>(terrain.corners.size()));
+  if (n == 0) return {};
+  std::string out = " <wangsets>\n  <wangset name=\"Coast\" type=\"corner\" tile=\"-1\">\n";
+  out += "   <wangcolor name=\"Land\" color=\"" + xmlescape(terrain.landcolour) + "\" tile=\"" +
+         std::to_string(firstwith(terrain.corners, 15)) + "\" probability=\"1\"/>\n";
+  out += "   <wangcolor name=\"Water\" color=\"" + xmlescape(terrain.watercolour) + "\" tile=\"" +
+         std::to_string(firstwith(terrain.corners, 0)) + "\" probability=\"1\"/>\n";
+  for (int id = 0; id < n; ++id) {
+    const int c = terrain.corners[static_cast<size_t>(id)];
+    if (c >= 0 && c <= 15)
+      out += "   <wangtile tileid=\"" + std::to_string(id) + "\" wangid=\"" + wangid(c) + "\"/>\n";
+  }
+  out += "  </wangset>\n </wangsets>\n";
+  return out;
+}
+
+}  // namespace
+
+std::string tsxdocument(const std::string& name, const std::string& imagefile, int count,
+                        const tsxterrain& terrain) {
   const int rows = (count + columns - 1) / columns;
   std::string out = header;
   out += "<tileset " + std::string(versions) + " name=\"" + xmlescape(name) +
@@ -63,6 +118,8 @@ std::string tsxdocument(const std::string& name, const std::string& imagefile, i
          "\" columns=\"10\">\n";
   out += " <image source=\"" + xmlescape(imagefile) + "\" width=\"" + std::to_string(columns * side) +
          "\" height=\"" + std::to_string(rows * side) + "\"/>\n";
+  out += tileproperties(terrain, count);
+  out += wangsets(terrain, count);
   out += "</tileset>\n";
   return out;
 }

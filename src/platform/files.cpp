@@ -207,9 +207,11 @@ bool resolvesinside(const fs::path& host, const text& folder, bool self) {
   return !ec && !ec2 && within(real, root, self);
 }
 
-void infile::confine(const text& folder) {
+void infile::confine(const text& folder) { confinehost(hostpath(folder)); }
+
+void infile::confinehost(const fs::path& folder) {
   std::error_code ec, ec2;
-  const fs::path root = fs::canonical(hostpath(folder), ec);
+  const fs::path root = fs::canonical(folder, ec);
   // What was opened, by its descriptor: a link swapped in after the check
   // cannot change the answer.
   fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(fileno(file_)), ec2);

@@ -86,6 +86,8 @@ class infile {
   // folder once every link is resolved: a name that stays inside by its text
   // may still lead out through a linked folder or file.
   void confine(const text& folder);
+  // The same for a host folder (UTF-8), one the user named.
+  void confinehost(const std::filesystem::path& folder);
   // Throws refusal when the file holds more than maxbytes.
   void limit(uint64_t maxbytes = maxsmallfile);
 

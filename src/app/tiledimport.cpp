@@ -1,0 +1,98 @@
+#include "app/tiledimport.h"
+
+#include "authoring/tileterrain.h"
+#include "output/tiledcells.h"
+#include "platform/errors.h"
+#include "platform/shown.h"
+#include "platform/text.h"
+
+namespace kv {
+
+namespace {
+
+const char* const typeproperty = "kvrand-type";
+const char* const cellsproperty = "kvrand-cells";
+
+std::string sizeprefix(int32_t width, int32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height) + ":";
+}
+
+// The class of each cell at the export and its colour, when the map carries
+// them for its present size; nothing otherwise.
+std::optional<std::vector<uint8_t>> keptcells(const tiledmap& m, const std::string& source) {
+  const std::string* kept = m.property(cellsproperty);
+  if (!kept) return std::nullopt;
+  const std::string prefix = sizeprefix(m.width, m.height);
+  if (kept->compare(0, prefix.size(), prefix) != 0) return std::nullopt;  // resized since
+  std::vector<uint8_t> packed, cells;
+  if (!frombase64(std::string_view(*kept).substr(prefix.size()), packed) ||
+      !inflateexact(packed, m.tiles.size() * 2, cells))
+    tiledfail(source, std::string("свойство карты ") + cellsproperty +
+                          " повреждено: удалите его, и цвета миникарты будут выбраны заново");
+  return cells;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> tiledmapproperties(const mapsdbtyp& t, int32_t width,
+                                                                   int32_t height,
+                                                                   const std::vector<uint16_t>& tilemap,
+                                                                   const std::vector<uint8_t>& classmap) {
+  const std::vector<uint8_t> classes = tileclasses(t, 65536);
+  const size_t cells = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> packed(cells * 2);
+  for (size_t i = 0; i < cells; ++i) {
+    packed[i] = classes[tilemap[i]];
+    packed[cells + i] = classmap[i];
+  }
+  return {{typeproperty, toutf8(t.listname)},
+          {cellsproperty, sizeprefix(width, height) + tobase64(deflatebytes(packed))}};
+}
+
+genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
+                   std::optional<uint8_t> type, bool force) {
+  const std::vector<mapsdbtyp>& types = catalogue.maptypes;
+  std::optional<uint8_t> recorded;
+  const std::string* name = m.property(typeproperty);
+  if (name) {
+    const text listname = tocp1251lossy(*name);
+    for (size_t i = 0; i < types.size() && i < 256; ++i)
+      if (types[i].listname == listname) recorded = static_cast<uint8_t>(i);
+  }
+  if (!type) {
+    if (!recorded)
+      tiledfail(source, name ? "тип карты «" + *name + "» не загружен: назовите тип в --type"
+                             : "карта не говорит, из какого она типа: назовите тип в --type");
+    type = recorded;
+  } else if (recorded && *recorded != *type && !force) {
+    tiledfail(source, "карта сделана из типа «" + *name + "», а --type называет «" +
+                          toutf8(types.at(*type).listname) +
+                          "»: чтобы взять его всё равно, добавьте --force");
+  }
+  const mapsdbtyp& t = types.at(*type);
+  if (!t.unusable.empty()) throw refusal(t.unusable);
+
+  const auto count = static_cast<size_t>(std::clamp<int32_t>(t.tilecount, 0, 65536));
+  for (size_t i = 0; i < m.tiles.size(); ++i)
+    if (m.tiles[i] >= count)
+      tiledfail(source, "клетка (" + std::to_string(i % static_cast<size_t>(m.width)) + ", " +
+                            std::to_string(i / static_cast<size_t>(m.width)) + "): тайл " +
+                            std::to_string(m.tiles[i]) + " вне типа карты «" + toutf8(t.listname) + "» (в нём " +
+                            std::to_string(count) + " тайлов)");
+
+  const std::vector<uint8_t> classes = tileclasses(t, static_cast<int>(count));
+  std::optional<std::vector<uint8_t>> kept;
+  if (recorded == type) kept = keptcells(m, source);
+  const size_t cells = m.tiles.size();
+  std::vector<uint8_t> colours(cells);
+  for (size_t i = 0; i < cells; ++i) {
+    const uint8_t cls = classes[m.tiles[i]];
+    colours[i] = kept && (*kept)[i] == cls
+                     ? (*kept)[cells + i]
+                     : cellcolour(t, cls, static_cast<int32_t>(i % static_cast<size_t>(m.width)),
+                                  static_cast<int32_t>(i / static_cast<size_t>(m.width)));
+  }
+  return makegenmap(m.width, m.height, *type, t, std::move(colours), m.tiles);
+}
+
+}  // namespace kv

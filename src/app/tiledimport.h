@@ -1,0 +1,42 @@
+// A map edited in Tiled back in the game's terms: the map type it was made
+// with, each cell's tile, and each cell's minimap colour.
+//
+// An export to Tiled keeps what the way back needs in two map properties that
+// Tiled carries along untouched: "kvrand-type", the map type's list name, and
+// "kvrand-cells", "WxH:" and base64 of the zlib stream of the cell class of
+// every cell as its tile gave it at the export (water, land, shore,
+// obstacle), then every cell's minimap colour. A cell whose tile still gives
+// the class it had keeps its colour; a cell edited into another class (land
+// drawn into water, say) gets a colour of its new class (tileterrain.h's
+// cellcolour), as does every cell of a map without these properties or
+// resized since.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generation/genmap.h"
+#include "generation/genstate.h"
+#include "output/tiledread.h"
+
+namespace kv {
+
+// The two properties for a map of type t whose cells are tilemap with
+// minimap colours classmap.
+std::vector<std::pair<std::string, std::string>> tiledmapproperties(const mapsdbtyp& t, int32_t width,
+                                                                   int32_t height,
+                                                                   const std::vector<uint16_t>& tilemap,
+                                                                   const std::vector<uint8_t>& classmap);
+
+// The map m, read from source, made of the type at list position type when
+// given, else of the type its "kvrand-type" names. A type given that is not
+// the one the map names is refused unless force (the kept colours are then
+// not used). Refuses, naming source and the first cell at fault, a tile
+// beyond the type's tiles; refuses a type that cannot be used.
+genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
+                   std::optional<uint8_t> type, bool force);
+
+}  // namespace kv
