@@ -40,7 +40,7 @@ void applymapoptions(genstate& g, const mapoptions& o);
 
 // The start of the help footer of a command that builds maps: how numbers
 // are read and the values the settings start at.
-std::string mapoptionsnote();
+std::string mapoptionsnote(const char* name = "Random");
 
 // --big K and --parts N: what bigislands and parts are measured with.
 void declarefigureoptions(CLI::App& sub, statparams& figures);

@@ -41,7 +41,7 @@ std::vector<statkey> shownfigures(const std::string& list) {
     i = end + 1;
     if (name.empty()) continue;
     const std::optional<statkey> key = statbyname(name);
-    if (!key) throw refusal("Показатель «" + name + "» неизвестен: см. kvrand stats --help.");
+    if (!key) throw refusal("--show " + name + " is not a figure: see 'kvrand stats --help'.");
     out.push_back(*key);
   }
   return out;
@@ -72,14 +72,15 @@ void declaresheet(CLI::App& sub, sheetoptions& o) {
   auto* json = addtextoption(sub, "--from-json", o.fromjson, "Seeds from JSON (- for standard input)")->type_name("FILE");
   seeds->excludes(file)->excludes(json);
   file->excludes(json);
-  sub.add_option("-o,--output", o.output, "The picture")->required()->type_name("FILE.png")->check(fileonly());
+  sub.add_option("-o,--output", o.output, "The picture")->required()->type_name("FILE.png")->check(fileonly())->check(pngname());
   sub.add_option("--show", o.show, "Figures under each minimap, comma-separated")->type_name("LIST");
   addnumberoption(sub, "--thumb", o.thumb, 8, "Pixels on a minimap's longer side (default 128)")->type_name("N");
   addnumberoption(sub, "--columns", o.columns, 1, "Minimaps per row")->type_name("N");
   addnumberoption(sub, "--jobs", o.jobs, 1, "Maps at once (default: every core)")->type_name("N");
   declarefigureoptions(sub, o.figures);
   sub.callback([&o] {
-    if (!o.seeds && !o.seedsfile && !o.fromjson) throw usageerror("Нужно одно из --seeds, --seeds-file, --from-json.");
+    if (!o.seeds && !o.seedsfile && !o.fromjson)
+      throw usageerror("One of --seeds, --seeds-file and --from-json is needed.");
     if (o.seeds) asusage([&] { return parseseedrange(*o.seeds); });
     asusage([&] { return shownfigures(o.show); });
   });
