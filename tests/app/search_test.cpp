@@ -180,7 +180,7 @@ TEST(Search, NewFiguresMatchABruteForceMeasurement) {
     g.plan.margin = sym == symmetry::none ? 0 : 2;
     searchsettings s;
     s.seeds = parseseedrange("500+300");
-    s.where = parseconditions("parts<=6 bigislands>=2 edgeland<=30 smallest>=2 reachable>=40");
+    s.where = parseconditions("parts<=12 bigislands>=1 edgeland<=110 smallest>=2 reachable>=95");
     s.figures.big = 40;
     s.top = 1000;
     s.jobs = 2;
@@ -189,8 +189,8 @@ TEST(Search, NewFiguresMatchABruteForceMeasurement) {
     for (int64_t k = 0; k < s.seeds.size(); ++k) {
       const int32_t seed = s.seeds.seed(k);
       const mapstats m = measureseed(g, seed, passtable(g), s.figures);
-      if (m.partspread() <= 6 && m.bigislands >= 2 && m.edgeland <= 30 && m.smallestisland >= 2 &&
-          m.reachable >= 40)
+      if (m.partspread() <= 12 && m.bigislands >= 1 && m.edgeland <= 110 && m.smallestisland >= 2 &&
+          m.reachable >= 95)
         expected.push_back(seed);
       if (sym != symmetry::none) {
         EXPECT_EQ(m.edgeland, 0) << seed;

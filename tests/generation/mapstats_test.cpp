@@ -10,10 +10,15 @@ using namespace kv;
 namespace {
 
 // A grid from rows of '#' (land), 'o' (obstacle), ':' (shore) and '.' (water).
-mapstats landof(const std::vector<std::string>& rows) {
+std::vector<uint8_t> classesof(const std::vector<std::string>& rows) {
   std::vector<uint8_t> classes;
   for (const std::string& row : rows)
     for (char c : row) classes.push_back(c == '#' ? land : c == 'o' ? obstacle : c == ':' ? shore : water);
+  return classes;
+}
+
+mapstats landof(const std::vector<std::string>& rows) {
+  const std::vector<uint8_t> classes = classesof(rows);
   mapstats s;
   measureland(s, classes, static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
   return s;
@@ -90,13 +95,6 @@ TEST(MapStats, SharesAndPassability) {
 }
 
 namespace {
-
-std::vector<uint8_t> classesof(const std::vector<std::string>& rows) {
-  std::vector<uint8_t> classes;
-  for (const std::string& row : rows)
-    for (char c : row) classes.push_back(c == '#' ? land : c == 'o' ? obstacle : c == ':' ? shore : water);
-  return classes;
-}
 
 mapstats figuresof(const std::vector<std::string>& rows, statparams p = {}, symmetry sym = symmetry::none) {
   mapstats s;
