@@ -373,11 +373,13 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
        "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N." + hintof("batch")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
        "kvrand: --where land>>3 is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
-       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." +
+       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable, "
+       "edgeland, smallest, bigislands, parts, reachable." +
            hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>=nan"}, 2,
        "kvrand: --where land>=nan is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
-       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." +
+       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable, "
+       "edgeland, smallest, bigislands, parts, reachable." +
            hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--by", "-sea"}, 2,
        "kvrand: --by -sea is not a figure: see 'kvrand stats --help'." + hintof("search")},
@@ -1711,6 +1713,8 @@ TEST(kvrand, SearchAndStatsGiveTheSameFigures) {
     std::string joined;
     for (size_t p = 0; p < one.out.size(); p = one.out.find('\n', p) + 1) {
       std::string field = one.out.substr(p, one.out.find('\n', p) - p);
+      // The share of each part is stats' own line; search gives their spread.
+      if (field.rfind("partshares\t", 0) == 0) continue;
       field[field.find('\t')] = '=';
       joined += (joined.empty() ? "" : "\t") + field;
     }
@@ -1775,7 +1779,11 @@ TEST(kvrand, PacksKeepOnlyWholeMapsAndDescribeThemAsSaved) {
             "5,Random-5,kept,maps/Random-5.cfg;maps/Random-5.dat;maps/Random-5-minimap.bmp");
   const std::string figures = described.substr(described.find(",24,16,384,") + 11);
   const std::string madefigures = row(made, 5).substr(row(made, 5).find(",24,16,384,") + 11);
-  EXPECT_EQ(figures, ",,,,,,,," + madefigures.substr(madefigures.rfind(',') + 1));
+  // passable, the ninth figure, is known; the figures after it are not.
+  std::string passable = madefigures;
+  for (int i = 0; i < 8; ++i) passable = passable.substr(passable.find(',') + 1);
+  passable = passable.substr(0, passable.find(','));
+  EXPECT_EQ(figures, ",,,,,,,," + passable + ",,,,,");
 
   // A map of another size, or files that read as no map, under names of the
   // pack are not replaced.
