@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 #include "catalogue/maptypes.h"
@@ -70,6 +72,32 @@ BENCHMARK(largemap)
     ->Name("buildmap/200_islands_200_lakes_size_200_1000_objects")
     ->Arg(1024)
     ->Arg(4096)
+    ->Unit(benchmark::kMillisecond);
+
+// The start-up settings on a 4096 x 4096 map without and with a land plan:
+// 0 none, 1 rotate180, 2 mirror-xy, 3 rotate90, 4 a margin of 3, 5 a mask
+// (a light disc on a 256 x 256 picture), 6 all of rotate90, margin and mask.
+void landplan(benchmark::State& state) {
+  kv::genstate g;
+  kv::setdefaults(g);
+  g.mapwidth = g.mapheight = 4096;
+  const int64_t which = state.range(0);
+  const kv::symmetry syms[] = {kv::symmetry::none, kv::symmetry::rotate180, kv::symmetry::mirrorxy,
+                               kv::symmetry::rotate90};
+  if (which <= 3) g.plan.sym = syms[which];
+  if (which == 6) g.plan.sym = kv::symmetry::rotate90;
+  if (which == 4 || which == 6) g.plan.margin = 3;
+  if (which == 5 || which == 6) {
+    kv::landmask m{256, 256, std::vector<uint8_t>(256 * 256), "disc"};
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) m.light[size_t(y) * 256 + x] = (x - 128) * (x - 128) + (y - 128) * (y - 128) < 90 * 90;
+    g.plan.mask = std::make_shared<const kv::landmask>(std::move(m));
+  }
+  runbuildmap(state, g);
+}
+BENCHMARK(landplan)
+    ->Name("buildmap/startup_4096_landplan")
+    ->DenseRange(0, 6)
     ->Unit(benchmark::kMillisecond);
 
 // The passes split over the cores, on a heavy 4096 x 4096 map built up to

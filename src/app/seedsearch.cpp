@@ -23,7 +23,7 @@ struct statinfo {
   statlevel needs;
 };
 
-constexpr std::array<statinfo, 9> stats{{
+constexpr std::array<statinfo, 14> stats{{
     {statkey::land, "land", statlevel::land},
     {statkey::water, "water", statlevel::land},
     {statkey::islands, "islands", statlevel::land},
@@ -33,6 +33,11 @@ constexpr std::array<statinfo, 9> stats{{
     {statkey::fallbacks, "fallbacks", statlevel::full},
     {statkey::obstacles, "obstacles", statlevel::full},
     {statkey::passable, "passable", statlevel::full},
+    {statkey::edgeland, "edgeland", statlevel::land},
+    {statkey::smallest, "smallest", statlevel::land},
+    {statkey::bigislands, "bigislands", statlevel::land},
+    {statkey::parts, "parts", statlevel::land},
+    {statkey::reachable, "reachable", statlevel::full},
 }};
 
 const statinfo& info(statkey key) { return stats[static_cast<size_t>(key)]; }
@@ -79,6 +84,11 @@ double statvalue(const mapstats& s, statkey key) {
     case statkey::fallbacks: return static_cast<double>(s.fallbacks);
     case statkey::obstacles: return static_cast<double>(s.obstacles);
     case statkey::passable: return s.passable;
+    case statkey::edgeland: return static_cast<double>(s.edgeland);
+    case statkey::smallest: return static_cast<double>(s.smallestisland);
+    case statkey::bigislands: return static_cast<double>(s.bigislands);
+    case statkey::parts: return s.partspread();
+    case statkey::reachable: return s.reachable;
   }
   return 0;
 }
@@ -141,11 +151,14 @@ std::vector<condition> parseconditions(const std::string& where) {
   return out;
 }
 
-mapstats measureseed(genstate& g, int32_t seed, const std::vector<uint8_t>& table) {
+mapstats measureseed(genstate& g, int32_t seed, const std::vector<uint8_t>& table,
+                     const statparams& figures) {
   g.seed = seed;
   g.randseed = static_cast<uint32_t>(seed);
   preparegrids(g);
-  mapstats s = buildmeasured(g, statlevel::full);
+  statparams all = figures;
+  all.reachable = true;
+  mapstats s = buildmeasured(g, statlevel::full, all);
   measurepassable(s, g.tilemap, table);
   return s;
 }
@@ -165,6 +178,11 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
   }
   statlevel level = statlevel::land;
   for (const condition& c : settings.where) level = std::max(level, statneeds(c.key));
+  if (rank.key) level = std::max(level, statneeds(*rank.key));
+  statparams figures = settings.figures;
+  figures.reachable = std::any_of(settings.where.begin(), settings.where.end(),
+                                  [](const condition& c) { return c.key == statkey::reachable; }) ||
+                       rank.key == statkey::reachable;
   const std::vector<uint8_t> table = passtable(base);
   const bool needspass = std::any_of(settings.where.begin(), settings.where.end(),
                                      [](const condition& c) { return c.key == statkey::passable; });
@@ -188,7 +206,7 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
     hit.seed = settings.seeds.seed(k);
     g.randseed = static_cast<uint32_t>(hit.seed);
     preparegrids(g);
-    hit.stats = buildmeasured(g, level);
+    hit.stats = buildmeasured(g, level, figures);
     if (needspass) measurepassable(hit.stats, g.tilemap, table);
     const bool ok = std::all_of(settings.where.begin(), settings.where.end(),
                                 [&](const condition& c) { return c.holds(hit.stats); });
@@ -223,7 +241,7 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
   }
   // The hits shown carry every statistic, not only those the conditions needed.
   genstate& g = states.front();
-  for (searchhit& h : result.hits) h.stats = measureseed(g, h.seed, table);
+  for (searchhit& h : result.hits) h.stats = measureseed(g, h.seed, table, settings.figures);
   return result;
 }
 

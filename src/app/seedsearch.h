@@ -17,7 +17,10 @@
 namespace kv {
 
 // The statistics a condition can name (generation/mapstats.h defines them).
-enum class statkey : uint8_t { land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable };
+enum class statkey : uint8_t {
+  land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable,
+  edgeland, smallest, bigislands, parts, reachable
+};
 
 struct condition {
   statkey key = statkey::land;
@@ -55,6 +58,7 @@ struct searchsettings {
   std::optional<statkey> by;
   bool ascending = false;
   int jobs = 1;
+  statparams figures;  // the size of a big island, the parts
 };
 
 struct searchhit {
@@ -77,6 +81,7 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
 
 // Every statistic of the map of one seed (the passable share when table is
 // not empty).
-mapstats measureseed(genstate& g, int32_t seed, const std::vector<uint8_t>& table);
+mapstats measureseed(genstate& g, int32_t seed, const std::vector<uint8_t>& table,
+                     const statparams& figures = {});
 
 }  // namespace kv

@@ -10,12 +10,12 @@ namespace kv {
 // The largest picture read: a tile sheet of 65536 tiles is 640 x 419,430.
 constexpr uint64_t largestpicture = uint64_t{640} * 420000;
 
-rgbaimage decodepng(const std::vector<uint8_t>& bytes, const std::string& shown) {
+rgbaimage decodepng(const std::vector<uint8_t>& bytes, const std::string& shown, uint64_t maxpixels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     throw refusal("Файл " + shown + " не читается как рисунок PNG.");
-  if (uint64_t{image.width} * image.height > largestpicture) {
+  if (uint64_t{image.width} * image.height > (maxpixels ? maxpixels : largestpicture)) {
     png_image_free(&image);
     throw refusal("Рисунок " + shown + " слишком велик.");
   }

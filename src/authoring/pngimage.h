@@ -15,8 +15,10 @@ struct rgbaimage {
   std::vector<uint8_t> rgba;  // width x height x 4
 };
 
-// Decodes a PNG file's bytes; shown names the file in a refusal.
-rgbaimage decodepng(const std::vector<uint8_t>& bytes, const std::string& shown);
+// Decodes a PNG file's bytes; shown names the file in a refusal. A picture of
+// more than maxpixels pixels is refused before it is decoded (0: the bound of
+// the largest tile sheet).
+rgbaimage decodepng(const std::vector<uint8_t>& bytes, const std::string& shown, uint64_t maxpixels = 0);
 
 // Writes the picture as PNG at the host path, through a temporary beside it.
 void writepng(const std::filesystem::path& path, const rgbaimage& image);

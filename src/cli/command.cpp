@@ -8,6 +8,7 @@
 #include "maketypecmd.h"
 #include "savedmapcmds.h"
 #include "searchcmd.h"
+#include "sheetcmd.h"
 #include "statscmd.h"
 #include "typescmd.h"
 
@@ -96,6 +97,13 @@ const commandrow rows[] = {
      .lock = lockuse::sidebyside,
      .stopsonctrlc = true,
      .declare = bindcommand<searchoptions, declaresearch, searchcommand>},
+    {.name = "sheet",
+     .description = "Draw the minimaps of many seeds on one picture",
+     .footer = sheetfooter,
+     .workspace = workspaceuse::startup,
+     .lock = lockuse::sidebyside,
+     .stopsonctrlc = true,
+     .declare = bindcommand<sheetoptions, declaresheet, sheetcommand>},
 };
 
 }  // namespace

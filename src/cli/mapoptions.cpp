@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/maptypechoice.h"
+#include "app/maskfile.h"
 #include "app/parallel.h"
 #include "generation/settings.h"
 #include "optionvalues.h"
@@ -51,16 +52,40 @@ void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* 
   sub.add_option_function<std::string>(
          "--name", [&o](const std::string& s) { o.name = *tocp1251(s); }, namehelp)
       ->check(cp1251validator());
+  std::vector<std::string> symmetrynames;
+  for (symmetry s : symmetries()) symmetrynames.emplace_back(symmetryname(s));
+  sub.add_option_function<std::string>(
+         "--symmetry", [&o](const std::string& s) { o.sym = *symmetrynamed(s); },
+         "Symmetric land and obstacles: none, mirror-x, mirror-y, mirror-xy, rotate180, rotate90 (square maps)")
+      ->check(CLI::IsMember(symmetrynames))
+      ->type_name("KIND");
+  addnumberoption(sub, "--margin", o.margin, 0, "Keep land this many cells away from every edge")->type_name("N");
+  addtextoption(sub, "--mask", o.mask, "PNG picture: land where light, water where dark, islands and lakes on top")
+      ->type_name("FILE.png");
 }
 
 void applymapoptions(genstate& g, const mapoptions& o) {
   if (o.maptype) g.maptype = asusage([&] { return choosemaptype(g, *o.maptype); });
   for (const auto& [member, value] : o.settings) g.*member = value;
   if (o.name) g.mapname = *o.name;
+  if (o.sym) g.plan.sym = *o.sym;
+  if (o.margin) g.plan.margin = *o.margin;
+  if (o.mask) g.plan.mask = readmaskfile(std::filesystem::path(*o.mask));
 }
 
 std::string mapoptionsnote(const char* name) {
   return "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" + startvalues(name);
+}
+
+void declarefigureoptions(CLI::App& sub, statparams& figures) {
+  sub.add_option_function<std::string>(
+         "--big", [&figures](const std::string& s) { figures.big = *decimalint32(s); },
+         "bigislands counts islands of at least K cells (default 100)")
+      ->check(atleast(1))
+      ->type_name("K");
+  addnumberoption(sub, "--parts", figures.parts, 1,
+                  "parts compares N strips of columns (default: the symmetry's parts, else 2)")
+      ->type_name("N");
 }
 
 void declareseedoptions(CLI::App& sub, seedoptions& o) {

@@ -12,6 +12,7 @@
 
 #include "app/seedrange.h"
 #include "generation/genstate.h"
+#include "generation/mapstats.h"
 #include "output/savemodes.h"
 #include "platform/text.h"
 
@@ -23,17 +24,26 @@ struct mapoptions {
   // The numeric settings given, one per row of generation/settings.h.
   std::vector<std::pair<int32_t gensettings::*, int32_t>> settings;
   std::optional<text> name;  // already Windows-1251; batch: the name pattern
+  // The land plan (generation/landplan.h): symmetry, sea border, mask file.
+  std::optional<symmetry> sym;
+  std::optional<int32_t> margin;
+  std::optional<std::string> mask;  // a host path, UTF-8
 };
 
-// --type, an option per numeric setting (--seed only withseed) and --name.
+// --type, an option per numeric setting (--seed only withseed), --name,
+// --symmetry, --margin and --mask.
 void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* namehelp);
 
-// The options given, applied to a started-up genstate.
+// The options given, applied to a started-up genstate; the mask picture is
+// read here.
 void applymapoptions(genstate& g, const mapoptions& o);
 
 // The start of the help footer of a command that builds maps: how numbers
 // are read and the values the settings start at.
 std::string mapoptionsnote(const char* name = "Random");
+
+// --big K and --parts N: what bigislands and parts are measured with.
+void declarefigureoptions(CLI::App& sub, statparams& figures);
 
 // The seeds of a batch or a search.
 struct seedoptions {

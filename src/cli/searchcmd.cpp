@@ -15,9 +15,11 @@ std::string searchfooter() {
          "as 'generate' takes them and keeps those meeting every --where condition:\n"
          "  --where \"land>=30 islands>=8 largest<=40 lakes>=2\"\n"
          "names as in 'kvrand stats --help', comparisons >=, <=, >, <, = and !=.\n"
-         "Only the phases the conditions need are built: land, water, islands, lakes\n"
-         "and largest need the shapes and land rules only (no tiles, no colours),\n"
-         "coast the shore marking too; fallbacks, obstacles and passable the whole map.\n"
+         "Only the phases the conditions need are built: land, water, islands, lakes,\n"
+         "largest, edgeland, smallest, bigislands and parts need the shapes and land\n"
+         "rules only (no tiles, no colours), coast the shore marking too; fallbacks,\n"
+         "obstacles, passable and reachable the whole map. --big K and --parts N as\n"
+         "for 'kvrand stats'.\n"
          "Prints the best --top K (default 10): by --by STAT, highest first (--by -STAT:\n"
          "lowest first), else by the first condition's statistic towards its bound\n"
          "(>= highest first, <= lowest first), ties by seed. --first K instead stops\n"
@@ -28,6 +30,7 @@ std::string searchfooter() {
 void declaresearch(CLI::App& sub, searchoptions& o) {
   declaremapoptions(sub, o.map, false, "Map name, UTF-8 (not used: nothing is saved)");
   declareseedoptions(sub, o.seeds);
+  declarefigureoptions(sub, o.figures);
   sub.add_option("--where", o.where, "Conditions, e.g. \"land>=30 islands>=8\"")->type_name("CONDITIONS");
   addnumberoption(sub, "--top", o.top, 0, "How many of the best to print (default 10)")->type_name("K");
   addnumberoption(sub, "--first", o.first, 1, "Stop at the first K matching seeds")->type_name("K");
@@ -51,6 +54,7 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
   settings.top = opts.top;
   settings.first = opts.first;
   settings.jobs = jobsof(opts.seeds);
+  settings.figures = opts.figures;
   if (opts.by) settings.by = parseby(*opts.by, settings.ascending);
 
   progressbar bar("search");

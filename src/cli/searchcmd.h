@@ -13,6 +13,7 @@ namespace kv {
 struct searchoptions {
   mapoptions map;
   seedoptions seeds;
+  statparams figures;
   std::string where;  // the conditions
   int32_t top = 10;
   int32_t first = 0;              // 0: rank them all

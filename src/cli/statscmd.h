@@ -10,6 +10,7 @@ namespace kv {
 
 struct statsoptions {
   mapoptions map;
+  statparams figures;
   bool json = false;  // one JSON object instead of lines
 };
 

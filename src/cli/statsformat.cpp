@@ -29,7 +29,21 @@ std::vector<std::pair<std::string, std::string>> statfields(int32_t seed, const 
           {"coast", std::to_string(s.coast)},
           {"fallbacks", std::to_string(s.fallbacks)},
           {"obstacles", std::to_string(s.obstacles)},
-          {"passable", share(s.passable)}};
+          {"passable", share(s.passable)},
+          {"edgeland", std::to_string(s.edgeland)},
+          {"smallest", std::to_string(s.smallestisland)},
+          {"bigislands", std::to_string(s.bigislands)},
+          {"parts", share(s.partspread())},
+          {"reachable", share(s.reachable)}};
+}
+
+std::string partshares(const mapstats& s, bool json) {
+  std::string out = json ? "[" : "";
+  for (double v : s.partshares) {
+    if (out.size() > (json ? 1u : 0u)) out += json ? "," : " ";
+    out += share(v);
+  }
+  return json ? out + "]" : out;
 }
 
 std::string statlines(const std::vector<std::pair<std::string, std::string>>& fields) {

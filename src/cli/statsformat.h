@@ -12,9 +12,12 @@
 namespace kv {
 
 // seed, width, height, cells, land, water, islands, lakes, largest, coast,
-// fallbacks, obstacles, passable: shares with two decimals, -1 for what was
-// not measured.
+// fallbacks, obstacles, passable, edgeland, smallest, bigislands, parts,
+// reachable: shares with two decimals, -1 for what was not measured.
 std::vector<std::pair<std::string, std::string>> statfields(int32_t seed, const mapstats& s);
+
+// The land share of each part: "31.20 30.95", or as JSON "[31.20,30.95]".
+std::string partshares(const mapstats& s, bool json);
 
 // "name<TAB>value" lines.
 std::string statlines(const std::vector<std::pair<std::string, std::string>>& fields);

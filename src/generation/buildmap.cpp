@@ -19,6 +19,7 @@ void checkready(const genstate& g) {
                   " × " + std::to_string(g.mapheight) + ".");
   if (g.maptype >= g.maptypes.size())
     throw refusal("Тип карты " + std::to_string(g.maptype) + " не загружен.");
+  checklandplan(g);
 }
 
 void checkmapsize(int32_t width, int32_t height) {
@@ -31,13 +32,28 @@ void checkmapsize(int32_t width, int32_t height) {
 
 void buildphases(genstate& g, statlevel level, mapstats* stats) {
   checkready(g);
-  // The first shape starts from a drawing surface of 1s over the whole map.
+  // The first shape starts from a drawing surface of 1s over the whole map;
+  // over a mask it starts from the mask, as any later shape would.
   gridbox box = gridbox::whole(g);
+  if (g.plan.mask) {
+    drawmask(g);
+    box = gridbox{};
+  }
   islandphase(g, box);
   lakephase(g, box);
   g.shapecanvas = {};
   step(g.report, stage::landrules, 0, 1);
-  applylandrules(g);
+  if (!g.plan.any()) {
+    applylandrules(g);
+  } else {
+    copyorbits(g);
+    // The border holds a value of no class while the land rules run: it is
+    // neither water that could turn into land nor land that would spread.
+    fillmargin(g, 0);
+    do applylandrules(g);
+    while (joinorbits(g));
+    fillmargin(g, water);
+  }
   if (level == statlevel::land) return;
   step(g.report, stage::shore, 0, 1);
   markshore(g);

@@ -14,6 +14,10 @@ constexpr int64_t maxmapcells = int64_t{16384} * 16384;
 // cells than maxmapcells.
 void checkmapsize(int32_t width, int32_t height);
 
+// Throws refusal for a rotate90 symmetry on a map that is not square, a
+// negative margin or an empty mask (generation/landplan.h).
+void checklandplan(const gensettings& g);
+
 // Builds one map from the settings, the chosen map type and randseed. Expects
 // the grids sized and filled as generatemap prepares them. Throws fperror for
 // an island size of 0 or a lake size of -4.

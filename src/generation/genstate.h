@@ -9,6 +9,7 @@
 
 #include "catalogue/maptype.h"
 #include "generation/genmap.h"
+#include "generation/landplan.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -54,6 +55,9 @@ struct gensettings {
   uint8_t maptype = 0;
   text mapsdir;
   text workdir;
+  // Symmetry, land mask and sea border: set by kvrand's options and the
+  // window's "Дополнительно…" dialog, not kept in presets.
+  landplan plan;
   // Threads the long passes of a build may use; a map is the same for any
   // number. Map packs and searches, which build maps side by side, use 1.
   int32_t threads = 1;

@@ -1,6 +1,7 @@
 #include "generation/mapstats.h"
 
 #include <algorithm>
+#include <array>
 
 #include "generation/pipeline.h"
 
@@ -76,25 +77,83 @@ double mapstats::watershare() const { return cells() ? 100.0 * static_cast<doubl
 double mapstats::largestshare() const {
   return land ? 100.0 * static_cast<double>(largestisland) / static_cast<double>(land) : 0;
 }
+double mapstats::partspread() const {
+  if (partshares.empty()) return 0;
+  const auto [low, high] = std::minmax_element(partshares.begin(), partshares.end());
+  return *high - *low;
+}
 
-void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
+namespace {
+
+// The parts of a map as rectangles of cells (x0, y0, x1, y1, exclusive ends).
+std::vector<std::array<int64_t, 4>> partsof(int64_t w, int64_t h, int32_t parts, symmetry sym) {
+  std::vector<std::array<int64_t, 4>> out;
+  if (parts == 0) {
+    const int64_t lw = w / 2, rx = w - w / 2, th = h / 2, by = h - h / 2;
+    switch (sym) {
+      case symmetry::mirrorx: return {{0, 0, lw, h}, {rx, 0, w, h}};
+      case symmetry::mirrory:
+      case symmetry::rotate180: return {{0, 0, w, th}, {0, by, w, h}};
+      case symmetry::mirrorxy:
+      case symmetry::rotate90: return {{0, 0, lw, th}, {rx, 0, w, th}, {0, by, lw, h}, {rx, by, w, h}};
+      case symmetry::none: parts = 2; break;
+    }
+  }
+  for (int64_t k = 0; k < parts; ++k) out.push_back({k * w / parts, 0, (k + 1) * w / parts, h});
+  return out;
+}
+
+}  // namespace
+
+void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height,
+                 const statparams& params, symmetry sym) {
   s.width = width;
   s.height = height;
   s.land = s.islands = s.lakes = s.largestisland = 0;
+  s.smallestisland = s.bigislands = 0;
   groups(classes, width, height, true, island, [&](int64_t size, bool) {
     ++s.islands;
     s.land += size;
     s.largestisland = std::max(s.largestisland, size);
+    s.smallestisland = s.islands == 1 ? size : std::min(s.smallestisland, size);
+    s.bigislands += size >= params.big;
   });
   s.water = s.cells() - s.land;
   groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
          [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
+
+  const int64_t w = width, h = height;
+  auto at = [&](int64_t x, int64_t y) { return island(classes[static_cast<size_t>(y * w + x)]); };
+  s.edgeland = 0;
+  for (int64_t x = 0; x < w; ++x) s.edgeland += at(x, 0) + (h > 1 ? at(x, h - 1) : 0);
+  for (int64_t y = 1; y + 1 < h; ++y) s.edgeland += at(0, y) + (w > 1 ? at(w - 1, y) : 0);
+
+  s.partshares.clear();
+  for (const auto& [x0, y0, x1, y1] : partsof(w, h, params.parts, sym)) {
+    int64_t landcells = 0;
+    for (int64_t y = y0; y < y1; ++y) {
+      const uint8_t* row = classes.data() + y * w;
+      for (int64_t x = x0; x < x1; ++x) landcells += island(row[x]);
+    }
+    const int64_t cells = (x1 - x0) * (y1 - y0);
+    s.partshares.push_back(cells ? 100.0 * static_cast<double>(landcells) / static_cast<double>(cells) : 0);
+  }
 }
 
-mapstats buildmeasured(genstate& g, statlevel level) {
+void measurereachable(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
+  int64_t walkable = 0, largest = 0;
+  groups(classes, width, height, true, [](uint8_t c) { return c == land; }, [&](int64_t size, bool) {
+    walkable += size;
+    largest = std::max(largest, size);
+  });
+  s.reachable = walkable ? 100.0 * static_cast<double>(largest) / static_cast<double>(walkable) : 0;
+}
+
+mapstats buildmeasured(genstate& g, statlevel level, const statparams& params) {
   mapstats s;
   buildphases(g, level, &s);
-  measureland(s, g.classmap, g.mapwidth, g.mapheight);
+  measureland(s, g.classmap, g.mapwidth, g.mapheight, params, g.plan.sym);
+  if (level == statlevel::full && params.reachable) measurereachable(s, g.classmap, g.mapwidth, g.mapheight);
   return s;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -76,6 +77,29 @@ void floodfill(canvas c, int32_t x, int32_t y, uint8_t v, gridbox* box);
 // The island and lake phases. box as drawshape takes it.
 void islandphase(genstate& g, gridbox& box);
 void lakephase(genstate& g, gridbox& box);
+
+// A rectangle of cells: columns x ... x + w - 1, rows y ... y + h - 1.
+struct cellrect {
+  int64_t x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const cellrect&) const = default;
+};
+
+// The steps of the land plan (generation/landplan.h).
+// classmap := land where the mask is light, water elsewhere.
+void drawmask(genstate& g);
+// Every cell takes the value of the first cell of its orbit; returns how many
+// changed.
+int64_t copyorbits(genstate& g);
+// The first cell of each orbit that is still water takes the value of the
+// first cell of the orbit that is not, then copyorbits. Returns whether a
+// cell changed.
+bool joinorbits(genstate& g);
+// The cells within plan.margin of an edge := v.
+void fillmargin(genstate& g, uint8_t v);
+// The rectangle and its distinct images under the symmetry, r first; a
+// quarter turn swaps width and height. Returns how many.
+int32_t symmetricimages(symmetry s, int32_t mapwidth, int32_t mapheight, const cellrect& r,
+                        std::array<cellrect, 4>& out);
 
 // Refuses (refusal) a run whose grids are not sized for the settings or whose
 // map type is not loaded: the phases index both without further checks.

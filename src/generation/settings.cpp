@@ -29,6 +29,7 @@ void setdefaults(gensettings& g) {
   g.packmode = packing::compact;
   g.mapsdir = "maps\\";
   g.workdir = "temp";
+  g.plan = landplan{};
 }
 
 }  // namespace kv

@@ -29,14 +29,15 @@ void checkgenerate(const genstate& g) {
   if (g.maptype >= g.maptypes.size())
     throw refusal("Тип карты не загружен: выберите тип карты из списка.");
   if (!g.maptypes[g.maptype].unusable.empty()) throw refusal(g.maptypes[g.maptype].unusable);
+  checklandplan(g);
 }
 
-void buildgenmap(genstate& g, mapstats* stats) {
+void buildgenmap(genstate& g, mapstats* stats, const statparams& figures) {
   checkgenerate(g);
 
   preparegrids(g);
   if (stats) {
-    *stats = buildmeasured(g, statlevel::full);
+    *stats = buildmeasured(g, statlevel::full, figures);
     colourpass(g);
   } else {
     buildmap(g);

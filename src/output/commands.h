@@ -43,8 +43,9 @@ void generatemap(genstate& g);
 void checkmapname(const gensettings& g);
 
 // generatemap without the preview bitmap and the workspace: the checks, the
-// build and g.map. With stats, the map is measured on the way (statlevel::full).
-void buildgenmap(genstate& g, mapstats* stats = nullptr);
+// build and g.map. With stats, the map is measured on the way (statlevel::full,
+// with figures).
+void buildgenmap(genstate& g, mapstats* stats = nullptr, const statparams& figures = {});
 
 // Writes g.map into the maps folder in the chosen format and packing mode
 // under mapname. Returns the program paths of the files it finished there

@@ -164,3 +164,44 @@ TEST(Search, FiguresEqualThoseOfWholeMapsForEverySeed) {
     }
   }
 }
+
+// The figures of symmetric, masked and bordered maps, searched, equal those
+// measured map by map.
+TEST(Search, NewFiguresMatchABruteForceMeasurement) {
+  kvtest::bundledtypes b;
+  genstate& g = b.g;
+  g.maptype = 0;
+  g.mapwidth = 48;
+  g.mapheight = 40;
+  g.islandcount = 12;
+  for (symmetry sym : {symmetry::none, symmetry::mirrorx}) {
+    SCOPED_TRACE(symmetryname(sym));
+    g.plan.sym = sym;
+    g.plan.margin = sym == symmetry::none ? 0 : 2;
+    searchsettings s;
+    s.seeds = parseseedrange("500+300");
+    s.where = parseconditions("parts<=12 bigislands>=1 edgeland<=110 smallest>=2 reachable>=95");
+    s.figures.big = 40;
+    s.top = 1000;
+    s.jobs = 2;
+    const searchresult r = runsearch(g, s, nullptr, nostop);
+    std::vector<int32_t> expected;
+    for (int64_t k = 0; k < s.seeds.size(); ++k) {
+      const int32_t seed = s.seeds.seed(k);
+      const mapstats m = measureseed(g, seed, passtable(g), s.figures);
+      if (m.partspread() <= 12 && m.bigislands >= 1 && m.edgeland <= 110 && m.smallestisland >= 2 &&
+          m.reachable >= 95)
+        expected.push_back(seed);
+      if (sym != symmetry::none) {
+        EXPECT_EQ(m.edgeland, 0) << seed;
+        EXPECT_DOUBLE_EQ(m.partspread(), 0.0) << seed;
+      }
+    }
+    ASSERT_GT(expected.size(), 3u);
+    ASSERT_LT(expected.size(), 297u);
+    std::vector<int32_t> found;
+    for (const searchhit& h : r.hits) found.push_back(h.seed);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+  }
+}

@@ -340,11 +340,13 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
        "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N." + hintof("batch")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
        "kvrand: --where land>>3 is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
-       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." +
+       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable, "
+       "edgeland, smallest, bigislands, parts, reachable." +
            hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>=nan"}, 2,
        "kvrand: --where land>=nan is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
-       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." +
+       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable, "
+       "edgeland, smallest, bigislands, parts, reachable." +
            hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--by", "-sea"}, 2,
        "kvrand: --by -sea is not a figure: see 'kvrand stats --help'." + hintof("search")},
@@ -925,13 +927,84 @@ TEST(kvrand, StatsTellWhatTheMapIsLike) {
     names.push_back(r.out.substr(at, r.out.find('\t', at) - at));
   EXPECT_EQ(names, (std::vector<std::string>{"seed", "width", "height", "cells", "land", "water",
                                              "islands", "lakes", "largest", "coast", "fallbacks",
-                                             "obstacles", "passable"}));
+                                             "obstacles", "passable", "edgeland", "smallest",
+                                             "bigislands", "parts", "reachable", "partshares"}));
   EXPECT_NE(r.out.find("cells\t600\n"), std::string::npos);
   runresult json = kvrand({"stats", "--width", "30", "--height", "20", "--seed", "4", "--json"});
   EXPECT_EQ(json.out.rfind("{\"seed\":4,\"width\":30,\"height\":20,\"cells\":600,", 0), 0u) << json.out;
   // Nothing is written: no preview, no map.
   EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
   EXPECT_TRUE(workspaceempty());
+}
+
+TEST(kvrand, SymmetryMaskAndMarginShapeTheLand) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  auto figure = [](const std::string& out, const std::string& name) {
+    const size_t at = out.find("\n" + name + "\t");
+    return at == std::string::npos ? std::string("?") : out.substr(at + name.size() + 2, out.find('\n', at + 1) - at - name.size() - 2);
+  };
+  // A quarter turn needs a square map; an unknown symmetry is a usage error.
+  runresult r = kvrand({"generate", "--width", "30", "--height", "20", "--symmetry", "rotate90"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("rotate90"), std::string::npos) << r.err;
+  EXPECT_EQ(kvrand({"stats", "--symmetry", "diagonal"}).status, 2);
+  EXPECT_EQ(kvrand({"stats", "--margin", "-1"}).status, 2);
+  // Symmetric halves have equal land.
+  r = kvrand({"stats", "--width", "40", "--height", "40", "--seed", "3", "--symmetry", "rotate90"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(figure(r.out, "parts"), "0.00") << r.out;
+  // The border keeps the edge free of land.
+  r = kvrand({"stats", "--width", "40", "--height", "40", "--seed", "3", "--islands", "60", "--margin", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(figure(r.out, "edgeland"), "0");
+  // A mask whose left half is light: land there, water on the right.
+  QImage mask(8, 8, QImage::Format_ARGB32);
+  mask.fill(qRgb(0, 0, 0));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 4; ++x) mask.setPixel(x, y, qRgb(250, 250, 250));
+  ASSERT_TRUE(mask.save("mask.png"));
+  r = kvrand({"stats", "--width", "40", "--height", "40", "--islands", "-1", "--lakes", "-1", "--objects", "0",
+              "--mask", "mask.png", "--parts", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(figure(r.out, "land"), "50.00") << r.out;
+  EXPECT_EQ(figure(r.out, "partshares"), "100.00 0.00") << r.out;
+  // Anything but a PNG is refused before a map is made.
+  std::ofstream("notes.png") << "not a picture";
+  r = kvrand({"generate", "--mask", "notes.png", "--save", "compact"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("PNG"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists("maps/Random.kvmap"));
+}
+
+TEST(kvrand, SheetDrawsTheMinimapsOfTheSeedsInAGrid) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  runresult r = kvrand({"sheet", "--seeds", "3+5", "--width", "30", "--height", "20", "--thumb", "60",
+                        "--columns", "3", "--show", "land,parts", "-o", "sheet.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote\tsheet.png\n");
+  QImage sheet("sheet.png");
+  ASSERT_FALSE(sheet.isNull());
+  // 3 columns of 17 characters (6 pixels each) and 6 pixels each side; 2
+  // rows of 60 pixels of minimap and 3 lines of text.
+  EXPECT_EQ(sheet.width(), 3 * (17 * 6 + 12));
+  EXPECT_EQ(sheet.height(), 2 * (60 + 6 + 3 * 10 + 6));
+  // Seeds from search's lines and from JSON give the same seeds' sheets.
+  std::ofstream("hits.txt") << "# picked\nseed=5\tland=30\n\n9\n";
+  std::ofstream("hits.json") << "{\"hits\":[{\"seed\":5,\"land\":30},{\"seed\": 9}]}";
+  ASSERT_EQ(kvrand({"sheet", "--seeds-file", "hits.txt", "-o", "a.png"}).status, 0);
+  ASSERT_EQ(kvrand({"sheet", "--from-json", "hits.json", "-o", "b.png"}).status, 0);
+  ASSERT_EQ(kvrand({"sheet", "--seeds", "5+1", "-o", "c.png"}).status, 0);
+  EXPECT_EQ(slurp("a.png"), slurp("b.png"));
+  EXPECT_NE(slurp("a.png"), slurp("c.png"));
+  EXPECT_EQ(QImage("a.png").width(), 2 * (128 + 12));
+  // No seeds, or a line without one, is refused.
+  EXPECT_EQ(kvrand({"sheet", "-o", "d.png"}).status, 2);
+  std::ofstream("bad.txt") << "5\nland=3\n";
+  r = kvrand({"sheet", "--seeds-file", "bad.txt", "-o", "d.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists("d.png"));
 }
 
 TEST(kvrand, BatchEqualsSingleRunsAndWritesItsManifest) {
@@ -946,7 +1019,7 @@ TEST(kvrand, BatchEqualsSingleRunsAndWritesItsManifest) {
   const std::string manifest = slurp("pack.csv");
   EXPECT_EQ(manifest.substr(0, manifest.find('\n')),
             "seed,name,status,files,width,height,cells,land,water,islands,lakes,largest,coast,"
-            "fallbacks,obstacles,passable");
+            "fallbacks,obstacles,passable,edgeland,smallest,bigislands,parts,reachable");
   EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 5);
   EXPECT_NE(manifest.find("\n10,Карта-10,wrote,maps/Карта-10.cfg;maps/Карта-10.dat;"), std::string::npos);
 
@@ -1568,6 +1641,8 @@ TEST(kvrand, SearchAndStatsGiveTheSameFigures) {
     std::string joined;
     for (size_t p = 0; p < one.out.size(); p = one.out.find('\n', p) + 1) {
       std::string field = one.out.substr(p, one.out.find('\n', p) - p);
+      // The share of each part is stats' own line; search gives their spread.
+      if (field.rfind("partshares\t", 0) == 0) continue;
       field[field.find('\t')] = '=';
       joined += (joined.empty() ? "" : "\t") + field;
     }
@@ -1632,7 +1707,11 @@ TEST(kvrand, PacksKeepOnlyWholeMapsAndDescribeThemAsSaved) {
             "5,Random-5,kept,maps/Random-5.cfg;maps/Random-5.dat;maps/Random-5-minimap.bmp");
   const std::string figures = described.substr(described.find(",24,16,384,") + 11);
   const std::string madefigures = row(made, 5).substr(row(made, 5).find(",24,16,384,") + 11);
-  EXPECT_EQ(figures, ",,,,,,,," + madefigures.substr(madefigures.rfind(',') + 1));
+  // passable, the ninth figure, is known; the figures after it are not.
+  std::string passable = madefigures;
+  for (int i = 0; i < 8; ++i) passable = passable.substr(passable.find(',') + 1);
+  passable = passable.substr(0, passable.find(','));
+  EXPECT_EQ(figures, ",,,,,,,," + passable + ",,,,,");
 
   // A map of another size, or files that read as no map, under names of the
   // pack are not replaced.
