@@ -38,20 +38,7 @@ fi
 "$exe" >"$log" 2>&1 &
 pid=$!
 
-waitfor() {
-  for _ in $(seq 300); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-fail() {
-  echo "FAIL ($screen, $wm): $*"
-  cat "$log" || true
-  kill "$pid" 2>/dev/null || true
-  exit 1
-}
+. "$(dirname "$0")/xsession.sh"
 
 # A window's frame on the screen: its client geometry and the frame the
 # window manager drew round it (_NET_FRAME_EXTENTS; none without one).
@@ -67,31 +54,11 @@ frameof() {
   echo "$((x - left)) $((y - top)) $((x + w + right)) $((y + h + bottom))"
 }
 
-waitfor 'wid=$(xdotool search --name "Рандомайзер" 2>/dev/null | head -n1) && [ -n "$wid" ]' \
-  || fail "the window did not appear"
+findwindow
 sleep 0.5
-
-# "Сделать!", then a double-click on the preview, as a user does (positions
-# within the fixed layout of the window).
-made=no
-for _ in 1 2 3; do
-  xdotool mousemove --window "$wid" $((169 + 360 + 32)) $((164 + 8)) click 1
-  for _ in $(seq 100); do
-    [ -f maps/randomizer/tmpminimap.bmp ] && made=yes && break
-    sleep 0.1
-  done
-  [ "$made" = yes ] && break
-done
-[ "$made" = yes ] || fail "no preview bitmap after \"Сделать!\""
-viewed=no
-for _ in 1 2 3; do
-  xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((8 + 56)) click --repeat 2 --delay 60 1
-  if waitfor 'vid=$(xdotool search --onlyvisible --name "^Карта" 2>/dev/null | head -n1) && [ -n "$vid" ]'; then
-    viewed=yes
-    break
-  fi
-done
-[ "$viewed" = yes ] || fail "the map view did not open from the preview"
+# "Сделать!", then a double-click on the preview, as a user does.
+clickmake
+openview
 sleep 1  # the window manager places and frames it
 
 read -r mx0 my0 mx1 my1 <<<"$(frameof "$wid")"
