@@ -199,7 +199,10 @@ bool inflateexact(const std::vector<uint8_t>& in, size_t size, std::vector<uint8
 std::vector<uint8_t> deflatebytes(const std::vector<uint8_t>& in) {
   uLongf size = compressBound(static_cast<uLong>(in.size()));
   std::vector<uint8_t> out(size);
-  if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), 9) != Z_OK)
+  // zlib's default level: the best level searches the long runs of a map's
+  // cells so hard that a 4096 x 4096 export took over a minute, for a few
+  // per cent less.
+  if (compress2(out.data(), &size, in.data(), static_cast<uLong>(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
     throw refusal("Не удалось сжать данные карты.");
   out.resize(size);
   return out;
