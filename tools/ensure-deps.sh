@@ -8,6 +8,7 @@ kv_packages=(
   tiled appstream desktop-file-utils
   clang libclang-rt-dev
   hyperfine qt6-translations-l10n ccache
+  openssh-server openssh-client parallel rsync
 )
 
 kv_ensure_deps() {

@@ -5,6 +5,7 @@
 #include "generatecmd.h"
 #include "initcmd.h"
 #include "maketypecmd.h"
+#include "mergecmd.h"
 #include "savedmapcmds.h"
 #include "searchcmd.h"
 #include "statscmd.h"
@@ -89,6 +90,12 @@ const commandrow rows[] = {
      .lock = lockuse::sidebyside,
      .stopsonctrlc = true,
      .declare = bindcommand<searchoptions, declaresearch, searchcommand>},
+    {.name = "merge",
+     .description = "Join the results of shards into those of one run",
+     .footer = mergefooter,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<mergeoptions, declaremerge, mergecommand>},
 };
 
 }  // namespace

@@ -77,18 +77,39 @@ double mapstats::largestshare() const {
   return land ? 100.0 * static_cast<double>(largestisland) / static_cast<double>(land) : 0;
 }
 
-void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
+void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& classes, int32_t width,
+                     int32_t height) {
   s.width = width;
   s.height = height;
-  s.land = s.islands = s.lakes = s.largestisland = 0;
-  groups(classes, width, height, true, island, [&](int64_t size, bool) {
-    ++s.islands;
-    s.land += size;
-    s.largestisland = std::max(s.largestisland, size);
-  });
-  s.water = s.cells() - s.land;
-  groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
-         [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
+  switch (step) {
+    case landstep::count: {
+      const uint8_t* c = classes.data();
+      int64_t n = 0;
+      for (int64_t i = 0, cells = s.cells(); i < cells; ++i) n += island(c[i]);
+      s.land = n;
+      s.water = s.cells() - s.land;
+      break;
+    }
+    case landstep::islands:
+      s.islands = s.largestisland = s.land = 0;
+      groups(classes, width, height, true, island, [&](int64_t size, bool) {
+        ++s.islands;
+        s.land += size;
+        s.largestisland = std::max(s.largestisland, size);
+      });
+      s.water = s.cells() - s.land;
+      break;
+    case landstep::lakes:
+      s.lakes = 0;
+      groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
+             [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
+      break;
+  }
+}
+
+void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
+  measurelandstep(s, landstep::islands, classes, width, height);
+  measurelandstep(s, landstep::lakes, classes, width, height);
 }
 
 mapstats buildmeasured(genstate& g, statlevel level) {

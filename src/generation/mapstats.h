@@ -49,9 +49,24 @@ enum class statlevel : uint8_t { land, coast, full };
 // the map buildmap makes. Throws as buildmap does.
 mapstats buildmeasured(genstate& g, statlevel level);
 
+// The phases that take a build from the level before stage to stage: for
+// land (the first) the shapes and the land rules, for coast the shore marking
+// (and stats->coast), for full the tiles and the obstacles (stats->fallbacks
+// and obstacles), so that a search stops building a map that has already
+// failed. Run in turn on grids prepared by preparegrids, they build what
+// buildmeasured does.
+void buildstage(genstate& g, statlevel stage, mapstats* stats);
+
 // The land statistics (land, water, islands, lakes, largest) of a grid of
 // terrain classes.
 void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height);
+
+// The same in steps of rising cost, for a search that stops measuring a map
+// at the first condition it fails: land and water by counting cells; the
+// islands and the largest; the lakes. Each step measures its own figures (and
+// the size) whatever was measured before.
+enum class landstep : uint8_t { count, islands, lakes };
+void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& classes, int32_t width, int32_t height);
 
 // Sets s.passable: the share of the map's s.width x s.height cells whose tile
 // a passability table (a byte per tile number, non-zero passable; tiles

@@ -51,32 +51,9 @@ std::string slurp(const fs::path& path) {
 
 // Runs kvrand in the current directory with standard input from /dev/null.
 runresult kvrand(const std::vector<std::string>& args) {
-  const std::string exe = KV_BIN_DIR "/kvrand";
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "kvrand.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "kvrand.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  runresult r;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << exe;
-    return r;
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = slurp("kvrand.out");
-  r.err = slurp("kvrand.err");
-  fs::remove("kvrand.out");
-  fs::remove("kvrand.err");
-  return r;
+  const kvtest::ran r = kvtest::runprogram(KV_BIN_DIR "/kvrand", args);
+  if (r.status == -1 && r.err.starts_with("cannot start")) ADD_FAILURE() << r.err;
+  return {r.status, r.out, r.err};
 }
 
 // Palette entry i: red i, green 255 - i, blue 3i mod 256; never the render's grey.
