@@ -155,6 +155,9 @@ void seedsearch(benchmark::State& state) {
   s.where = kv::parseconditions(where[state.range(2)]);
   s.jobs = static_cast<int>(state.range(0));
   const std::atomic<bool> nostop{false};
+  // The passability table is read from the maps folder as the program reads it.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KV_SOURCE_DIR "/data");
   // About a second of work a round, whatever the size.
   const int64_t round = std::max<int64_t>(8, 4000 * 112 * 112 / (int64_t{g.mapwidth} * g.mapheight));
   int64_t first = 0, seeds = 0;
@@ -166,6 +169,7 @@ void seedsearch(benchmark::State& state) {
     seeds += r.searched;
     benchmark::DoNotOptimize(r.hits.data());
   }
+  std::filesystem::current_path(previous);
   state.counters["seeds_per_s"] = benchmark::Counter(static_cast<double>(seeds), benchmark::Counter::kIsRate);
 }
 BENCHMARK(seedsearch)

@@ -139,7 +139,10 @@ std::string wheretext(const std::vector<condition>& where) {
   for (const condition& c : where) {
     char number[32];
     const auto end = std::to_chars(number, number + sizeof number, c.value).ptr;
-    out += (out.empty() ? "" : " ") + std::string(statname(c.key)) + optext[c.op] + std::string(number, end);
+    if (!out.empty()) out += ' ';
+    out += statname(c.key);
+    out += optext[c.op];
+    out.append(number, end);
   }
   return out;
 }

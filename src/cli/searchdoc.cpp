@@ -33,8 +33,12 @@ std::string searchrun(const genstate& g, const searchsettings& settings) {
   fields.emplace_back("seeds", jsonstring(std::to_string(settings.seeds.first) + "-" + std::to_string(last)));
   fields.emplace_back("where", jsonstring(wheretext(settings.where)));
   const searchranking rank = rankingof(settings);
-  fields.emplace_back("rank", jsonstring(rank.key ? (rank.ascending ? "-" : "") + std::string(statname(*rank.key))
-                                                  : std::string("seed")));
+  std::string rankname = "seed";
+  if (rank.key) {
+    rankname = rank.ascending ? "-" : "";
+    rankname += statname(*rank.key);
+  }
+  fields.emplace_back("rank", jsonstring(rankname));
   fields.emplace_back("top", std::to_string(settings.top));
   fields.emplace_back("first", std::to_string(settings.first));
   return statjson(fields);
@@ -52,7 +56,10 @@ std::vector<std::string> searchhits(const searchresult& result, const searchrank
 
 std::string writesearchdoc(const searchdoc& doc) {
   std::string hits = "[";
-  for (const std::string& h : doc.hits) hits += (hits.size() > 1 ? "," : "") + h;
+  for (const std::string& h : doc.hits) {
+    if (hits.size() > 1) hits += ',';
+    hits += h;
+  }
   hits += "]";
   return statjson({{"searched", std::to_string(doc.searched)}, {"matched", std::to_string(doc.matched)}},
                   {{"complete", doc.complete ? "true" : "false"},

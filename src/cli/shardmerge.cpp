@@ -101,7 +101,10 @@ std::string mergesearches(const std::vector<mergeinput>& inputs) {
   }
   std::string missing;
   for (int32_t s = 1; s <= head.shards; ++s)
-    if (!byshard[static_cast<size_t>(s)]) missing += (missing.empty() ? "" : ", ") + std::to_string(s) + "/" + std::to_string(head.shards);
+    if (!byshard[static_cast<size_t>(s)]) {
+      if (!missing.empty()) missing += ", ";
+      missing += std::to_string(s) + "/" + std::to_string(head.shards);
+    }
   if (!missing.empty())
     throw refusal("Не хватает долей поиска: " + missing + ". Слияние даёт результат только всего диапазона.");
 
@@ -308,7 +311,8 @@ std::string mergemanifests(const std::vector<mergeinput>& inputs, mergekind kind
     out = "[\n";
     bool first = true;
     for (const auto& [seed, row] : rows) {
-      out += (first ? "  " : ",\n  ") + row.raw;
+      out += first ? "  " : ",\n  ";
+      out += row.raw;
       first = false;
     }
     out += first ? "]\n" : "\n]\n";
