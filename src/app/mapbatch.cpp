@@ -159,7 +159,7 @@ text batchname(const text& nametemplate, int32_t seed) {
 
 void checkbatchnames(const text& nametemplate, int64_t count, bool save) {
   if (save && count > 1 && nametemplate.find("{seed}") == text::npos)
-    throw refusal("В имени карт пакета нет «{seed}»: все карты получили бы одно имя.");
+    throw refusal("--name has no {seed}: every map of the pack would get the same name.");
 }
 
 std::vector<uint8_t> passtable(const genstate& g) {
@@ -177,7 +177,7 @@ void runbatch(const genstate& base, const batchsettings& settings, const batchsi
   checkbatchnames(settings.nametemplate, total, settings.save);
   if (settings.save && base.outformat == mapformat::classic && !settings.yes &&
       (base.mapwidth != 112 || base.mapheight != 112))
-    throw refusal(questionforshow(classicsizequestion()) + " (--yes)");
+    throw refusal(classicsizerefusal());
   checkgenerate(base);
   if (!checktargets(base, settings, stop)) return;
   const std::vector<uint8_t> pass = passtable(base);

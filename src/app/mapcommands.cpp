@@ -34,6 +34,10 @@ void adoptmap(genstate& g, genstate&& work) {
   static_cast<gengrids&>(g) = std::move(static_cast<gengrids&>(work));
 }
 
+std::string classicsizerefusal() {
+  return questionforshow(classicsizequestion()) + "\nНикто не ответил на вопрос, и карта не сохранена: ответ «Да» даёт --yes.";
+}
+
 std::string questionforshow(const text& question) {
   // The question's lines end in LF CR; one line break each is shown.
   const std::string s = toutf8(question);

@@ -8,8 +8,8 @@ namespace kv {
 namespace {
 
 std::string loadedlist(const gencatalogue& g) {
-  if (g.maptypes.empty()) return "Типы карт не загружены.";
-  std::string list = "Загружены:";
+  if (g.maptypes.empty()) return "No map types are loaded.";
+  std::string list = "Loaded:";
   for (size_t k = 0; k < g.maptypes.size(); ++k)
     list += "\n  " + std::to_string(k) + "  " + toutf8(g.maptypes[k].listname) + "  (" +
             toutf8(g.maptypes[k].sourcefile) + ")";
@@ -35,7 +35,7 @@ uint8_t choosemaptype(const gencatalogue& g, const std::string& utf8) {
     // The window keeps its list position in one byte; a number that does not
     // fit names no map type, and must not wrap onto one that exists.
     if (number < 0 || number > 255 || static_cast<uint64_t>(number) >= g.maptypes.size())
-      throw refusal("Тип карты " + utf8 + " не загружен. " + loadedlist(g));
+      throw refusal("--type " + utf8 + ": no map type is loaded at that number. " + loadedlist(g));
     return static_cast<uint8_t>(number);
   }
   {
@@ -46,7 +46,7 @@ uint8_t choosemaptype(const gencatalogue& g, const std::string& utf8) {
         if (stem(g.maptypes[k].sourcefile) == stem(*name)) return static_cast<uint8_t>(k);
     }
   }
-  throw refusal("Тип карты «" + utf8 + "» не загружен. " + loadedlist(g));
+  throw refusal("--type " + utf8 + ": no map type of that name is loaded. " + loadedlist(g));
 }
 
 }  // namespace kv

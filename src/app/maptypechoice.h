@@ -13,7 +13,8 @@ namespace kv {
 // list (0 to 255), anything else a name:
 // the list name first, then the description file's name (letter case of
 // ASCII letters ignored, with or without ".nfo"). Throws refusal, naming the
-// loaded types, when no type is at the position or no name matches.
+// loaded types, when no type is at the position or no name matches: a
+// mistake of the command line, told in its language.
 uint8_t choosemaptype(const gencatalogue& g, const std::string& utf8);
 
 }  // namespace kv

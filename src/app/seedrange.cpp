@@ -45,13 +45,13 @@ seedrange parseseedrange(const std::string& s) {
     // Seeds are signed 32-bit: a range past the largest would wrap to the
     // most negative ones, seeds nobody asked for.
     if (a + b - 1 > INT32_MAX)
-      throw refusal("Диапазон зёрен «" + s + "» выходит за наибольшее зерно 2147483647: последнее зерно было бы " +
+      throw refusal("--seeds " + s + " goes past the largest seed, 2147483647: its last seed would be " +
                     std::to_string(a + b - 1) + ".");
     r.first = a;
     r.count = b;
     return r;
   }
-  throw refusal("Диапазон зёрен «" + s + "» не понят: нужно A-B (A не больше B) или A+N.");
+  throw refusal("--seeds " + s + " is not a range: expected A-B (A not above B) or A+N.");
 }
 
 void parseshard(const std::string& s, seedrange& r) {
@@ -59,7 +59,7 @@ void parseshard(const std::string& s, seedrange& r) {
   int64_t i = 0, n = 0;
   if (slash == std::string::npos || !wholenumber(s.substr(0, slash), i) ||
       !wholenumber(s.substr(slash + 1), n) || n < 1 || n > 1'000'000 || i < 1 || i > n)
-    throw refusal("Доля «" + s + "» не понята: нужно I/N, где 1 ≤ I ≤ N.");
+    throw refusal("--shard " + s + " is not a shard: expected I/N with 1 <= I <= N.");
   r.shard = static_cast<int32_t>(i);
   r.shards = static_cast<int32_t>(n);
 }

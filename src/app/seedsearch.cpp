@@ -115,7 +115,7 @@ std::optional<statkey> statbyname(const std::string& name) {
 statkey parseby(const std::string& by, bool& ascending) {
   ascending = !by.empty() && by[0] == '-';
   const std::optional<statkey> key = statbyname(ascending ? by.substr(1) : by);
-  if (!key) throw refusal("Показатель «" + by + "» неизвестен: см. kvrand stats --help.");
+  if (!key) throw refusal("--by " + by + " is not a figure: see 'kvrand stats --help'.");
   return *key;
 }
 
@@ -192,7 +192,7 @@ std::vector<condition> parseconditions(const std::string& where) {
     const auto refuse = [&] {
       std::string names;
       for (const statinfo& s : stats) names += std::string(names.empty() ? "" : ", ") + s.name;
-      throw refusal("Условие «" + word + "» не понято: нужно ИМЯ>=ЧИСЛО (также <=, >, <, =, !=), где ИМЯ одно из: " +
+      throw refusal("--where " + word + " is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with NAME one of: " +
                     names + ".");
     };
     if (opat == std::string::npos || opat == 0) refuse();

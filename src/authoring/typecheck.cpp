@@ -246,7 +246,7 @@ std::vector<typereport> checkmaptypes(const text& mapsdir,
       }
     }
     if (!found)
-      throw refusal("Тип карты «" + s + "» не найден: укажите номер, имя или файл описания (kvrand types).");
+      throw refusal("TYPE " + s + " names no map type: give a list number, a name or a description file (see 'kvrand types').");
   }
   std::vector<typereport> picked;
   for (size_t i = 0; i < all.size(); ++i)

@@ -86,10 +86,10 @@ text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : tex
 }  // namespace
 
 std::string batchfooter() {
-  return mapoptionsnote() +
+  return mapoptionsnote("Random-{seed}") +
          "Makes the map of every seed of --seeds (A-B, or A+N for N seeds from A), with\n"
          "the other settings as 'generate' takes them; --name is a pattern in which\n"
-         "{seed} stands for the seed (default \"Random-{seed}\"). With --save each map is\n"
+         "{seed} stands for the seed. With --save each map is\n"
          "written byte for byte as 'kvrand generate --seed S --name NAME --save MODE'\n"
          "writes it; a map whose files all exist and read as a map of this size and\n"
          "type is kept (and reported) unless --force, one with a file missing is made\n"

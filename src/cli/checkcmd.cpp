@@ -56,17 +56,19 @@ void declarecheck(CLI::App& sub, checkoptions& o) {
   sub.add_flag("--json", o.json, "Write the report as JSON");
   addtextoption(sub, "--sheet", o.sheet, "Draw the coverage sheet of one type as PNG")
       ->type_name("FILE.png")
-      ->check(fileonly());
+      ->check(fileonly())
+      ->check(pngname());
 }
 
 int checkcommand(commandenv& env, const checkoptions& opts) {
   const text& mapsdir = env.g.mapsdir;
   std::ostream& out = env.out;
-  const std::vector<typereport> reports = checkmaptypes(mapsdir, opts.types);
+  // A name that matches no type is the one refusal of the reading.
+  const std::vector<typereport> reports = asusage([&] { return checkmaptypes(mapsdir, opts.types); });
   if (opts.sheet) {
     if (reports.size() != 1)
-      throw refusal("Для --sheet укажите ровно один тип карты (сейчас выбрано " +
-                    std::to_string(reports.size()) + ").");
+      throw usageerror("--sheet draws one map type: name exactly one (now " + std::to_string(reports.size()) +
+                       " are chosen).");
     writepng(std::filesystem::path(*opts.sheet), coveragesheet(reports.front(), mapsdir));
   }
   if (opts.json) {

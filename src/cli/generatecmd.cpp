@@ -33,8 +33,8 @@ class cliuserchoices : public userchoices {
 
   bool confirmclassicsize(const text& question) override {
     if (yes_) return true;
+    if (!answerable()) throw refusal(classicsizerefusal());
     std::string q = questionforshow(question);
-    if (!answerable()) throw refusal(q);
     // The question starts on a line of its own, over the progress shown.
     if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
     std::cerr << q << " [y/N] " << std::flush;
@@ -74,7 +74,8 @@ void declaregenerate(CLI::App& sub, generateoptions& o) {
   declaresave(sub, o.save, o.yes, "Save the map in this format");
   addtextoption(sub, "--render", o.render, "Also draw the whole map with its tile sheet as PNG")
       ->type_name("FILE.png")
-      ->check(fileonly());
+      ->check(fileonly())
+      ->check(pngname());
   addtextoption(sub, "--tmx", o.tmx, "Also write the map for Tiled (OUT.tsx and OUT-tiles.png beside it)")
       ->type_name("OUT.tmx")
       ->check(fileonly());
@@ -109,7 +110,7 @@ int generatecommand(commandenv& env, const generateoptions& opts) {
       // A question nobody can answer refuses the save before the map and its
       // preview are made.
       if ((g.mapwidth != 112 || g.mapheight != 112) && !cliuserchoices(opts.yes).answerable())
-        throw refusal(questionforshow(classicsizequestion()));
+        throw refusal(classicsizerefusal());
     }
   }
 
@@ -118,11 +119,7 @@ int generatecommand(commandenv& env, const generateoptions& opts) {
 
   // Progress of the long steps on a terminal: the generation, the save, the picture.
   stagebar bar;
-  struct unhook {
-    genstate& g;
-    ~unhook() { g.report = nullptr; }
-  } unhooked{g};
-  if (bar.terminal()) g.report = &bar;
+  const showsprogress shown(g.report, bar);
   makemap(g);
 
   if (opts.save) {

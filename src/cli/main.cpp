@@ -20,6 +20,7 @@
 #include "platform/lock.h"
 #include "platform/stdoutput.h"
 #include "platform/userworkspace.h"
+#include "suggest.h"
 
 namespace {
 
@@ -68,7 +69,12 @@ void enterinstalledworkspace() {
     std::cerr << "kvrand: the current folder is no workspace; working in " << folder->string() << '\n';
 }
 
-int run(int argc, char** argv) {
+// Where the usage of what went wrong is told: kvrand's help, or its command's.
+std::string helpcommand(const std::string& command) {
+  return "Run 'kvrand " + (command.empty() ? "" : command + " ") + "--help' for usage.";
+}
+
+int run(int argc, char** argv, std::string& command) {
   CLI::App app(maindescription, "kvrand");
   app.footer(mainfooter);
   app.set_version_flag("--version", std::string("kvrand ") + KV_VERSION);
@@ -88,11 +94,18 @@ int run(int argc, char** argv) {
     // --help and --version, also on a subcommand.
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    throw kv::usageerror(e.what());
+    for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    throw kv::usageerror(kv::explainparseerror(app, args, e));
+  } catch (const kv::usageerror&) {
+    // A check of the command's options, run as the command line is read.
+    for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
+    throw;
   }
   size_t chosen = 0;
   while (!app.got_subcommand(kv::commands()[chosen].name)) ++chosen;
   const kv::commandrow& row = kv::commands()[chosen];
+  command = row.name;
 
   if (dir) changedirectory(*dir);
   if (row.workspace != kv::workspaceuse::none && !dir) enterinstalledworkspace();
@@ -120,14 +133,15 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   kv::ignorebrokenpipes();
+  std::string command;
   try {
-    return run(argc, argv);
+    return run(argc, argv, command);
   } catch (const kv::outputclosed&) {
     // Whoever read the output has gone (a pipe into head): nothing to say.
     return kv::outputclosedstatus;
   } catch (const kv::usageerror& e) {
     std::cout << std::flush;
-    std::cerr << "kvrand: " << e.what() << "\nRun 'kvrand --help' for usage.\n";
+    std::cerr << "kvrand: " << e.what() << '\n' << helpcommand(command) << '\n';
     return 2;
   } catch (const kv::kverror& e) {
     std::cout << std::flush;

@@ -63,7 +63,8 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
   sub.add_flag("--force", o.force, "Replace the files of a type that exist already");
   addtextoption(sub, "--template", o.templatepng, "Write the empty template to paint on")
       ->type_name("FILE.png")
-      ->check(fileonly());
+      ->check(fileonly())
+      ->check(pngname());
   sub.callback([&o] {
     if (o.templatepng) {
       if (!o.description.empty()) throw usageerror("--template takes no DESCRIPTION or TILES");

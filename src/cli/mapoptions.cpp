@@ -12,11 +12,11 @@ namespace kv {
 namespace {
 
 // The start-up values, as the window starts with them.
-std::string startvalues() {
+std::string startvalues(const char* name) {
   std::vector<std::string> items = {"--type 0"};
   for (const settingrow& r : numericsettings())
     items.push_back(std::string(r.option) + " " + std::to_string(r.startvalue));
-  items.push_back("--name \"Random\".");
+  items.push_back(std::string("--name \"") + name + "\".");
   std::string s = "The settings start at the window's:";
   size_t linelength = s.size();
   for (size_t i = 0; i < items.size(); ++i) {
@@ -54,13 +54,13 @@ void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* 
 }
 
 void applymapoptions(genstate& g, const mapoptions& o) {
-  if (o.maptype) g.maptype = choosemaptype(g, *o.maptype);
+  if (o.maptype) g.maptype = asusage([&] { return choosemaptype(g, *o.maptype); });
   for (const auto& [member, value] : o.settings) g.*member = value;
   if (o.name) g.mapname = *o.name;
 }
 
-std::string mapoptionsnote() {
-  return "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" + startvalues();
+std::string mapoptionsnote(const char* name) {
+  return "Numbers are signed 32-bit decimal integers, used as given (no clamping).\n" + startvalues(name);
 }
 
 void declareseedoptions(CLI::App& sub, seedoptions& o) {

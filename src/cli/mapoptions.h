@@ -33,7 +33,7 @@ void applymapoptions(genstate& g, const mapoptions& o);
 
 // The start of the help footer of a command that builds maps: how numbers
 // are read and the values the settings start at.
-std::string mapoptionsnote();
+std::string mapoptionsnote(const char* name = "Random");
 
 // The seeds of a batch or a search.
 struct seedoptions {

@@ -57,6 +57,16 @@ CLI::Validator fileonly() {
       "", "file");
 }
 
+CLI::Validator pngname() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        const std::string ending = s.size() >= 4 ? asciilower(s.substr(s.size() - 4)) : "";
+        if (s == "-" || (ending == ".png" && s.size() > 4 && s[s.size() - 5] != '/')) return {};
+        return "'" + s + "' is no FILE.png: kvrand draws PNG pictures only";
+      },
+      "", "png");
+}
+
 CLI::Option* addtextoption(CLI::App& sub, const std::string& name, std::optional<std::string>& into,
                            const std::string& help) {
   return sub.add_option_function<std::string>(

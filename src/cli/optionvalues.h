@@ -37,6 +37,10 @@ CLI::Validator cp1251validator();
 // sense.
 CLI::Validator fileonly();
 
+// A picture's name: kvrand draws PNG only, so another ending would put PNG
+// bytes under a name that promises something else. "-" is left to fileonly.
+CLI::Validator pngname();
+
 // An option whose text is kept as given, once given.
 CLI::Option* addtextoption(CLI::App& sub, const std::string& name, std::optional<std::string>& into,
                            const std::string& help);

@@ -40,6 +40,8 @@ class stagebar : public progress {
   stagebar& operator=(const stagebar&) = delete;
 
   bool terminal() const { return terminal_; }
+  // Where a run reports: this bar on a terminal, nowhere otherwise.
+  progress* reportto() { return terminal_ ? this : nullptr; }
   // Erases the line shown, before results go to standard output.
   void clear();
 
@@ -52,6 +54,21 @@ class stagebar : public progress {
   int shown_ = -1;
   stage stage_ = stage::islands;
   std::chrono::steady_clock::time_point last_{};
+};
+
+// Points a run's progress at a stage bar while it lives, when the bar shows
+// on a terminal; the run reports nowhere again afterwards.
+class showsprogress {
+ public:
+  showsprogress(progress*& report, stagebar& bar) : report_(report) {
+    if (bar.terminal()) report_ = &bar;
+  }
+  ~showsprogress() { report_ = nullptr; }
+  showsprogress(const showsprogress&) = delete;
+  showsprogress& operator=(const showsprogress&) = delete;
+
+ private:
+  progress*& report_;
 };
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/shown.h"
 #include "platform/stdoutput.h"
+#include "progressbar.h"
 #include "statsformat.h"
 #include "tiledexport.h"
 
@@ -130,7 +131,8 @@ void declarerender(CLI::App& sub, renderoptions& o) {
   sub.add_option("FILE", o.file, "The saved map")->required();
   sub.add_option("-o,--output", o.output, "The picture; - for standard output (not a terminal)")
       ->required()
-      ->type_name("FILE.png");
+      ->type_name("FILE.png")
+      ->check(pngname());
   sub.add_option("--tile-size", o.tilesize, "Pixels per tile (default 64)")->check(tilesizecheck());
 }
 
@@ -216,11 +218,15 @@ int rendercommand(commandenv& env, const renderoptions& opts) {
   if (tostdout) {
     // The picture is standard output's only content.
     flushstdout(env.out);
+    stagebar bar;
     drawpng(m.width, m.height, m.tilemap, tilesfor(m, here),
-            [](const uint8_t* data, size_t n) { writestdout(data, n); }, opts.tilesize);
+            [](const uint8_t* data, size_t n) { writestdout(data, n); }, opts.tilesize, bar.reportto());
     return 0;
   }
-  drawpng(m.width, m.height, m.tilemap, tilesfor(m, here), opts.output, opts.tilesize);
+  {
+    stagebar bar;
+    drawpng(m.width, m.height, m.tilemap, tilesfor(m, here), opts.output, opts.tilesize, bar.reportto());
+  }
   env.out << "wrote\t" << shownname(opts.output) << '\n';
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/mapbatch.h"
 #include "output/commands.h"
+#include "progressbar.h"
 #include "statsformat.h"
 
 namespace kv {
@@ -32,7 +33,12 @@ int statscommand(commandenv& env, const statsoptions& opts) {
   applymapoptions(g, opts.map);
   g.randseed = static_cast<uint32_t>(g.seed);
   mapstats s;
-  buildgenmap(g, &s);
+  {
+    // The generation's progress on a terminal, gone before the figures.
+    stagebar bar;
+    const showsprogress shown(g.report, bar);
+    buildgenmap(g, &s);
+  }
   measurepassable(s, g.map->tilemap, passtable(g));
   const auto fields = statfields(g.seed, s);
   env.out << (opts.json ? statjson(fields) + "\n" : statlines(fields)) << std::flush;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "catalogue/maptypes.h"
+#include "optionvalues.h"
 #include "output/render.h"
 #include "output/tmx.h"
 #include "platform/errors.h"
@@ -64,7 +65,7 @@ std::vector<fs::path> foreignsidefiles(const tiledsides& s) {
 
 void checktmxname(const fs::path& tmx) {
   if (tmx.extension() != ".tmx" || tmx.stem().empty())
-    throw refusal("Имя карты Tiled «" + shownname(tmx.string()) + "» должно оканчиваться на .tmx.");
+    throw usageerror("--tmx " + shownname(tmx.string()) + ": the name of a Tiled map ends in .tmx.");
   // All three names, before the first file is written.
   const tiledsides s = sidefilesof(tmx);
   for (const fs::path& f : {s.picture, s.tsx, tmx}) checktargetname(f, naming::user);
@@ -96,13 +97,13 @@ genmap drawnmap(int32_t width, int32_t height, const std::vector<uint16_t>& tile
 }  // namespace
 
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
-             const fs::path& path, int32_t tilesize) {
-  renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, path, tilesize);
+             const fs::path& path, int32_t tilesize, progress* report) {
+  renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, path, tilesize, report);
 }
 
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
-             const pngsink& sink, int32_t tilesize) {
-  renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, sink, tilesize);
+             const pngsink& sink, int32_t tilesize, progress* report) {
+  renderpng(drawnmap(width, height, tilemap, tiles), tiles.sheet, sink, tilesize, report);
 }
 
 void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,

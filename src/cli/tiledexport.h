@@ -31,10 +31,10 @@ void checksidefiles(const std::filesystem::path& tmx, bool force);
 
 // A grid of tile numbers, width x height, drawn with the tiles as a PNG picture.
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
-             const std::filesystem::path& path, int32_t tilesize);
+             const std::filesystem::path& path, int32_t tilesize, progress* report = nullptr);
 // The same into sink (standard output, say).
 void drawpng(int32_t width, int32_t height, const std::vector<uint16_t>& tilemap, const drawtiles& tiles,
-             const pngsink& sink, int32_t tilesize);
+             const pngsink& sink, int32_t tilesize, progress* report = nullptr);
 
 // The Tiled map of the grid, its tileset called name and the tileset's
 // picture; lists the files written on out. The set holds the sheet's tiles

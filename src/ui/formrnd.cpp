@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -46,6 +47,7 @@
 #include "ui/errortext.h"
 #include "ui/longwork.h"
 #include "ui/mapview.h"
+#include "ui/viewplacement.h"
 
 namespace kv {
 
@@ -214,6 +216,9 @@ void setupapplication() {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
   // The window is Russian whatever the desktop's language: so are Qt's own
   // buttons ("Да", "Нет", "Отмена") and dialogs.
+  // The locale too: the file dialogs name file kinds ("Папка", "Документ
+  // VRML") and sizes ("КиБ") by it.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   static QTranslator* qttexts = nullptr;
   if (!qttexts) {
     qttexts = new QTranslator(qApp);
@@ -248,6 +253,15 @@ void Trndfrm::command(const std::function<void()>& f) {
   // while one works, but its own timers and the map view keep running.
   // Nor while the map view draws this window's map into a picture.
   if (view_ && view_->busy()) return;
+  struct viewwaits {
+    mapview* view;
+    explicit viewwaits(mapview* v) : view(v) {
+      if (view) view->setmainbusy(true);
+    }
+    ~viewwaits() {
+      if (view) view->setmainbusy(false);
+    }
+  } waiting(view_.get());
   work_->command([&f] {
     // One run at a time per folder: kvrand or a second window waits or is told.
     workspacelock lock;
@@ -509,9 +523,17 @@ void Trndfrm::FormClose() {
 }
 
 void Trndfrm::closeEvent(QCloseEvent* event) {
+  // Work under way stops at its next step, replacing nothing; the user is
+  // asked first, as closing throws that work away.
+  if (work_->busy()) {
+    if (!dialogs_.askyesno(this, QString::fromUtf8(apptitle),
+                           QString::fromUtf8("Идёт работа. Прервать её и закрыть программу?"))) {
+      event->ignore();
+      return;
+    }
+    work_->cancel();
+  }
   event->accept();
-  // Work under way stops at its next step, replacing nothing.
-  if (work_->busy()) work_->cancel();
   if (view_) view_->close();
   FormClose();
 }
@@ -584,6 +606,10 @@ void Trndfrm::btnsaveClick() {
     // The worker reads the state while the window takes no input, so
     // nothing changes it meanwhile.
     std::vector<text> saved;
+    // "Сохранить" replaces a map of the same name without asking; the note
+    // says that it did.
+    bool replacing = false;
+    for (const text& target : savetargets(g_)) replacing = replacing || fileexists(target);
     struct unhook {
       genstate& g;
       ~unhook() { g.report = nullptr; }
@@ -592,28 +618,28 @@ void Trndfrm::btnsaveClick() {
       g_.report = report;
       saved = savecommand(g_, choices_);
     });
-    showsaved(saved);
+    showsaved(saved, replacing);
   });
 }
 
-void Trndfrm::showsaved(const std::vector<text>& saved) {
+void Trndfrm::showsaved(const std::vector<text>& saved, bool replaced) {
   lastsaved_ = saved;
   if (saved.empty()) return;  // the classic size question was answered No
-  QStringList files, names;
-  for (const text& file : saved) {
-    const QString shown = QString::fromStdString(hostpath(file).string());
-    files << shown;
-    names << shown.section(QLatin1Char('/'), -1);
-  }
-  // Two lines over the preview's lower edge: that it happened, and what.
-  savednote_->setText(QString::fromUtf8("Сохранено:\n") +
-                      savednote_->fontMetrics().elidedText(names.join(QStringLiteral(", ")), Qt::ElideRight,
+  QStringList files;
+  for (const text& file : saved)
+    files << QFileInfo(QString::fromStdString(hostpath(file).string())).absoluteFilePath();
+  const QString what = QString::fromUtf8(replaced ? "Заменено:" : "Сохранено:");
+  // Two lines over the preview's lower edge: that it happened, and where; the
+  // start of a long path gives way, so the name and its folder stay in sight.
+  // The tooltip has every path whole.
+  savednote_->setText(what + QLatin1Char('\n') +
+                      savednote_->fontMetrics().elidedText(files.join(QStringLiteral(", ")), Qt::ElideLeft,
                                                            savednote_->width() - 4));
   savednote_->setToolTip(QString());
   savednote_->show();
   savednote_->raise();
   savednotetimer_->start();
-  const QString tip = QString::fromUtf8("Сохранено:\n") + files.join(QLatin1Char('\n'));
+  const QString tip = what + QLatin1Char('\n') + files.join(QLatin1Char('\n'));
   Image1->setToolTip(tip);
   btnsave->setToolTip(tip);
 }
@@ -627,12 +653,18 @@ mapview* Trndfrm::openview() {
     view_ = std::make_unique<mapview>(dialogs_.forview());
     view_->setcatalogue(&g_.maptypes);
     view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir);
-    // Below the main window, which stays on top of it.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
+    // Beside the main window, which stays on top: never under it, and whole
+    // on the screen. The view's frame is taken to be as thick as the main
+    // window's, which the same window manager draws.
+    QScreen* screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
       const QRect framed = frameGeometry();
-      const int top = std::min(framed.bottom() + 8, area.bottom() - view_->height());
-      view_->move(std::max(area.left(), framed.center().x() - view_->width() / 2), std::max(area.top(), top));
+      const QSize frame = framed.size() - size();
+      const viewplacement place =
+          placeview(screen->availableGeometry(), framed, view_->size() + frame, QSize(480, 320) + frame);
+      if (place.main) move(*place.main);
+      view_->resize(place.view.size() - frame);
+      view_->move(place.view.topLeft());
     }
   }
   view_->show();
@@ -646,6 +678,10 @@ void Trndfrm::previewmenu(const QPoint& at) {
   menu.setObjectName(QStringLiteral("previewmenu"));
   QAction* show = menu.addAction(QString::fromUtf8("Показать карту…"));
   connect(show, &QAction::triggered, this, [this] { openview(); });
+  QAction* folder = menu.addAction(QString::fromUtf8("Открыть папку карт"));
+  folder->setObjectName(QStringLiteral("openmapsaction"));
+  connect(folder, &QAction::triggered, this,
+          [this] { dialogs_.forview().openfolder(this, mapsfolderpath(g_.mapsdir)); });
   menu.exec(Image1->mapToGlobal(at));
 }
 

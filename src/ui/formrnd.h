@@ -151,7 +151,8 @@ class Trndfrm : public QWidget {
   void followtype();
   // Tells the map view (if open) about the map now in the state.
   void mapchanged();
-  void showsaved(const std::vector<text>& saved);
+  // replaced: a map of the same name was there before.
+  void showsaved(const std::vector<text>& saved, bool replaced);
   void previewmenu(const QPoint& at);
   void setstayontop(bool on);
   bool askclassicsize(const text& question);

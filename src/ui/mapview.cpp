@@ -4,8 +4,17 @@
 #include <QBuffer>
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -82,9 +91,12 @@ mapcanvas::mapcanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void mapcanvas::setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, std::vector<uint8_t> pass) {
-  const bool samesize = m && map_ && m->width == map_->width && m->height == map_->height;
+  // The main window's map is replaced in place: its size is compared with
+  // the size last shown, not with the map the pointer now leads to.
+  const bool samesize = m && map_ && m->width == shownsize_.width() && m->height == shownsize_.height();
   const bool first = !map_;
   map_ = m;
+  if (m) shownsize_ = QSize(m->width, m->height);
   sheet_ = std::move(sheet);
   pass_ = std::move(pass);
   caches_.clear();
@@ -342,8 +354,24 @@ void mapcanvas::keyPressEvent(QKeyEvent* event) {
 // ---- questions ----
 
 QString viewdialogs::savepicturename(QWidget* parent, const QString& suggested) {
-  return QFileDialog::getSaveFileName(parent, QString::fromUtf8("Сохранить рисунок"), suggested,
-                                      QString::fromUtf8("Рисунки PNG (*.png)"));
+  // Not the workspace, which an installed program keeps in a hidden folder.
+  if (picturefolder_.isEmpty()) {
+    picturefolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (picturefolder_.isEmpty() || !QDir(picturefolder_).exists()) picturefolder_ = QDir::homePath();
+  }
+  const QString path = QFileDialog::getSaveFileName(parent, QString::fromUtf8("Сохранить рисунок"),
+                                                    QDir(picturefolder_).filePath(suggested),
+                                                    QString::fromUtf8("Рисунки PNG (*.png)"));
+  if (!path.isEmpty()) picturefolder_ = QFileInfo(path).absolutePath();
+  return path;
+}
+
+void viewdialogs::openfolder(QWidget*, const QString& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString mapsfolderpath(const text& mapsdir) {
+  return QDir::cleanPath(QFileInfo(QString::fromStdString(hostpath(mapsdir).string())).absoluteFilePath());
 }
 
 QString viewdialogs::openmapname(QWidget* parent) {
@@ -354,11 +382,35 @@ QString viewdialogs::openmapname(QWidget* parent) {
                                           QString::fromUtf8(");;Все файлы (*)"));
 }
 
-int viewdialogs::picturetilesize(QWidget* parent, int suggested) {
-  bool ok = false;
-  const int size = QInputDialog::getInt(parent, QString::fromUtf8("Рисунок всей карты"),
-                                        QString::fromUtf8("Точек на клетку:"), suggested, 1, 256, 1, &ok);
-  return ok ? size : 0;
+int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QString::fromUtf8("Рисунок всей карты"));
+  auto* size = new QSpinBox(&dialog);
+  size->setObjectName(QStringLiteral("tilesizebox"));
+  size->setRange(1, 256);
+  size->setValue(suggested);
+  auto* picture = new QLabel(&dialog);
+  picture->setObjectName(QStringLiteral("picturesize"));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QString::fromUtf8("Точек на клетку:"), size);
+  form->addRow(picture);
+  form->addRow(buttons);
+  const auto update = [&] {
+    const int64_t w = int64_t{width} * size->value(), h = int64_t{height} * size->value();
+    const bool fits = w * h <= maxrenderpixels;
+    picture->setText(QString::fromUtf8("Рисунок %1 × %2 точек; наибольший — %3 млн точек.%4")
+                         .arg(w)
+                         .arg(h)
+                         .arg(maxrenderpixels / 1000000)
+                         .arg(fits ? QString() : QString::fromUtf8("\nСлишком велик: уменьшите число точек на клетку.")));
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(fits);
+  };
+  update();
+  QObject::connect(size, &QSpinBox::valueChanged, &dialog, update);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  return dialog.exec() == QDialog::Accepted ? size->value() : 0;
 }
 
 // ---- the window ----
@@ -426,17 +478,44 @@ void mapview::buildactions() {
     if (!path.isEmpty()) work_->command([&] { opensaved(path, mapsdir_); });
   });
   add("saveviewaction", "Вид в PNG…", QKeySequence(), [this] {
+    if (!canvas_->map() || mainbusy_) return;
     const QString path = dialogs_.savepicturename(this, QStringLiteral("view.png"));
     if (!path.isEmpty()) work_->command([&] { saveview(path); });
   });
   add("savemapaction", "Карта в PNG…", QKeySequence(), [this] {
-    if (!canvas_->map()) return;
+    const genmap* m = canvas_->map();
+    if (!m || mainbusy_) return;
     const mapcanvas::zoomlevel z = canvas_->level();
-    const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside));
+    const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside), m->width, m->height);
     if (size <= 0) return;
+    // Told before a file is chosen, in the window's words.
+    if (int64_t{m->width} * size * (int64_t{m->height} * size) > maxrenderpixels) {
+      dialogs_.showerror(this, QString::fromUtf8("Рисунок этой карты при %1 точках на клетку больше предела в %2 "
+                                                 "точек: выберите меньше точек на клетку.")
+                                   .arg(size)
+                                   .arg(maxrenderpixels));
+      return;
+    }
     const QString path = dialogs_.savepicturename(this, QStringLiteral("map.png"));
     if (!path.isEmpty()) work_->command([&] { savewholemap(path, size); });
   });
+  bar->addSeparator();
+  add("openmapsaction", "Открыть папку карт", QKeySequence(), [this] {
+    dialogs_.openfolder(this, mapsfolderpath(mapsdir_));
+  });
+  refreshactions();
+}
+
+void mapview::refreshactions() {
+  const bool map = canvas_->map() != nullptr;
+  for (const char* name : {"saveviewaction", "savemapaction"})
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(map && !mainbusy_);
+  if (QAction* a = findChild<QAction*>(QStringLiteral("openaction"))) a->setEnabled(!mainbusy_);
+}
+
+void mapview::setmainbusy(bool busy) {
+  mainbusy_ = busy;
+  refreshactions();
 }
 
 QString mapview::readout() const { return readout_->text(); }
@@ -484,6 +563,7 @@ void mapview::showgenerated(const genmap* m, const text& mapsdir) {
   canvas_->setmap(m, sheet_, std::move(pass));
   if (!problem.isEmpty()) readout_->setText(QString::fromUtf8("Тайлы не прочитаны (серые): ") + problem);
   refreshtitle();
+  refreshactions();
 }
 
 void mapview::opensaved(const QString& path, const text& mapsdir) {
@@ -503,6 +583,7 @@ void mapview::opensaved(const QString& path, const text& mapsdir) {
   source_ = path;
   canvas_->setmap(&*own_, sheet_, std::move(pass));
   refreshtitle();
+  refreshactions();
 }
 
 void mapview::saveview(const QString& path) {

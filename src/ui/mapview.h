@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -128,6 +129,7 @@ class mapcanvas : public QWidget {
   void tellhover(QPoint pixel);
 
   const genmap* map_ = nullptr;
+  QSize shownsize_;  // the size of the map last set
   std::shared_ptr<const tilesheet> sheet_;
   std::vector<uint8_t> pass_;
   std::array<uint8_t, 256> classofcolour_{};
@@ -147,13 +149,23 @@ class mapcanvas : public QWidget {
 // and its error box; tests answer them without dialogs.
 class viewdialogs : public errorbox {
  public:
-  // A file to write a PNG picture to; empty: cancelled.
+  // A file to write a PNG picture to, starting in the folder last used (the
+  // pictures folder the first time); empty: cancelled.
   virtual QString savepicturename(QWidget* parent, const QString& suggested);
   // The saved map to open; empty: cancelled.
   virtual QString openmapname(QWidget* parent);
-  // Pixels a tile for the whole-map picture; 0: cancelled.
-  virtual int picturetilesize(QWidget* parent, int suggested);
+  // Pixels a tile for the whole-map picture of a width x height map, asked
+  // with the picture's size and its limit in view; 0: cancelled.
+  virtual int picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height);
+  // Shows a folder in the desktop's file manager.
+  virtual void openfolder(QWidget* parent, const QString& path);
+
+ private:
+  QString picturefolder_;  // where the last picture went
 };
+
+// The host folder of the program path of the maps folder, absolute.
+QString mapsfolderpath(const text& mapsdir);
 
 class mapview : public QMainWindow {
   Q_OBJECT
@@ -175,6 +187,9 @@ class mapview : public QMainWindow {
   void setcatalogue(const std::vector<mapsdbtyp>* types) { types_ = types; }
 
   mapcanvas* canvas() const { return canvas_; }
+  // Whether the main window's work runs: the view's own commands wait, and
+  // show so by being disabled.
+  void setmainbusy(bool busy);
   // Whether a picture of the whole map is being drawn (from the map shown).
   bool busy() const;
   // The readout line under the drawing.
@@ -188,6 +203,9 @@ class mapview : public QMainWindow {
  private:
   void buildactions();
   void refreshtitle();
+  // Enables what can run now: pictures need a map; nothing while the main
+  // window works.
+  void refreshactions();
 
   viewdialogs& dialogs_;
   mapcanvas* canvas_ = nullptr;
@@ -199,6 +217,7 @@ class mapview : public QMainWindow {
   std::optional<genmap> own_;  // an opened map
   const std::vector<mapsdbtyp>* types_ = nullptr;
   std::shared_ptr<const tilesheet> sheet_;
+  bool mainbusy_ = false;
 };
 
 }  // namespace kv

@@ -299,6 +299,9 @@ TEST(kvrand, TheSameSeedGivesTheSameFiles) {
 
 TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
   const std::string hint = "\nRun 'kvrand --help' for usage.\n";
+  const auto hintof = [](const std::string& command) {
+    return "\nRun 'kvrand " + command + " --help' for usage.\n";
+  };
   struct errorcase {
     enum { empty, maps, nosheet } folder;
     std::vector<std::string> args;
@@ -307,43 +310,68 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
   };
   const std::vector<errorcase> cases = {
       {errorcase::maps, {"generate", "--width", "12x"}, 2,
-       "kvrand: --width: '12x' is not a signed 32-bit decimal integer" + hint},
+       "kvrand: --width: '12x' is not a signed 32-bit decimal integer" + hintof("generate")},
       {errorcase::maps, {"generate", "--seed", "0x10"}, 2,
-       "kvrand: --seed: '0x10' is not a signed 32-bit decimal integer" + hint},
+       "kvrand: --seed: '0x10' is not a signed 32-bit decimal integer" + hintof("generate")},
       {errorcase::maps, {"generate", "--objects", "2147483648"}, 2,
-       "kvrand: --objects: '2147483648' is not a signed 32-bit decimal integer" + hint},
+       "kvrand: --objects: '2147483648' is not a signed 32-bit decimal integer" + hintof("generate")},
+      // A mistyped command or option names the nearest known one, when one is near.
       {errorcase::maps, {"generate", "--frobnicate"}, 2,
-       "kvrand: The following argument was not expected: --frobnicate" + hint},
+       "kvrand: --frobnicate is not an option of 'kvrand generate'." + hintof("generate")},
+      {errorcase::maps, {"generate", "--widht", "5"}, 2,
+       "kvrand: --widht is not an option of 'kvrand generate'; did you mean --width?" + hintof("generate")},
+      {errorcase::maps, {"generate", "--name", "x", "--seeds=4"}, 2,
+       "kvrand: --seeds is not an option of 'kvrand generate'; did you mean --seed?" + hintof("generate")},
+      {errorcase::maps, {"batch", "--seeds", "1+2", "--jbos", "2"}, 2,
+       "kvrand: --jbos is not an option of 'kvrand batch'; did you mean --jobs?" + hintof("batch")},
+      {errorcase::maps, {"generat", "--seed", "4"}, 2,
+       "kvrand: 'generat' is not a kvrand command; did you mean 'generate'?" + hint},
+      {errorcase::maps, {"-C", ".", "tpyes"}, 2, "kvrand: 'tpyes' is not a kvrand command; did you mean 'types'?" + hint},
+      {errorcase::maps, {"frob"}, 2, "kvrand: 'frob' is not a kvrand command." + hint},
+      {errorcase::maps, {"--versoin"}, 2, "kvrand: --versoin is not an option of 'kvrand'; did you mean --version?" + hint},
+      {errorcase::maps, {"types", "extra"}, 2, "kvrand: The following argument was not expected: extra" + hintof("types")},
+      // Pictures are PNG under a name that says so.
+      {errorcase::maps, {"generate", "--render", "x.jpg"}, 2,
+       "kvrand: --render: 'x.jpg' is no FILE.png: kvrand draws PNG pictures only" + hintof("generate")},
+      {errorcase::maps, {"export", "saved.kvmap", "--tmx", "x.png"}, 2,
+       "kvrand: --tmx x.png: the name of a Tiled map ends in .tmx." + hintof("export")},
       {errorcase::maps, {}, 2, "kvrand: A subcommand is required" + hint},
       {errorcase::maps, {"generate", "--name", "Map😀"}, 2,
-       "kvrand: --name: 'Map😀' holds a character that Windows-1251 cannot hold" + hint},
+       "kvrand: --name: 'Map😀' holds a character that Windows-1251 cannot hold" + hintof("generate")},
       {errorcase::maps, {"generate", "--tile-size", "0"}, 2,
-       "kvrand: --tile-size: '0' is not a whole number of at least 1" + hint},
+       "kvrand: --tile-size: '0' is not a whole number of at least 1" + hintof("generate")},
       // Every usage error of a batch or search, before anything is read or built.
       {errorcase::maps, {"batch", "--seeds", "10-1"}, 2,
-       "kvrand: Диапазон зёрен «10-1» не понят: нужно A-B (A не больше B) или A+N." + hint},
+       "kvrand: --seeds 10-1 is not a range: expected A-B (A not above B) or A+N." + hintof("batch")},
       {errorcase::maps, {"search", "--seeds", "2147483647+2"}, 2,
-       "kvrand: Диапазон зёрен «2147483647+2» выходит за наибольшее зерно 2147483647: последнее "
-       "зерно было бы 2147483648." + hint},
+       "kvrand: --seeds 2147483647+2 goes past the largest seed, 2147483647: its last seed would be "
+       "2147483648." + hintof("search")},
       {errorcase::maps, {"batch", "--seeds", "1+5", "--shard", "4/3"}, 2,
-       "kvrand: Доля «4/3» не понята: нужно I/N, где 1 ≤ I ≤ N." + hint},
+       "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N." + hintof("batch")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
-       "kvrand: Условие «land>>3» не понято: нужно ИМЯ>=ЧИСЛО (также <=, >, <, =, !=), где ИМЯ "
-       "одно из: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." + hint},
+       "kvrand: --where land>>3 is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
+       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." +
+           hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>=nan"}, 2,
-       "kvrand: Условие «land>=nan» не понято: нужно ИМЯ>=ЧИСЛО (также <=, >, <, =, !=), где ИМЯ "
-       "одно из: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." + hint},
+       "kvrand: --where land>=nan is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
+       "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable." +
+           hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--by", "-sea"}, 2,
-       "kvrand: Показатель «-sea» неизвестен: см. kvrand stats --help." + hint},
+       "kvrand: --by -sea is not a figure: see 'kvrand stats --help'." + hintof("search")},
       {errorcase::maps, {"batch", "--seeds", "1+2", "--save", "open", "--name", "Одно"}, 2,
-       "kvrand: В имени карт пакета нет «{seed}»: все карты получили бы одно имя." + hint},
+       "kvrand: --name has no {seed}: every map of the pack would get the same name." + hintof("batch")},
       {errorcase::empty, {"generate"}, 1,
        "kvrand: Тип карты не загружен: выберите тип карты из списка.\n"},
       // A number beyond the list lists the loaded types, as a name does.
-      {errorcase::maps, {"generate", "--type", "1"}, 1,
-       "kvrand: Тип карты 1 не загружен. Загружены:\n  0  Лето  (summer.nfo)\n"},
-      {errorcase::maps, {"generate", "--type", "256"}, 1,
-       "kvrand: Тип карты 256 не загружен. Загружены:\n  0  Лето  (summer.nfo)\n"},
+      {errorcase::maps, {"generate", "--type", "1"}, 2,
+       "kvrand: --type 1: no map type is loaded at that number. Loaded:\n  0  Лето  (summer.nfo)" +
+           hintof("generate")},
+      {errorcase::maps, {"generate", "--type", "256"}, 2,
+       "kvrand: --type 256: no map type is loaded at that number. Loaded:\n  0  Лето  (summer.nfo)" +
+           hintof("generate")},
+      {errorcase::maps, {"check", "autumn"}, 2,
+       "kvrand: TYPE autumn names no map type: give a list number, a name or a description file "
+       "(see 'kvrand types')." + hintof("check")},
       {errorcase::maps, {"generate", "--island-size", "0"}, 1,
        "kvrand: Floating point division by zero.\n"},
       {errorcase::maps, {"-C", "nowhere", "types"}, 1, "kvrand: Invalid filename.\nnowhere\n"},
@@ -453,7 +481,8 @@ TEST(kvrand, ClassicOffSizeNeedsYesOffTerminal) {
   std::vector<std::string> before = filesunder("maps");
   runresult r = kvrand({"generate", "--width", "100", "--save", "classic"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "kvrand: " + question() + "\n");
+  EXPECT_EQ(r.err, "kvrand: " + question() +
+                       "\nНикто не ответил на вопрос, и карта не сохранена: ответ «Да» даёт --yes.\n");
   // Refused before the map is made: nothing written, not even the preview.
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(filesunder("maps"), before);
@@ -675,8 +704,8 @@ TEST(kvrand, CheckReportsEachTypeAndOnlyReads) {
   EXPECT_EQ(json.out.rfind("{\"types\":[{\"index\":1,", 0), 0u) << json.out;
 
   runresult unknown = kvrand({"check", "9"});
-  EXPECT_EQ(unknown.status, 1);
-  EXPECT_NE(unknown.err.find("«9»"), std::string::npos);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("TYPE 9 names no map type"), std::string::npos);
 }
 
 TEST(kvrand, CheckSheetMarksEveryMask) {
@@ -694,7 +723,7 @@ TEST(kvrand, CheckSheetMarksEveryMask) {
   EXPECT_EQ(frame(1), qRgb(0xe0, 0x20, 0x20));  // its rule dropped: water
   EXPECT_EQ(frame(2), qRgb(0x2e, 0x9d, 0x32));  // a coast tile
   EXPECT_EQ(frame(24), qRgb(0x90, 0x90, 0x90)); // made land
-  EXPECT_EQ(kvrand({"check", "--sheet", "both.png"}).status, 1);
+  EXPECT_EQ(kvrand({"check", "--sheet", "both.png"}).status, 2);
   EXPECT_FALSE(fs::exists("both.png"));
 }
 
@@ -889,10 +918,10 @@ TEST(kvrand, TypeByNumberNameOrFileName) {
   EXPECT_NE(kvrand({"stats", "--type", "0"}).out, byname);
 
   runresult unknown = kvrand({"generate", "--type", "Осень"});
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err,
-            "kvrand: Тип карты «Осень» не загружен. Загружены:\n  0  Лето  (summer.nfo)\n"
-            "  1  Зима  (winter.nfo)\n");
+            "kvrand: --type Осень: no map type of that name is loaded. Loaded:\n  0  Лето  (summer.nfo)\n"
+            "  1  Зима  (winter.nfo)\nRun 'kvrand generate --help' for usage.\n");
   EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
 }
 
@@ -1301,7 +1330,7 @@ TEST(kvrand, ExportedTiledMapHoldsTheTileGrid) {
   EXPECT_NE(tsx.find("name=\"Лето\""), std::string::npos) << tsx;
   EXPECT_NE(tsx.find("<image source=\"карта-tiles.png\" width=\"640\""), std::string::npos) << tsx;
   // Not a .tmx name: refused, nothing written.
-  EXPECT_EQ(kvrand({"export", "maps/Random.cfg", "--tmx", "tiled/a.png"}).status, 1);
+  EXPECT_EQ(kvrand({"export", "maps/Random.cfg", "--tmx", "tiled/a.png"}).status, 2);
   EXPECT_FALSE(fs::exists("tiled/a.tsx"));
 }
 
@@ -1320,7 +1349,7 @@ TEST(kvrand, GenerateWritesTheSameTiledMapAsExportOfTheSavedMap) {
   EXPECT_EQ(slurp("made.tmx"), tmx);
   // A name that is not .tmx is refused before anything is generated.
   runresult bad = kvrand({"generate", "--save", "open", "--tmx", "x.xml"});
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_FALSE(fs::exists("maps/Random.cfg"));
 }

@@ -180,7 +180,7 @@ TEST(Merge, ResultsThatDoNotBelongTogetherAreRefused) {
     int status;
     std::string err;
   };
-  const std::string usage = "\nRun 'kvrand --help' for usage.\n";
+  const std::string usage = "\nRun 'kvrand merge --help' for usage.\n";
   const std::vector<refusalcase> cases = {
       {{}, 2, "kvrand: FILE is required" + usage},
       {{s1, "missing.json"}, 1, "kvrand: File not found.\nmissing.json\n"},

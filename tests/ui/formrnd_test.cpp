@@ -2,6 +2,7 @@
 // on the real Trndfrm, in a temporary working folder of its own.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,7 @@ class formrndtest : public QObject {
   void startuperror();
   void startoutsideaworkspace();
   void closing();
+  void closingduringwork();
   void realmessageboxes();
   void largestpreview();
   void largemapinthewindow();
@@ -858,6 +860,49 @@ void formrndtest::closing() {
   }
 }
 
+void formrndtest::closingduringwork() {
+  session s;
+  s.open();
+  s.paste("inprndnum", u("3"));
+  s.click("dobtn");
+  const std::vector<uint16_t> before(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
+  s.type("inpxsiz", u("2048"));
+  s.type("inpysiz", u("2048"));
+  // Closes the window once, as soon as the work has begun.
+  bool closedwhilebusy = false, closeaccepted = false;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (closedwhilebusy || !s.form->work().busy()) return;
+    closedwhilebusy = true;
+    closeaccepted = s.form->close();
+  });
+  // Closing while the map is made asks first; No goes on with the work.
+  s.dialogs.answer = false;
+  closer.start();
+  s.click("dobtn");
+  QVERIFY(closedwhilebusy);
+  QVERIFY(!closeaccepted);
+  QCOMPARE(s.dialogs.questions.size(), size_t(1));
+  QCOMPARE(s.dialogs.questions[0].text, u("Идёт работа. Прервать её и закрыть программу?"));
+  QCOMPARE(s.dialogs.ended, 0);
+  QVERIFY(s.form->isVisible());
+  QCOMPARE(s.g().map->width, 2048);
+  // Yes stops the work, keeps the map there was, and ends the program.
+  s.type("inpxsiz", u("2000"));
+  s.dialogs.answer = true;
+  const std::vector<uint16_t> made(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
+  closedwhilebusy = false;
+  s.click("dobtn");
+  QVERIFY(closedwhilebusy);
+  QVERIFY(closeaccepted);
+  QCOMPARE(s.dialogs.questions.size(), size_t(2));
+  QCOMPARE(s.dialogs.ended, 1);
+  QCOMPARE(s.g().map->width, 2048);
+  QVERIFY(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()) == made);
+  QVERIFY(made != before);
+}
+
 void formrndtest::realmessageboxes() {
   struct seen {
     QString title, text;
@@ -1153,8 +1198,16 @@ void formrndtest::savenote() {
   s.click("btnsave");
   QCOMPARE(s.form->lastsaved(), std::vector<kv::text>({"maps\\Random.kvmap"}));
   QVERIFY(note->isVisible());
-  QVERIFY(note->text().contains(u("Random.kvmap")));
-  QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("maps/Random.kvmap")));
+  QVERIFY2(note->text().startsWith(u("Сохранено:\n")), qPrintable(note->text()));
+  QVERIFY2(note->text().endsWith(u("Random.kvmap")), qPrintable(note->text()));
+  // The tooltip names the file where it is, whatever the current folder.
+  const QString full = QDir::current().absoluteFilePath(QStringLiteral("maps/Random.kvmap"));
+  QCOMPARE(s.find<QLabel>("Image1")->toolTip(), u("Сохранено:\n") + full);
+  // The same name again replaces the map without a question, and says so.
+  s.click("btnsave");
+  QVERIFY(s.dialogs.questions.empty());
+  QVERIFY2(note->text().startsWith(u("Заменено:\n")), qPrintable(note->text()));
+  QCOMPARE(s.find<QLabel>("Image1")->toolTip(), u("Заменено:\n") + full);
   // Over the preview, moving nothing.
   QCOMPARE(note->parentWidget()->objectName(), u("Group3"));
   QVERIFY(s.find<QLabel>("Image1")->geometry().contains(note->geometry()));

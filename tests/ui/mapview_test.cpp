@@ -3,6 +3,7 @@
 // saved maps it opens, in a temporary working folder of its own.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
@@ -21,6 +22,7 @@
 
 #include "output/render.h"
 #include "output/tilesheet.h"
+#include "ui/viewplacement.h"
 #include "uifixture.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +41,9 @@ class mapviewtest : public QObject {
   void viewpicturesequalkvrand();
   void viewpicturesneveropenafifo();
   void viewopensasavedmap();
+  void viewactionsthatcanrun();
+  void viewbesidethewindow_data();
+  void viewbesidethewindow();
 };
 
 void mapviewtest::initTestCase() { kvtest::quietraisewarnings(); }
@@ -64,6 +69,11 @@ void mapviewtest::viewfromthepreview() {
   QCOMPARE(view->canvas()->map(), &*s.g().map);
   QCOMPARE(view->canvas()->map()->width, 60);
   QVERIFY(view->windowTitle().contains(u("60 × 112")));
+  // A much larger map is fitted anew, not shown at the small one's zoom.
+  s.type("inpxsiz", u("2000"));
+  s.click("dobtn");
+  const kv::mapcanvas::zoomlevel larger = view->canvas()->level();
+  QVERIFY(2000 * larger.num / larger.den <= view->canvas()->width());
 
   // Closed, it opens again from the preview's context menu.
   view->close();
@@ -341,5 +351,86 @@ void mapviewtest::viewopensasavedmap() {
 }
 
 int main(int argc, char** argv) { return kvtest::runuitest<mapviewtest>(argc, argv); }
+
+
+void mapviewtest::viewactionsthatcanrun() {
+  session s(true, true);
+  s.open();
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  const auto action = [&](const char* name) { return view->findChild<QAction*>(QString::fromLatin1(name)); };
+  // No map yet: no picture of it.
+  QVERIFY(!action("saveviewaction")->isEnabled());
+  QVERIFY(!action("savemapaction")->isEnabled());
+  s.click("dobtn");
+  QVERIFY(action("saveviewaction")->isEnabled());
+  QVERIFY(action("savemapaction")->isEnabled());
+
+  // While the main window makes a map, the view's commands wait, disabled.
+  s.type("inpxsiz", u("2048"));
+  s.type("inpysiz", u("2048"));
+  bool seenbusy = false, enabledwhilebusy = false;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!s.form->work().busy()) return;
+    seenbusy = true;
+    for (const char* name : {"saveviewaction", "savemapaction", "openaction"})
+      enabledwhilebusy = enabledwhilebusy || action(name)->isEnabled();
+  });
+  watcher.start();
+  s.click("dobtn");
+  watcher.stop();
+  QVERIFY(seenbusy);
+  QVERIFY(!enabledwhilebusy);
+  QVERIFY(action("savemapaction")->isEnabled());
+
+  // Too large a picture is refused in the window's words, before a file is asked for.
+  s.dialogs.view.tilesize = 16;
+  action("savemapaction")->trigger();
+  QCOMPARE(s.dialogs.view.picturesasked, 0);
+  QCOMPARE(s.dialogs.view.errors.size(), size_t(1));
+  QVERIFY2(s.dialogs.view.errors[0].contains(u("выберите меньше точек на клетку")), qPrintable(s.dialogs.view.errors[0]));
+  QVERIFY(!s.dialogs.view.errors[0].contains(u("--tile-size")));
+
+  // The maps folder, from the view's toolbar and from the preview's menu.
+  const QString maps = QDir::current().absoluteFilePath(QStringLiteral("maps"));
+  action("openmapsaction")->trigger();
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    menu->findChild<QAction*>(QStringLiteral("openmapsaction"))->trigger();
+    menu->close();
+  });
+  emit s.find<QLabel>("Image1")->customContextMenuRequested(QPoint(10, 10));
+  QCOMPARE(s.dialogs.view.openedfolders, std::vector<QString>({maps, maps}));
+}
+
+void mapviewtest::viewbesidethewindow_data() {
+  QTest::addColumn<QRect>("area");
+  QTest::addColumn<QSize>("frame");  // what a window manager adds round a window
+  for (const QSize screen : {QSize(1280, 720), QSize(1366, 768), QSize(1600, 1000), QSize(1920, 1080), QSize(2560, 1440)})
+    for (const QSize frame : {QSize(0, 0), QSize(4, 30)}) {
+      const QString name = QStringLiteral("%1x%2 frame %3").arg(screen.width()).arg(screen.height()).arg(frame.height());
+      QTest::newRow(qPrintable(name)) << QRect(QPoint(0, 0), screen) << frame;
+    }
+}
+
+void mapviewtest::viewbesidethewindow() {
+  QFETCH(QRect, area);
+  QFETCH(QSize, frame);
+  const QSize mainsize = QSize(767, 185) + frame;
+  const QRect main(area.center() - QPoint(mainsize.width() / 2, mainsize.height() / 2), mainsize);
+  const QSize wanted = QSize(900, 640) + frame, least = QSize(480, 320) + frame;
+  const kv::viewplacement p = kv::placeview(area, main, wanted, least);
+  const QRect mainafter = p.main ? QRect(*p.main, main.size()) : main;
+  QVERIFY(area.contains(p.view));
+  QVERIFY(area.contains(mainafter));
+  QVERIFY(!p.view.intersects(mainafter));
+  QVERIFY(p.view.width() >= least.width() && p.view.height() >= least.height());
+  QVERIFY(p.view.width() <= wanted.width() && p.view.height() <= wanted.height());
+  // From 1600 x 1000 up the main window stays where it opened.
+  if (area.height() >= 1000) QVERIFY(!p.main);
+}
 
 #include "mapview_test.moc"

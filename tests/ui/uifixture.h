@@ -77,9 +77,15 @@ class testviewdialogs : public kv::viewdialogs {
   QString mapname;
   int tilesize = 8;
   std::vector<QString> errors;
-  QString savepicturename(QWidget*, const QString&) override { return picturename; }
+  int picturesasked = 0;
+  std::vector<QString> openedfolders;
+  QString savepicturename(QWidget*, const QString&) override {
+    ++picturesasked;
+    return picturename;
+  }
   QString openmapname(QWidget*) override { return mapname; }
-  int picturetilesize(QWidget*, int) override { return tilesize; }
+  int picturetilesize(QWidget*, int, int32_t, int32_t) override { return tilesize; }
+  void openfolder(QWidget*, const QString& path) override { openedfolders.push_back(path); }
   void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
 };
 
