@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/mapcommands.h"
 #include "app/startup.h"
 #include "generation/genstate.h"
+#include "generation/progress.h"
 #include "output/commands.h"
 
 namespace {
@@ -84,6 +87,91 @@ BENCHMARK(generate)
     ->Args({4096, 1, 1})
     ->Args({4096, 1, 2})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// How the progress of "Сделать!" moves on a large heavy map: the time from
+// the start to the first report, the longest time between two reports, and
+// how long a cancel takes to stop the work when asked for at a few moments.
+// Each is what a user sees as a bar that does not move.
+class stopwatch : public kv::progress {
+ public:
+  using clock = std::chrono::steady_clock;
+  clock::time_point start = clock::now(), last = start;
+  double first = -1, gap = 0;
+  int gapstage = -1;  // the stage whose report ended the longest gap
+  double gapdone = 0;
+
+ protected:
+  void report(kv::stage s, double done) override {
+    const clock::time_point now = clock::now();
+    const double since = std::chrono::duration<double>(now - last).count();
+    if (first < 0) first = std::chrono::duration<double>(now - start).count();
+    if (since > gap) {
+      gap = since;
+      gapstage = static_cast<int>(s);
+      gapdone = done;
+    }
+    last = now;
+  }
+};
+
+void progress(benchmark::State& state) {
+  enterworkspace();
+  const auto side = static_cast<int32_t>(state.range(0));
+  double first = 0, gap = 0, cancel = 0;
+  int gapstage = -1;
+  double gapdone = 0;
+  for (auto _ : state) {
+    {
+      kv::genstate g;
+      kv::startup(g);
+      setmap(g, side, true, 2);
+      stopwatch watch;
+      g.report = &watch;
+      kv::makemap(g);
+      first = std::max(first, watch.first);
+      if (watch.gap > gap) {
+        gap = watch.gap;
+        gapstage = watch.gapstage;
+        gapdone = watch.gapdone;
+      }
+    }
+    // A cancel at several moments of the run: the time until the work stops.
+    for (const double at : {0.2, 1.0, 3.0, 6.0, 10.0}) {
+      kv::genstate g;
+      kv::startup(g);
+      setmap(g, side, true, 2);
+      stopwatch watch;
+      g.report = &watch;
+      std::chrono::steady_clock::time_point asked;
+      std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(at));
+        asked = std::chrono::steady_clock::now();
+        watch.cancel();
+      });
+      bool stopped = false;
+      try {
+        kv::makemap(g);
+      } catch (const kv::cancelled&) {
+        stopped = true;
+      }
+      const auto ended = std::chrono::steady_clock::now();
+      canceller.join();
+      if (stopped) cancel = std::max(cancel, std::chrono::duration<double>(ended - asked).count());
+    }
+  }
+  state.counters["first_report_s"] = first;
+  state.counters["longest_gap_s"] = gap;
+  state.counters["cancel_s"] = cancel;
+  state.counters["gap_ends_at_stage"] = gapstage;  // kv::stage, 0 islands ... 7 preview
+  state.counters["gap_ends_at_share"] = gapdone;
+}
+BENCHMARK(progress)
+    ->Name("endtoend/progress_heavy")
+    ->ArgNames({"side"})
+    ->Arg(16384)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 // The catalogue alone: both bundled map types read and checked.

@@ -236,8 +236,9 @@ void drawshape(genstate& g, uint8_t v, int32_t s, int64_t n, gridbox& box) {
 }
 
 void islandphase(genstate& g, gridbox& box) {
+  // The first of islandcount + 2 shares of the stage is the grids' preparation.
   for (int64_t i = 0; i <= int64_t{g.islandcount}; ++i) {
-    step(g.report, stage::islands, i, int64_t{g.islandcount} + 1);
+    step(g.report, stage::islands, i + 1, int64_t{g.islandcount} + 2);
     drawshape(g, land, g.islandsize, int64_t{g.islandsize}, box);
   }
 }

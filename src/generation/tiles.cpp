@@ -126,7 +126,14 @@ int64_t tilepass(genstate& g) {
     part& pt = parts[p];
     uint32_t landstate = pt.landstate, waterstate = pt.waterstate;
     for (int32_t y = pt.rows.first; y < pt.rows.last; ++y) {
-      if ((y - pt.rows.first) % 256 == 0) checkcancel(g.report);
+      if ((y - pt.rows.first) % 256 == 0) {
+        // The first part runs on the calling thread, which alone may tell
+        // the sink; the parts are of a size, so its share is the stage's.
+        if (p == 0)
+          step(g.report, stage::tiles, y - pt.rows.first, pt.rows.last - pt.rows.first);
+        else
+          checkcancel(g.report);
+      }
       const gridrow r = rowof(g, y);
       // A run of one class at a time: long runs of land or water draw in a
       // tight loop.
@@ -176,7 +183,7 @@ void colourpass(genstate& g) {
   if (chained || parts.size() < 2) {
     uint32_t state = g.randseed;
     for (int64_t i = 0; i < cells; ++i) {
-      if (i % cancelcells == 0) checkcancel(g.report);
+      if (i % cancelcells == 0) step(g.report, stage::colours, i, cells);
       uint8_t c = cls[i];
       if (c == water) c = colours[randint(state, 2)];
       if (c == land) c = colours[2 + randint(state, 2)];
@@ -204,10 +211,15 @@ void colourpass(genstate& g) {
   }
   eachpart(parts.size(), [&](size_t p) {
     uint32_t state = start[p];
-    uint8_t* c = cls + int64_t{parts[p].first} * width;
+    uint8_t* const begin = cls + int64_t{parts[p].first} * width;
     uint8_t* const last = cls + int64_t{parts[p].last} * width;
+    uint8_t* c = begin;
     while (c < last) {
-      checkcancel(g.report);
+      // As in tilepass, the first part tells the sink for all of them.
+      if (p == 0)
+        step(g.report, stage::colours, c - begin, last - begin);
+      else
+        checkcancel(g.report);
       uint8_t* const stretch = last - c > cancelcells ? c + cancelcells : last;
       for (; c < stretch; ++c)
         if (drawing(*c)) *c = colours[2 * (*c - water) + randint(state, 2)];

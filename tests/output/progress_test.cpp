@@ -84,19 +84,29 @@ TEST(Progress, SinkChangesNothingAndStagesRunInOrder) {
   // and the whole run's share never behind a stage's start.
   ASSERT_FALSE(r.seen.empty());
   std::vector<stage> order;
+  double before = 0;
   for (const auto& [s, done] : r.seen) {
     EXPECT_GE(done, 0.0);
     EXPECT_LE(done, 1.0);
-    if (order.empty() || order.back() != s) order.push_back(s);
+    if (order.empty() || order.back() != s) {
+      order.push_back(s);
+    } else {
+      EXPECT_GE(done, before) << stagename(s);  // a bar never runs back
+    }
+    before = done;
   }
   EXPECT_EQ(order, (std::vector<stage>{stage::islands, stage::lakes, stage::landrules, stage::shore, stage::tiles,
                                        stage::obstacles, stage::colours, stage::preview}));
   // Inside the long phases, more than one point each: per shape, per band of rows.
   auto count = [&](stage s) { return std::count_if(r.seen.begin(), r.seen.end(), [&](auto& p) { return p.first == s; }); };
-  EXPECT_EQ(count(stage::islands), 41);
+  // The islands stage begins with the grids' preparation: a point before it
+  // and one after each grid.
+  EXPECT_EQ(count(stage::islands), 3 + 41);
   EXPECT_EQ(count(stage::lakes), 11);
   EXPECT_GE(count(stage::landrules), 3);
   EXPECT_GE(count(stage::shore), 3);
+  EXPECT_GE(count(stage::tiles), 2);
+  EXPECT_GE(count(stage::colours), 2);
 }
 
 TEST(Progress, CancelAnywhereInAGenerationKeepsTheOldPreview) {
