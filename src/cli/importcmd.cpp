@@ -11,6 +11,7 @@
 #include "output/commands.h"
 #include "output/tiledread.h"
 #include "platform/files.h"
+#include "progressbar.h"
 
 namespace kv {
 
@@ -46,16 +47,24 @@ int importcommand(commandenv& env, const importoptions& opts) {
   choosesavemode(g, *opts.save);
   checkmapname(g);
 
-  const tiledmap read = readtiledmap(opts.file, opts.layer);
-  genmap m = importedmap(read, opts.file, g, type, opts.force);
-  g.maptype = m.maptype;
-  g.mapwidth = m.width;
-  g.mapheight = m.height;
-  checkclassicsave(g, opts.yes);
-  g.map = std::move(m);
-
   cliuserchoices ask(opts.yes);
-  const std::vector<text> saved = savecommand(g, ask);
+  std::vector<text> saved;
+  {
+    // A large map takes seconds to read and save: a bar on a terminal.
+    stagebar bar;
+    const showsprogress shown(g.report, bar);
+    step(g.report, stage::reading, 0, 2);
+    const tiledmap read = readtiledmap(opts.file, opts.layer);
+    step(g.report, stage::reading, 1, 2);
+    genmap m = importedmap(read, opts.file, g, type, opts.force);
+    g.maptype = m.maptype;
+    g.mapwidth = m.width;
+    g.mapheight = m.height;
+    bar.clear();
+    checkclassicsave(g, opts.yes);
+    g.map = std::move(m);
+    saved = savecommand(g, ask);
+  }
   for (const text& file : saved) env.out << "wrote\t" << hostpath(file).string() << '\n';
   if (ask.declined) throw refusal("Карта не сохранена.");
   return 0;

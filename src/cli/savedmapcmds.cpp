@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "catalogue/maptypes.h"
@@ -234,15 +235,31 @@ int rendercommand(commandenv& env, const renderoptions& opts) {
 int exportcommand(commandenv& env, const exportoptions& opts) {
   checktmxname(opts.output);
   checksidefiles(opts.output, opts.force);
-  const savedmap m = readsavedmap(opts.file);
-  const typesathand here = maptypeshere();
-  const drawtiles tiles = tilesfor(m, here);
-  const typeinfo t = maptypeof(m, here);
-  const fs::path tmx = opts.output;
-  const mapsdbtyp* type = t.index ? &here.catalogue.maptypes[*t.index] : nullptr;
-  const std::vector<uint8_t> pass = m.pass ? *m.pass : type ? passtableof(*type, here.mapsdir) : std::vector<uint8_t>{};
-  writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(), tmx,
-             opts.force, env.out, tiledextrasof(type, pass, m.width, m.height, m.tilemap, m.classmap));
+  // A large map takes seconds to pack: a bar on a terminal, and the files
+  // written listed once it is gone, also when a later one fails.
+  std::ostringstream wrote;
+  try {
+    stagebar bar;
+    progress* report = bar.reportto();
+    step(report, stage::reading, 0, 1);
+    const savedmap m = readsavedmap(opts.file);
+    const typesathand here = maptypeshere();
+    const drawtiles tiles = tilesfor(m, here);
+    const typeinfo t = maptypeof(m, here);
+    const fs::path tmx = opts.output;
+    const mapsdbtyp* type = t.index ? &here.catalogue.maptypes[*t.index] : nullptr;
+    const std::vector<uint8_t> pass =
+        m.pass ? *m.pass : type ? passtableof(*type, here.mapsdir) : std::vector<uint8_t>{};
+    step(report, stage::save, 0, 2);
+    const tiledextras extras = tiledextrasof(type, pass, m.width, m.height, m.tilemap, m.classmap);
+    step(report, stage::save, 1, 2);
+    writetiled(m.width, m.height, m.tilemap, tiles, t.index ? toutf8(t.name) : tmx.stem().string(), tmx,
+               opts.force, wrote, extras);
+  } catch (...) {
+    env.out << wrote.str();
+    throw;
+  }
+  env.out << wrote.str();
   return 0;
 }
 

@@ -25,24 +25,25 @@ enum class stage : uint8_t {
   preview,  // the preview bitmap after a generation
   save,     // the files of a save
   picture,  // a drawn picture of the whole map
+  reading,  // a map read in from another program's format
 };
-constexpr int stagecount = 10;
+constexpr int stagecount = 11;
 
 // The Russian name of a stage, in UTF-8, for the progress shown to the user.
 inline const char* stagename(stage s) {
   constexpr const char* names[stagecount] = {
       "Острова", "Озёра", "Береговые правила", "Берег", "Плитки",
-      "Объекты", "Цвета миникарты", "Миникарта", "Сохранение", "Рисунок",
+      "Объекты", "Цвета миникарты", "Миникарта", "Сохранение", "Рисунок", "Чтение",
   };
   return names[static_cast<int>(s)];
 }
 
 // The share of a whole run that ends with stage s, and the share it starts at:
-// a generation runs islands to preview, a save and a picture are one stage
-// each. Measured on a 4096 x 4096 map with many shapes; only the bar's even
+// a generation runs islands to preview, a save, a picture and a reading are
+// one stage each. Measured on a 4096 x 4096 map with many shapes; only the bar's even
 // pace depends on them.
 inline double stagestart(stage s) {
-  constexpr double starts[stagecount + 1] = {0.0, 0.20, 0.30, 0.45, 0.55, 0.75, 0.80, 0.90, 0.0, 0.0, 1.0};
+  constexpr double starts[stagecount + 1] = {0.0, 0.20, 0.30, 0.45, 0.55, 0.75, 0.80, 0.90, 0.0, 0.0, 0.0, 1.0};
   return starts[static_cast<int>(s)];
 }
 inline double stageend(stage s) {
