@@ -272,7 +272,7 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   out.plan = plantileset(desc, rgba, sheetrowbytes, static_cast<int>(rows * tileside));
   out.plan.nocoast = missing;
   out.plan.comments = {desc.name + w1251(": сделано командой kvrand make-type из набора тайлов Tiled «") +
-                       tocp1251lossy(o.shown) + "»."};
+                       tocp1251lossy(o.shown) + w1251("».")};
 
   // Passability from the tile property where a tile has it.
   if (o.passableproperty) {

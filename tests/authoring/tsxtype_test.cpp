@@ -15,88 +15,27 @@
 #include "authoring/tsxtype.h"
 #include "output/tilesheet.h"
 #include "platform/errors.h"
+#include "tsxfixture.h"
 
 using namespace kv;
 
 namespace {
 
 using rgb = std::array<int, 3>;
-const rgb landrgb = {40, 160, 40}, waterrgb = {30, 60, 200}, rockrgb = {120, 80, 40};
+using kvtest::tsxtilespec;
+const rgb landrgb = {40, 160, 40};
 
-// One tile of the test tileset: its land corners (-1: an obstacle, -2:
-// fully transparent) and a grey mark in its middle that tells it apart.
-struct tilespec {
-  int corners;
-  double probability = 1;
-};
-
-int markof(uint32_t id) { return 60 + 7 * static_cast<int>(id); }
-
-// A tileset of 32-pixel tiles, five to a row, with a margin of 2 and a
-// spacing of 1, whose tiles are drawn land or water by the quarter nearest
-// each corner. An obstacle is a rock in the middle of transparent pixels.
 struct fixture {
   tsxdefinition d;
   rgbaimage picture;
 };
 
-fixture tileset(const std::vector<tilespec>& tiles) {
-  constexpr int side = 32, margin = 2, spacing = 1, columns = 5;
-  fixture f;
-  f.d.tilewidth = f.d.tileheight = side;
-  f.d.margin = margin;
-  f.d.spacing = spacing;
-  f.d.columns = columns;
-  f.d.tilecount = static_cast<uint32_t>(tiles.size());
-  f.d.image = "tiles.png";
-  const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
-  f.picture.width = 2 * margin + columns * side + (columns - 1) * spacing;
-  f.picture.height = 2 * margin + rows * side + (rows - 1) * spacing;
-  f.picture.rgba.assign(static_cast<size_t>(f.picture.width * f.picture.height) * 4, 255);
-  tsxwangset set{"Coast", "corner", {"Land", "Water"}, {}};
-  for (uint32_t id = 0; id < tiles.size(); ++id) {
-    const int corners = tiles[id].corners;
-    if (corners >= 0) {
-      tsxwangset::wangtile w{id, {}};
-      const std::array<std::pair<size_t, int>, 4> at = {
-          {{1, cornerupright}, {3, cornerdownright}, {5, cornerdownleft}, {7, cornerupleft}}};
-      for (const auto& [k, bit] : at) w.wangid[k] = corners & bit ? 1 : 2;
-      set.tiles.push_back(w);
-    }
-    if (tiles[id].probability != 1) f.d.tiles.push_back({id, tiles[id].probability, {}});
-    const int ox = margin + static_cast<int>(id % columns) * (side + spacing),
-              oy = margin + static_cast<int>(id / columns) * (side + spacing);
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
-        const bool middle = std::abs(2 * x + 1 - side) < 8 && std::abs(2 * y + 1 - side) < 8;
-        rgb c = waterrgb;
-        int alpha = 255;
-        if (corners == -1) {
-          c = rockrgb;
-          if (!middle && std::abs(2 * x + 1 - side) < 20 && std::abs(2 * y + 1 - side) < 20) c = {0, 0, 0};
-          else if (!middle) alpha = 0;
-        } else if (corners == -2) {
-          alpha = 0;
-        } else if (corners >> ((x >= side / 2) + 2 * (y >= side / 2)) & 1) {
-          c = landrgb;
-        }
-        if (middle && corners != -2) c = {markof(id), markof(id), markof(id)};
-        const size_t p = (static_cast<size_t>(oy + y) * static_cast<size_t>(f.picture.width) + static_cast<size_t>(ox + x)) * 4;
-        for (size_t k = 0; k < 3; ++k) f.picture.rgba[p + k] = static_cast<uint8_t>(c[k]);
-        f.picture.rgba[p + 3] = static_cast<uint8_t>(alpha);
-      }
-  }
-  f.d.wangsets.push_back(set);
-  return f;
+fixture tileset(const std::vector<tsxtilespec>& tiles) {
+  return {parsetsxdefinition(kvtest::tsxdocument(tiles), "set.tsx"), kvtest::tsxpicture(tiles)};
 }
 
-// Every corner pattern once, tile id = pattern, and an obstacle as tile 16.
-std::vector<tilespec> allpatterns() {
-  std::vector<tilespec> t;
-  for (int p = 0; p < 16; ++p) t.push_back({p});
-  t.push_back({-1});
-  return t;
-}
+std::vector<tsxtilespec> allpatterns() { return kvtest::tsxallpatterns(); }
+int markof(uint32_t id) { return kvtest::tsxmark(id); }
 
 tsxtypeoptions options() { return {"set.tsx", "Land", "Water", "Tiled", "tiled", std::nullopt, false}; }
 
@@ -128,7 +67,7 @@ int cornersshown(const typeplan& p, int n) {
 }
 
 TEST(tsxtype, laysoutbasevariantscoastsandobstacles) {
-  std::vector<tilespec> tiles = allpatterns();
+  std::vector<tsxtilespec> tiles = allpatterns();
   tiles.push_back({0});                                 // 17: a second water tile
   tiles.push_back({cornerupleft | cornerupright, 2});   // 18: outweighs tile 3
   tiles.push_back({cornerupleft | cornerdownleft, 1});  // 19: as likely as tile 5, which comes first
@@ -181,7 +120,7 @@ TEST(tsxtype, fillsmissingcoastpatternsbytheturnsallowed) {
   };
   for (const turncase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<tilespec> tiles = allpatterns();
+    std::vector<tsxtilespec> tiles = allpatterns();
     for (int r : c.removed) tiles[static_cast<size_t>(r)] = {-2};
     fixture f = tileset(tiles);
     f.d.hflip = c.hflip;
@@ -214,7 +153,7 @@ TEST(tsxtype, fillsmissingcoastpatternsbytheturnsallowed) {
 // Without a way to make them, missing coasts are left to the shore fallback
 // when asked: no shore rule draws them, so kvrand check lists the gaps.
 TEST(tsxtype, gapsleftwhenaskedhavenoshorerules) {
-  std::vector<tilespec> tiles = allpatterns();
+  std::vector<tsxtilespec> tiles = allpatterns();
   tiles[cornerupright] = {-2};
   const fixture f = tileset(tiles);
   tsxtypeoptions o = options();
