@@ -25,7 +25,8 @@ std::vector<sample> axis(int n) {
     // Source interval [a, b) in pixels, exact as a fraction of tileside.
     const double a = static_cast<double>(i) * n / tileside, b = static_cast<double>(i + 1) * n / tileside;
     sample s{static_cast<int>(a), {}};
-    for (int j = s.from; j < n && j < b; ++j) s.weights.push_back((std::min<double>(b, j + 1) - std::max<double>(a, j)) * tileside / n);
+    for (int j = s.from; j < n && j < b; ++j)
+      s.weights.push_back((std::min<double>(b, j + 1) - std::max<double>(a, j)) * tileside / n);
     out.push_back(std::move(s));
   }
   return out;
@@ -43,8 +44,10 @@ std::vector<uint8_t> cuttile(const rgbaimage& picture, int x, int y, int width, 
       const sample& h = across[static_cast<size_t>(tx)];
       for (size_t j = 0; j < v.weights.size(); ++j)
         for (size_t i = 0; i < h.weights.size(); ++i) {
-          const size_t at = (static_cast<size_t>(y + v.from + static_cast<int>(j)) * static_cast<size_t>(picture.width) +
-                             static_cast<size_t>(x + h.from + static_cast<int>(i))) * 4;
+          const size_t at =
+              (static_cast<size_t>(y + v.from + static_cast<int>(j)) * static_cast<size_t>(picture.width) +
+               static_cast<size_t>(x + h.from + static_cast<int>(i))) *
+              4;
           const double w = v.weights[j] * h.weights[i];
           for (size_t c = 0; c < 4; ++c) sum[c] += w * picture.rgba[at + c];
         }

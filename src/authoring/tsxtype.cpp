@@ -111,7 +111,8 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   const int64_t pitchx = int64_t{d.tilewidth} + d.spacing, pitchy = int64_t{d.tileheight} + d.spacing;
   const int64_t columns = d.columns > 0 ? d.columns : (picture.width - 2 * int64_t{d.margin} + d.spacing) / pitchx;
   if (columns < 1) fail("картинка уже одного тайла");
-  const int64_t lastcolumn = std::min<int64_t>(d.tilecount, columns) - 1, lastrow = (int64_t{d.tilecount} - 1) / columns;
+  const int64_t lastcolumn = std::min<int64_t>(d.tilecount, columns) - 1,
+                lastrow = (int64_t{d.tilecount} - 1) / columns;
   if (d.margin + lastcolumn * pitchx + d.tilewidth > picture.width ||
       d.margin + lastrow * pitchy + d.tileheight > picture.height)
     fail(std::to_string(d.tilecount) + " тайлов по " + std::to_string(columns) + " в ряд не умещаются в картинке «" +
@@ -155,8 +156,8 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
       } else if (t.wangid[k] == 0) {
         fail(tile + ": угол без цвета; у каждого угла должен быть цвет суши или воды");
       } else if (t.wangid[k] != water) {
-        fail(tile + ": угол цвета «" + set->colours[t.wangid[k] - 1] + "», а в наборе читаются только «" +
-             o.land + "» и «" + o.water + "»");
+        fail(tile + ": угол цвета «" + set->colours[t.wangid[k] - 1] + "», а в наборе читаются только «" + o.land +
+             "» и «" + o.water + "»");
       }
     }
     std::vector<uint32_t>& tiles = bypattern[static_cast<size_t>(pattern)];
@@ -192,10 +193,11 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   for (size_t c = 0; c < patterns.size(); ++c) {
     for (int turn = 1; turn < 8 && !coast[c]; ++turn)
       for (size_t from = 0; from < patterns.size() && allowed[static_cast<size_t>(turn)] && !coast[c]; ++from)
-        if (!bypattern[static_cast<size_t>(patterns[from])].empty() && turnpattern(turn, patterns[from]) == patterns[c]) {
+        if (!bypattern[static_cast<size_t>(patterns[from])].empty() &&
+            turnpattern(turn, patterns[from]) == patterns[c]) {
           coast[c] = slot{coast[from]->tile, turn};
-          out.notes.push_back(std::string("the coast with ") + coasttable[static_cast<size_t>(patterns[c])].what + " is tile " +
-                              std::to_string(coast[from]->tile) + " " + turnname(turn));
+          out.notes.push_back(std::string("the coast with ") + coasttable[static_cast<size_t>(patterns[c])].what +
+                              " is tile " + std::to_string(coast[from]->tile) + " " + turnname(turn));
         }
     if (!coast[c]) {
       missing = static_cast<uint16_t>(missing | 1 << patterns[c]);
@@ -203,9 +205,11 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
     }
   }
   if (missing && !o.allowgaps)
-    fail("нет тайлов берега для этих углов, и набор не разрешает получить их отражением или поворотом "
-         "(transformations):" + missingwords +
-         "\n--allow-gaps сделает тип без них: там, где они нужны, будет вода (kvrand check покажет эти места)");
+    fail(
+        "нет тайлов берега для этих углов, и набор не разрешает получить их отражением или поворотом "
+        "(transformations):" +
+        missingwords +
+        "\n--allow-gaps сделает тип без них: там, где они нужны, будет вода (kvrand check покажет эти места)");
   if (missing)
     out.notes.push_back(std::to_string(std::popcount(missing)) +
                         " coast patterns have no tile: their cells are drawn as water (kvrand check lists them)");
@@ -219,18 +223,16 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   for (uint32_t t : bypattern[allcorners]) sheet.push_back({t, 0});
   for (const std::optional<slot>& s : coast) sheet.push_back(s.value_or(slot{bypattern[0][0], 0}));
   const size_t firstobstacle = sheet.size();
-  std::vector<std::vector<uint8_t>> obstacles;
   std::vector<uint32_t> obstacletiles;
   for (uint32_t t = 0; t < d.tilecount; ++t) {
     if (terrain[t]) continue;
     if (static_cast<int64_t>(sheet.size()) >= largestsheet)
       fail("тайлов больше, чем " + std::to_string(largestsheet) + " блоков листа");
-    std::vector<uint8_t> pixels = cut(t);
+    const std::vector<uint8_t> pixels = cut(t);
     bool seen = false;
     for (size_t i = 3; i < pixels.size() && !seen; i += 4) seen = pixels[i] != 0;
     if (!seen) continue;
     sheet.push_back({t, 0});
-    obstacles.push_back(std::move(pixels));
     obstacletiles.push_back(t);
   }
   if (!obstacletiles.empty())
@@ -245,10 +247,11 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   for (size_t n = 0; n < rows * sheetcolumns; ++n) {
     std::vector<uint8_t> tile = firstwater;
     if (n >= firstobstacle && n < sheet.size()) {
-      tile = obstacles[n - firstobstacle];
+      tile = cut(sheet[n].tile);
       for (size_t i = 0; i < tile.size(); i += 4) {
         const unsigned a = tile[i + 3];
-        for (size_t c = 0; c < 3; ++c) tile[i + c] = static_cast<uint8_t>((tile[i + c] * a + firstland[i + c] * (255 - a) + 127) / 255);
+        for (size_t c = 0; c < 3; ++c)
+          tile[i + c] = static_cast<uint8_t>((tile[i + c] * a + firstland[i + c] * (255 - a) + 127) / 255);
         tile[i + 3] = 255;
       }
     } else if (n < sheet.size()) {

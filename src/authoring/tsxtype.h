@@ -19,11 +19,11 @@
 namespace kv {
 
 struct tsxtypeoptions {
-  std::string shown;        // the tileset file, for messages
-  std::string land, water;  // the two wangcolors: names, else numbers from 1
-  std::string name, stem;   // UTF-8, as make-type's name and files keys take them
+  std::string shown;                            // the tileset file, for messages
+  std::string land, water;                      // the two wangcolors: names, else numbers from 1
+  std::string name, stem;                       // UTF-8, as make-type's name and files keys take them
   std::optional<std::string> passableproperty;  // a bool tile property
-  bool allowgaps = false;   // make the type even when coast patterns have no tile
+  bool allowgaps = false;                       // make the type even when coast patterns have no tile
 };
 
 struct tsxtype {

@@ -122,7 +122,8 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
     } else if (o.tilespng.empty()) {
       throw usageerror("make-type needs DESCRIPTION and TILES.png, --from-tsx SET.tsx or --template FILE.png");
     }
-    if (tsxonly) throw usageerror("--land, --water, --name, --files, --passable-property and --allow-gaps go with --from-tsx");
+    if (tsxonly)
+      throw usageerror("--land, --water, --name, --files, --passable-property and --allow-gaps go with --from-tsx");
   });
 }
 

@@ -101,7 +101,8 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
     tiledfail(source, "карта не ортогональная, а в игре клетки квадратные");
   if (tiledattribute(map, "tilewidth", 0, source) != 64 || tiledattribute(map, "tileheight", 0, source) != 64)
     tiledfail(source, "тайлы карты не 64 × 64 точки, как в игре");
-  if (tiledattribute(map, "infinite", 0, source) != 0) tiledfail(source, "карта бесконечная, а в игре у карты есть края");
+  if (tiledattribute(map, "infinite", 0, source) != 0)
+    tiledfail(source, "карта бесконечная, а в игре у карты есть края");
   tiledmap m;
   const int64_t width = tiledattribute(map, "width", 0, source), height = tiledattribute(map, "height", 0, source);
   checktiledsize(source, width, height);
@@ -139,7 +140,8 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
     layers.push_back(e);
   }
   const XMLElement* chosen = layers[choosetiledlayer(source, names, layer)];
-  if (tiledattribute(chosen, "width", width, source) != width || tiledattribute(chosen, "height", height, source) != height)
+  if (tiledattribute(chosen, "width", width, source) != width ||
+      tiledattribute(chosen, "height", height, source) != height)
     tiledfail(source, "слой не того же размера, что карта");
   const XMLElement* data = chosen->FirstChildElement("data");
   if (!data) tiledfail(source, "в слое нет данных");

@@ -38,8 +38,8 @@ std::vector<tsxproperty> propertiesof(const XMLElement* e) {
     for (const XMLElement* p = props->FirstChildElement("property"); p; p = p->NextSiblingElement("property")) {
       const std::string type = textof(p->Attribute("type"));
       const char* value = p->Attribute("value");
-      out.push_back({textof(p->Attribute("name")), type.empty() ? "string" : type,
-                     value ? value : textof(p->GetText())});
+      out.push_back(
+          {textof(p->Attribute("name")), type.empty() ? "string" : type, value ? value : textof(p->GetText())});
     }
   return out;
 }
@@ -47,8 +47,8 @@ std::vector<tsxproperty> propertiesof(const XMLElement* e) {
 // "0,1,0,2,0,2,0,1": eight colour numbers, each at most the set's colours.
 std::array<uint32_t, 8> wangidof(const std::string& text, size_t colours, uint32_t tileid, const std::string& source) {
   auto bad = [&] {
-    tiledfail(source, "у тайла " + std::to_string(tileid) + " wangid=\"" + text +
-                          "\" не восемь номеров цветов через запятую");
+    tiledfail(source,
+              "у тайла " + std::to_string(tileid) + " wangid=\"" + text + "\" не восемь номеров цветов через запятую");
   };
   std::vector<std::string> parts;
   for (size_t at = 0;;) {
@@ -60,8 +60,7 @@ std::array<uint32_t, 8> wangidof(const std::string& text, size_t colours, uint32
   if (parts.size() != 8) bad();
   std::array<uint32_t, 8> id{};
   for (size_t k = 0; k < id.size(); ++k) {
-    if (parts[k].empty() || parts[k].size() > 3 || parts[k].find_first_not_of("0123456789") != std::string::npos)
-      bad();
+    if (parts[k].empty() || parts[k].size() > 3 || parts[k].find_first_not_of("0123456789") != std::string::npos) bad();
     id[k] = static_cast<uint32_t>(std::stoul(parts[k]));
     if (id[k] > colours)
       tiledfail(source, "у тайла " + std::to_string(tileid) + " в wangid цвет " + std::to_string(id[k]) +

@@ -39,7 +39,7 @@ struct tsxdefinition {
   std::string name;
   int32_t tilewidth = 0, tileheight = 0, margin = 0, spacing = 0, columns = 0;
   uint32_t tilecount = 0;
-  std::string image;  // the picture, relative to the tileset's folder
+  std::string image;           // the picture, relative to the tileset's folder
   std::vector<tsxtile> tiles;  // the tiles the document says more of, by id
   std::vector<tsxwangset> wangsets;
   bool hflip = false, vflip = false, rotate = false;  // <transformations>

@@ -1,6 +1,8 @@
 // A map type from a Tiled tileset: which tiles become what, the coast
 // patterns filled by flips and turns, passability from a tile property, the
 // scaling of tiles to 64 pixels, and what is refused.
+#include "authoring/tsxtype.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 
 #include "authoring/coastmodel.h"
 #include "authoring/tilepicture.h"
-#include "authoring/tsxtype.h"
 #include "output/tilesheet.h"
 #include "platform/errors.h"
 #include "tsxfixture.h"
@@ -41,7 +42,8 @@ tsxtypeoptions options() { return {"set.tsx", "Land", "Water", "Tiled", "tiled",
 
 // The colour of pixel (x, y) of sheet tile n.
 rgb pixel(const typeplan& p, int n, int x, int y) {
-  const size_t at = static_cast<size_t>((n / sheetcolumns * tileside + y) * sheetrowbytes + n % sheetcolumns * tileside + x);
+  const size_t at =
+      static_cast<size_t>((n / sheetcolumns * tileside + y) * sheetrowbytes + n % sheetcolumns * tileside + x);
   const size_t e = p.pixels.at(at);
   return {p.palette[3 * e], p.palette[3 * e + 1], p.palette[3 * e + 2]};
 }
@@ -112,8 +114,18 @@ TEST(tsxtype, fillsmissingcoastpatternsbytheturnsallowed) {
   };
   const std::vector<turncase> cases = {
       {"flipped horizontally", true, false, false, {cornerupright, cornerupright | cornerdownright}, true},
-      {"flipped vertically", false, true, false, {cornerdownleft, cornerupright | cornerdownleft | cornerdownright}, true},
-      {"turned", false, false, true, {cornerupright, cornerdownleft, cornerdownright, cornerupleft | cornerdownright}, true},
+      {"flipped vertically",
+       false,
+       true,
+       false,
+       {cornerdownleft, cornerupright | cornerdownleft | cornerdownright},
+       true},
+      {"turned",
+       false,
+       false,
+       true,
+       {cornerupright, cornerdownleft, cornerdownright, cornerupleft | cornerdownright},
+       true},
       {"both flips, and so a half turn", true, true, false, {cornerupright, cornerdownleft, cornerdownright}, true},
       {"a flip that cannot make it", true, false, false, {cornerupleft | cornerupright}, false},
       {"nothing allowed", false, false, false, {cornerupright}, false},
@@ -246,11 +258,11 @@ TEST(tilepicture, shrinksbyareaandenlargesbynearest) {
   // A picture whose red is 0 and 255 in turn along each row, and column
   // index in green.
   const std::vector<scalecase> cases = {
-      {64, 64, {0, 255, 0, 255}},     // as it is
+      {64, 64, {0, 255, 0, 255}},       // as it is
       {128, 64, {128, 128, 128, 128}},  // two pixels a pixel: the mean
-      {96, 64, {85, 85, 170, 170}},   // one and a half: (0 + 255 / 2) / 1.5, (255 / 2 + 0) / 1.5, ...
-      {32, 64, {0, 0, 255, 255}},     // each pixel twice
-      {16, 16, {0, 0, 0, 0, 255}},    // each four times
+      {96, 64, {85, 85, 170, 170}},     // one and a half: (0 + 255 / 2) / 1.5, (255 / 2 + 0) / 1.5, ...
+      {32, 64, {0, 0, 255, 255}},       // each pixel twice
+      {16, 16, {0, 0, 0, 0, 255}},      // each four times
   };
   for (const scalecase& c : cases) {
     SCOPED_TRACE(c.width);

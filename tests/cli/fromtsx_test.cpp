@@ -1,13 +1,13 @@
 // kvrand make-type --from-tsx: a tileset Tiled would write becomes a map type
 // that checks clean, makes maps without shore fallbacks and goes through
 // Tiled and back byte for byte; what is refused writes nothing.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "authoring/coastmodel.h"
 #include "clirun.h"
@@ -29,8 +29,8 @@ void tilesetworkspace(const std::vector<kvtest::tsxtilespec>& tiles, const std::
 }
 
 kvtest::runresult maketype(std::vector<std::string> more = {}) {
-  std::vector<std::string> args = {"make-type", "--from-tsx", "set.tsx", "--land", "Land", "--water", "Water",
-                                   "--name", "Tiled", "--files", "tiled"};
+  std::vector<std::string> args = {"make-type", "--from-tsx", "set.tsx", "--land",  "Land", "--water",
+                                   "Water",     "--name",     "Tiled",   "--files", "tiled"};
   // An option given again replaces the value above.
   for (size_t i = 0; i < more.size(); ++i) {
     const auto at = std::find(args.begin(), args.end(), more[i]);
@@ -48,13 +48,6 @@ std::string fallbackseeds() {
   const kvtest::runresult r = kvrand({"search", "--seeds", "0+100", "--type", "Tiled", "--where", "fallbacks>0"});
   EXPECT_EQ(r.status, 0) << r.err;
   return r.err;
-}
-
-std::vector<std::string> mapsfolder() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator("maps")) names.push_back(e.path().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(fromtsx, ATiledTilesetBecomesATypeThatChecksCleanAndRoundTrips) {
@@ -133,12 +126,12 @@ TEST(fromtsx, RefusalsWriteNothing) {
       tsx.replace(tsx.find(c.from), c.from.size(), c.to);
       kvtest::writefile("set.tsx", tsx);
     }
-    const std::vector<std::string> before = mapsfolder();
+    const std::vector<std::string> before = kvtest::mapsfolder();
     const kvtest::runresult r = maketype(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("set.tsx"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.wanted), std::string::npos) << r.err;
-    EXPECT_EQ(mapsfolder(), before);
+    EXPECT_EQ(kvtest::mapsfolder(), before);
   }
 }
 

@@ -53,7 +53,8 @@ kv::rgbaimage tsxpicture(const std::vector<tsxtilespec>& tiles) {
           c = land;
         }
         if (middle && corners != -2) c = {tsxmark(id), tsxmark(id), tsxmark(id)};
-        const size_t p = (static_cast<size_t>(oy + y) * static_cast<size_t>(picture.width) + static_cast<size_t>(ox + x)) * 4;
+        const size_t p =
+            (static_cast<size_t>(oy + y) * static_cast<size_t>(picture.width) + static_cast<size_t>(ox + x)) * 4;
         for (size_t k = 0; k < 3; ++k) picture.rgba[p + k] = static_cast<uint8_t>(c[k]);
         picture.rgba[p + 3] = static_cast<uint8_t>(alpha);
       }
@@ -63,19 +64,21 @@ kv::rgbaimage tsxpicture(const std::vector<tsxtilespec>& tiles) {
 
 std::string tsxdocument(const std::vector<tsxtilespec>& tiles, const std::string& extra) {
   const int rows = rowsof(tiles);
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<tileset version=\"1.10\" tiledversion=\"1.10.2\" name=\"coast\" tilewidth=\"32\" "
-                    "tileheight=\"32\" spacing=\"1\" margin=\"2\" tilecount=\"" +
-                    std::to_string(rows * columns) + "\" columns=\"5\">\n" + extra +
-                    " <image source=\"tiles.png\" width=\"" + std::to_string(widthof()) + "\" height=\"" +
-                    std::to_string(heightof(rows)) + "\"/>\n";
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<tileset version=\"1.10\" tiledversion=\"1.10.2\" name=\"coast\" tilewidth=\"32\" "
+      "tileheight=\"32\" spacing=\"1\" margin=\"2\" tilecount=\"" +
+      std::to_string(rows * columns) + "\" columns=\"5\">\n" + extra + " <image source=\"tiles.png\" width=\"" +
+      std::to_string(widthof()) + "\" height=\"" + std::to_string(heightof(rows)) + "\"/>\n";
   for (size_t id = 0; id < tiles.size(); ++id)
     if (tiles[id].probability != 1)
-      out += " <tile id=\"" + std::to_string(id) + "\" probability=\"" + std::to_string(tiles[id].probability) + "\"/>\n";
-  out += " <wangsets>\n"
-         "  <wangset name=\"Coast\" type=\"corner\" tile=\"-1\">\n"
-         "   <wangcolor name=\"Land\" color=\"#28a028\" tile=\"-1\" probability=\"1\"/>\n"
-         "   <wangcolor name=\"Water\" color=\"#1e3cc8\" tile=\"-1\" probability=\"1\"/>\n";
+      out +=
+          " <tile id=\"" + std::to_string(id) + "\" probability=\"" + std::to_string(tiles[id].probability) + "\"/>\n";
+  out +=
+      " <wangsets>\n"
+      "  <wangset name=\"Coast\" type=\"corner\" tile=\"-1\">\n"
+      "   <wangcolor name=\"Land\" color=\"#28a028\" tile=\"-1\" probability=\"1\"/>\n"
+      "   <wangcolor name=\"Water\" color=\"#1e3cc8\" tile=\"-1\" probability=\"1\"/>\n";
   for (size_t id = 0; id < tiles.size(); ++id) {
     const int c = tiles[id].corners;
     if (c < 0) continue;
