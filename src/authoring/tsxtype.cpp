@@ -164,8 +164,8 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
     if (std::find(tiles.begin(), tiles.end(), t.tileid) == tiles.end()) tiles.push_back(t.tileid);
   }
   for (std::vector<uint32_t>& tiles : bypattern) std::sort(tiles.begin(), tiles.end());
-  if (bypattern[0].empty()) fail("нет тайла воды: ни у одного тайла все четыре угла не «" + o.water + "»");
-  if (bypattern[allcorners].empty()) fail("нет тайла суши: ни у одного тайла все четыре угла не «" + o.land + "»");
+  if (bypattern[0].empty()) fail("нет тайла воды: ни у одного тайла нет всех четырёх углов «" + o.water + "»");
+  if (bypattern[allcorners].empty()) fail("нет тайла суши: ни у одного тайла нет всех четырёх углов «" + o.land + "»");
 
   tsxtype out;
   const auto probability = [&d](uint32_t id) {
