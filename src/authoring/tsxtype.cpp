@@ -224,10 +224,14 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   for (const std::optional<slot>& s : coast) sheet.push_back(s.value_or(slot{bypattern[0][0], 0}));
   const size_t firstobstacle = sheet.size();
   std::vector<uint32_t> obstacletiles;
+  const auto checksize = [&](size_t tiles) {
+    if (static_cast<int64_t>(tiles) > largestsheet)
+      fail("тайлов больше, чем " + std::to_string(largestsheet) + " блоков листа");
+  };
+  checksize(sheet.size());
   for (uint32_t t = 0; t < d.tilecount; ++t) {
     if (terrain[t]) continue;
-    if (static_cast<int64_t>(sheet.size()) >= largestsheet)
-      fail("тайлов больше, чем " + std::to_string(largestsheet) + " блоков листа");
+    checksize(sheet.size() + 1);
     const std::vector<uint8_t> pixels = cut(t);
     bool seen = false;
     for (size_t i = 3; i < pixels.size() && !seen; i += 4) seen = pixels[i] != 0;
