@@ -135,4 +135,19 @@ TEST(fromtsx, RefusalsWriteNothing) {
   }
 }
 
+TEST(fromtsx, OptionsThatDoNotGoTogetherAreUsageErrors) {
+  kvtest::workfolder wf;
+  tilesetworkspace(kvtest::tsxallpatterns());
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"make-type", "--from-tsx", "set.tsx", "--land", "Land"}, "needs --land, --water, --name and --files"},
+      {{"make-type", "d.txt", "t.png", "--land", "Land"}, "go with --from-tsx"},
+      {{"make-type", "--template", "t.png", "--from-tsx", "set.tsx"}, "--template takes no"},
+  };
+  for (const auto& [args, wanted] : cases) {
+    const kvtest::runresult r = kvrand(args);
+    EXPECT_EQ(r.status, 2) << args[1];
+    EXPECT_NE(r.err.find(wanted), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
