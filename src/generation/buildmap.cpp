@@ -52,8 +52,13 @@ void buildstage(genstate& g, statlevel stage, mapstats* stats) {
         // The border holds a value of no class while the land rules run: it is
         // neither water that could turn into land nor land that would spread.
         fillmargin(g, 0);
-        do applylandrules(g);
-        while (joinorbits(g));
+        // Only the orbits of cells the rules changed can differ from one
+        // part of the map to another.
+        std::vector<int64_t> changed;
+        do {
+          changed.clear();
+          landrulepasses(g, &changed);
+        } while (joinorbits(g, changed));
         fillmargin(g, water);
       }
       return;

@@ -80,7 +80,7 @@ struct span {
 
 }  // namespace
 
-int32_t landrulepasses(genstate& g) {
+int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
   // Every rule with a cell's mask is applied in table order, so the last of
   // them decides the value the cell ends with.
@@ -129,6 +129,7 @@ int32_t landrulepasses(genstate& g) {
         }
         const int16_t o = outcome[rowmask(up, row, down, x, width, land)];
         if (o >= 0) {
+          if (changed && o != row[x]) changed->push_back(int64_t{y} * width + x);
           row[x] = static_cast<uint8_t>(o);
           if (o == land) {
             again = true;

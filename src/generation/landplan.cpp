@@ -29,29 +29,102 @@ constexpr std::array<symmetryinfo, 6> names{{
     {symmetry::rotate90, "rotate90"},
 }};
 
-// Calls body(first) with first(x, y): the first cell in grid order of the
-// orbit of (x, y), as a function of its own for each symmetry so that the
-// loops over the grid are made once per symmetry.
+// Calls body(m, k, first) once for every orbit of rotate90 on an n x n map:
+// the k distinct cells the quarter turns map onto each other, (x, y),
+// (n-1-y, x), (n-1-x, n-1-y) and (y, n-1-x) as indices into the grid, and
+// the first of them in grid order. The top-left quarter (its wider half when
+// n is odd) holds one cell of each orbit; the middle cell of an odd side is
+// an orbit of its own. Taken in blocks of 32 x 32 cells: two of the four
+// cells lie down a column, so row by row each would be a page of its own.
 template <class Body>
-void byorbit(symmetry s, int64_t w, int64_t h, Body body) {
+void eachquarterorbit(int64_t n, Body body) {
+  int64_t m[4];
+  const int64_t block = 32;
+  for (int64_t by = 0; by < n / 2; by += block)
+    for (int64_t bx = 0; bx < (n + 1) / 2; bx += block)
+      for (int64_t y = by; y < std::min(by + block, n / 2); ++y)
+        for (int64_t x = bx; x < std::min(bx + block, (n + 1) / 2); ++x) {
+          m[0] = y * n + x;
+          m[1] = x * n + (n - 1 - y);
+          m[2] = (n - 1 - y) * n + (n - 1 - x);
+          m[3] = (n - 1 - x) * n + y;
+          // (x, y) comes first in grid order when y <= x, else (n-1-y, x).
+          body(m, 4, y <= x ? m[0] : m[1]);
+        }
+  if (n % 2 == 1) {
+    m[0] = (n / 2) * n + n / 2;
+    body(m, 1, m[0]);
+  }
+}
+
+// The distinct cells of the orbit of cell i, in no particular order; returns
+// how many.
+int orbitof(symmetry s, int64_t w, int64_t h, int64_t i, int64_t* m) {
+  const int64_t x = i % w, y = i / w;
+  int k = 0;
+  const auto add = [&](int64_t cx, int64_t cy) {
+    const int64_t c = cy * w + cx;
+    for (int j = 0; j < k; ++j)
+      if (m[j] == c) return;
+    m[k++] = c;
+  };
+  add(x, y);
   switch (s) {
-    case symmetry::none: body([w](int64_t x, int64_t y) { return y * w + x; }); break;
-    case symmetry::mirrorx: body([w](int64_t x, int64_t y) { return y * w + std::min(x, w - 1 - x); }); break;
-    case symmetry::mirrory: body([w, h](int64_t x, int64_t y) { return std::min(y, h - 1 - y) * w + x; }); break;
+    case symmetry::none: break;
+    case symmetry::mirrorx: add(w - 1 - x, y); break;
+    case symmetry::mirrory: add(x, h - 1 - y); break;
     case symmetry::mirrorxy:
-      body([w, h](int64_t x, int64_t y) { return std::min(y, h - 1 - y) * w + std::min(x, w - 1 - x); });
+      add(w - 1 - x, y);
+      add(x, h - 1 - y);
+      add(w - 1 - x, h - 1 - y);
       break;
-    case symmetry::rotate180:
-      body([w, h](int64_t x, int64_t y) { return std::min(y * w + x, (h - 1 - y) * w + (w - 1 - x)); });
-      break;
+    case symmetry::rotate180: add(w - 1 - x, h - 1 - y); break;
     case symmetry::rotate90:
-      // Square: the four cells (x, y), (n-1-y, x), (n-1-x, n-1-y), (y, n-1-x).
-      body([n = w](int64_t x, int64_t y) {
-        return std::min(std::min(y * n + x, x * n + (n - 1 - y)),
-                        std::min((n - 1 - y) * n + (n - 1 - x), (n - 1 - x) * n + y));
-      });
+      add(w - 1 - y, x);
+      add(w - 1 - x, w - 1 - y);
+      add(y, w - 1 - x);
       break;
   }
+  return k;
+}
+
+// A first cell of the orbit m (in grid order) still water takes the value of
+// the first other cell that is not; then every cell takes the first cell's
+// value. Returns the cells that copy changed.
+int64_t joinorbit(uint8_t* c, const int64_t* m, int k) {
+  int64_t first = m[0];
+  for (int j = 1; j < k; ++j) first = std::min(first, m[j]);
+  if (c[first] == water) {
+    int64_t from = -1;
+    for (int j = 0; j < k; ++j)
+      if (m[j] != first && c[m[j]] != water && (from < 0 || m[j] < from)) from = m[j];
+    if (from >= 0) c[first] = c[from];
+  }
+  const uint8_t v = c[first];
+  int64_t changed = 0;
+  for (int j = 0; j < k; ++j) {
+    changed += c[m[j]] != v;
+    c[m[j]] = v;
+  }
+  return changed;
+}
+
+// dst[i] := src[i] for i in [0, n), or dst[-i] := src[i] with reversed;
+// returns how many changed. The two never overlap.
+int64_t copyrun(uint8_t* dst, const uint8_t* src, int64_t n, bool reversed) {
+  int64_t changed = 0;
+  if (reversed) {
+    for (int64_t i = 0; i < n; ++i) {
+      changed += dst[-i] != src[i];
+      dst[-i] = src[i];
+    }
+  } else {
+    for (int64_t i = 0; i < n; ++i) {
+      changed += dst[i] != src[i];
+      dst[i] = src[i];
+    }
+  }
+  return changed;
 }
 
 }  // namespace
@@ -110,41 +183,49 @@ void drawmask(genstate& g) {
   }
 }
 
+// The first cell of an orbit lies in the top rows, the left columns or (for
+// mirror-xy) the top-left quarter, so the copies run row by row from there;
+// rotate90 takes its orbits one by one.
 int64_t copyorbits(genstate& g) {
-  const symmetry s = g.plan.sym;
-  if (s == symmetry::none) return 0;
   const int64_t w = g.mapwidth, h = g.mapheight;
   uint8_t* c = g.classmap.data();
   int64_t changed = 0;
-  // A first cell keeps its value, so the order of the copies does not matter.
-  byorbit(s, w, h, [&](auto first) {
-    for (int64_t y = 0; y < h; ++y) {
-      uint8_t* row = c + y * w;
-      for (int64_t x = 0; x < w; ++x) {
-        const uint8_t v = c[first(x, y)];
-        changed += row[x] != v;
-        row[x] = v;
-      }
-    }
-  });
+  const auto mirrorrows = [&](int64_t rows) {
+    for (int64_t y = 0; y < rows; ++y) changed += copyrun(c + y * w + w - 1, c + y * w, w / 2, true);
+  };
+  const auto mirrorcolumns = [&] {
+    for (int64_t y = 0; y < h / 2; ++y) changed += copyrun(c + (h - 1 - y) * w, c + y * w, w, false);
+  };
+  switch (g.plan.sym) {
+    case symmetry::none: break;
+    case symmetry::mirrorx: mirrorrows(h); break;
+    case symmetry::mirrory: mirrorcolumns(); break;
+    case symmetry::mirrorxy:
+      mirrorrows((h + 1) / 2);
+      mirrorcolumns();
+      break;
+    case symmetry::rotate180: changed += copyrun(c + w * h - 1, c, w * h / 2, true); break;
+    case symmetry::rotate90:
+      eachquarterorbit(w, [&](const int64_t* m, int k, int64_t first) {
+        const uint8_t v = c[first];
+        for (int j = 0; j < k; ++j) {
+          changed += c[m[j]] != v;
+          c[m[j]] = v;
+        }
+      });
+      break;
+  }
   return changed;
 }
 
-bool joinorbits(genstate& g) {
-  const symmetry s = g.plan.sym;
-  if (s == symmetry::none) return false;
-  const int64_t w = g.mapwidth, h = g.mapheight;
+// A first cell that only took the value of another one is not counted.
+bool joinorbits(genstate& g, const std::vector<int64_t>& cells) {
   uint8_t* c = g.classmap.data();
-  // The first cell of an orbit still water takes the value of the first other
-  // cell of it that is not; then every cell takes the first cell's value.
-  byorbit(s, w, h, [&](auto first) {
-    for (int64_t y = 0; y < h; ++y)
-      for (int64_t x = 0; x < w; ++x) {
-        const int64_t i = y * w + x, f = first(x, y);
-        if (f != i && c[f] == water && c[i] != water) c[f] = c[i];
-      }
-  });
-  return copyorbits(g) != 0;
+  int64_t changed = 0;
+  int64_t m[4];
+  for (const int64_t i : cells)
+    changed += joinorbit(c, m, orbitof(g.plan.sym, g.mapwidth, g.mapheight, i, m));
+  return changed != 0;
 }
 
 void fillmargin(genstate& g, uint8_t v) {

@@ -97,10 +97,12 @@ void drawmask(genstate& g);
 // Every cell takes the value of the first cell of its orbit; returns how many
 // changed.
 int64_t copyorbits(genstate& g);
-// The first cell of each orbit that is still water takes the value of the
-// first cell of the orbit that is not, then copyorbits. Returns whether a
-// cell changed.
-bool joinorbits(genstate& g);
+// For the orbits of the cells listed (indices into classmap), with every
+// other orbit's cells equal: the first cell of an orbit that is still water
+// takes the value of the first cell of the orbit that is not, then every
+// cell of the orbit takes the first cell's value. Returns whether that copy
+// changed a cell.
+bool joinorbits(genstate& g, const std::vector<int64_t>& cells);
 // The cells within plan.margin of an edge := v.
 void fillmargin(genstate& g, uint8_t v);
 // The rectangle and its distinct images under the symmetry, r first; a
@@ -120,8 +122,9 @@ void buildphases(genstate& g, statlevel level, mapstats* stats);
 // same tiles and draws. Returns how many shore cells the fallback drew for.
 int64_t tilepass(genstate& g);
 
-// applylandrules, returning how many passes it made.
-int32_t landrulepasses(genstate& g);
+// applylandrules, returning how many passes it made; with changed, the index
+// of every cell it changed is appended there.
+int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed = nullptr);
 
 // The neighbour mask of cell x of row for the value c, given the rows above
 // and below (nullptr outside the grid) and the row width w.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -218,3 +219,56 @@ TEST(LandPlan, AMarginKeepsLandAwayFromEveryEdge) {
     }
   }
 }
+
+// The copy and the join over the orbits, against the rule written out
+// plainly: every cell of an orbit takes the value of the orbit's first cell
+// in grid order, which (joining) if still water first takes that of the
+// first other cell that is not. Sides odd and even, thin and square.
+TEST(LandPlan, OrbitsCopyAndJoinAsTheirFirstCellsSay) {
+  const std::vector<std::pair<int32_t, int32_t>> sizes = {{1, 1}, {2, 3}, {5, 5}, {6, 6}, {7, 4}, {1, 9}, {67, 67}, {64, 64}};
+  for (symmetry s : symmetries())
+    for (auto [w, h] : sizes) {
+      if (s == symmetry::rotate90 && w != h) continue;
+      SCOPED_TRACE(std::string(symmetryname(s)) + " " + std::to_string(w) + "x" + std::to_string(h));
+      genstate g = makestate(w, h, gentest::realtype());
+      g.plan.sym = s;
+      uint32_t r = 12345u + static_cast<uint32_t>(w * 31 + h);
+      for (uint8_t& c : g.classmap) {
+        r = r * 1103515245u + 12345u;
+        c = (r >> 16) % 3 == 0 ? land : water;  // a third land: joins happen
+      }
+      const std::vector<uint8_t> start = g.classmap;
+      const auto orbit = [&](int32_t x, int32_t y) {
+        std::vector<size_t> cells = {size_t(y) * w + x};
+        for (auto [ix, iy] : imagesof(s, w, h, x, y)) cells.push_back(size_t(iy) * w + ix);
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        return cells;
+      };
+      for (bool join : {false, true}) {
+        std::vector<uint8_t> expected = start;
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x) {
+            const std::vector<size_t> cells = orbit(x, y);
+            uint8_t first = start[cells[0]];
+            if (join && first == water)
+              for (size_t k = 1; k < cells.size(); ++k)
+                if (start[cells[k]] != water) {
+                  first = start[cells[k]];
+                  break;
+                }
+            expected[size_t(y) * w + x] = first;
+          }
+        g.classmap = start;
+        if (join) {
+          std::vector<int64_t> all(size_t(w) * h);
+          for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int64_t>(i);
+          joinorbits(g, all);
+        } else {
+          copyorbits(g);
+        }
+        EXPECT_EQ(g.classmap, expected) << (join ? "join" : "copy");
+      }
+    }
+}
+
