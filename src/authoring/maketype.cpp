@@ -104,6 +104,7 @@ mapsdbtyp planrecord(const typeplan& p) {
     t.landresult[k] = landclass;
   }
   for (const maskrule& r : shorerulemasks()) {
+    if (p.nocoast >> r.corners & 1) continue;
     size_t c = 0;
     while (patterns[c] != r.corners) ++c;
     const auto k = static_cast<size_t>(t.shorerulecount++);

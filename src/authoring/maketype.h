@@ -23,6 +23,8 @@ struct typeplan {
   int32_t waterfirst = 0, watercount = 0;  // the plain water tiles
   int32_t landfirst = 0, landcount = 0;    // the plain land tiles
   int32_t coastfirst = 0;      // 14 coast tiles, one per corner pattern of coastpatterns()
+  uint16_t nocoast = 0;        // bit 1 << pattern: a corner pattern without a coast tile (its slot unused):
+                               // no shore rule draws it, those cells are left to the shore fallback
   std::vector<obstyp> obstacles;
   std::array<uint8_t, 8> minicolors{};  // water, water, land, land, shore, shore, obstacle, obstacle
   std::array<uint8_t, 768> palette{};   // 256 x (red, green, blue)
@@ -37,7 +39,7 @@ void checkplan(const typeplan& p);
 
 // The map type the plan describes: palette, minimap colours, the land rules
 // "MASK:2" for every mask the corner model fills and the shore rules
-// "3-2:MASK;TILE" for every other mask, the obstacles and the tile ranges.
+// "3-2:MASK;TILE" for every other mask whose pattern has a tile, the obstacles and the tile ranges.
 mapsdbtyp planrecord(const typeplan& p);
 
 // Every file of the type: a path below the maps folder ("/" between folders)

@@ -70,6 +70,19 @@ bool threecorners(int corners) { return corners == 7 || corners == 11 || corners
 
 }  // namespace
 
+std::string typenameproblem(const std::string& value) {
+  if (!tocp1251(value) || value.empty() || value.find_first_of(" \t{}/=") != std::string::npos)
+    return "имя должно быть непустым, без пробелов, «{», «}», «/», «=» и записываться в Windows-1251.";
+  return "";
+}
+
+std::string typestemproblem(const std::string& value) {
+  if (value.empty() || value.size() > 40 ||
+      value.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") != std::string::npos)
+    return "имя файлов — латинские буквы, цифры, «-» и «_».";
+  return "";
+}
+
 tilesetdesc readtilesetdesc(const std::vector<uint8_t>& bytes, const std::string& shown) {
   tilesetdesc d;
   bool name = false, files = false, water = false, land = false, coast = false;
@@ -97,16 +110,13 @@ tilesetdesc readtilesetdesc(const std::vector<uint8_t>& bytes, const std::string
     if (eq == std::string::npos) fail("нет знака «=» (ожидается «ключ = значение»).");
     const std::string key = trim(l.substr(0, eq)), value = trim(l.substr(eq + 1));
     if (key == "name") {
-      const auto n = tocp1251(value);
-      if (!n || value.empty() || value.find_first_of(" \t{}/=") != std::string::npos)
-        fail("имя должно быть непустым, без пробелов, «{», «}», «/», «=» и записываться в Windows-1251.");
-      d.name = *n;
+      const std::string why = typenameproblem(value);
+      if (!why.empty()) fail(why);
+      d.name = *tocp1251(value);
       name = true;
     } else if (key == "files") {
-      if (value.empty() || value.size() > 40 ||
-          value.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
-              std::string::npos)
-        fail("имя файлов — латинские буквы, цифры, «-» и «_».");
+      const std::string why = typestemproblem(value);
+      if (!why.empty()) fail(why);
       d.stem = value;
       files = true;
     } else if (key == "water") {

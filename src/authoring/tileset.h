@@ -39,6 +39,11 @@ struct tilesetdesc {
   std::optional<std::array<std::array<uint8_t, 3>, 8>> minimap;
 };
 
+// What is wrong with a type's name and its files' STEM (UTF-8), as the name
+// and files keys take them; empty when nothing is.
+std::string typenameproblem(const std::string& value);
+std::string typestemproblem(const std::string& value);
+
 // Reads a description; a mistake throws refusal naming the file (shown) and line.
 tilesetdesc readtilesetdesc(const std::vector<uint8_t>& bytes, const std::string& shown);
 

@@ -1,11 +1,15 @@
 #include "maketypecmd.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "authoring/maketype.h"
 #include "authoring/pngimage.h"
 #include "authoring/tileset.h"
+#include "authoring/tsxtype.h"
 #include "optionvalues.h"
+#include "output/tiledread.h"
+#include "output/tsxread.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
@@ -15,6 +19,7 @@ namespace kv {
 namespace {
 
 constexpr uint64_t largestinput = 256 * 1024 * 1024;
+constexpr uint64_t largesttsxpicture = uint64_t{8192} * 8192;  // pixels
 
 std::vector<uint8_t> readinput(const std::string& path) {
   infile in{std::filesystem::path(path)};
@@ -35,6 +40,24 @@ void writetemplate(const std::string& path, std::ostream& out) {
   out << "wrote\t" << description.string() << '\n';
 }
 
+typeplan plantsx(const maketypeoptions& o) {
+  const std::filesystem::path set(*o.fromtsx);
+  if (set.extension() != ".tsx") throw refusal("Набор тайлов Tiled «" + *o.fromtsx + "» должен оканчиваться на .tsx.");
+  infile f(set);
+  f.limit(maxtiledbytes);
+  const std::vector<uint8_t> xml = f.readrest();
+  const tsxdefinition d =
+      parsetsxdefinition(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()), *o.fromtsx);
+  const std::vector<uint8_t> png = readtiledside(set, d.image, largestinput);
+  checktiledpng(set, d.image, png.data(), png.size());
+  const rgbaimage picture = decodepng(png, d.image, largesttsxpicture);
+  const tsxtype t = plantsxtype(d, picture, {.shown = *o.fromtsx, .land = *o.land, .water = *o.water,
+                                             .name = *o.name, .stem = *o.files,
+                                             .passableproperty = o.passableproperty, .allowgaps = o.allowgaps});
+  for (const std::string& note : t.notes) std::cerr << "kvrand: " << note << '\n';
+  return t.plan;
+}
+
 }  // namespace
 
 std::string maketypefooter() {
@@ -53,7 +76,21 @@ std::string maketypefooter() {
          "tile sheet and passability table into maps/ and prints 'wrote PATH' for each.\n"
          "When any of these files exists, nothing is written and they are listed:\n"
          "--force replaces them. --template FILE.png writes the empty template (and\n"
-         "FILE.txt, its description) to paint on.";
+         "FILE.txt, its description) to paint on.\n"
+         "--from-tsx SET.tsx makes the type from a Tiled tileset instead: the corner\n"
+         "terrain set with the colours --land and --water (a wangcolor's name, or its\n"
+         "number from 1 when no colour has that name) gives the tiles of all-water and\n"
+         "all-land corners (all kept, as variants) and the 14 coast tiles (of several\n"
+         "for one pattern, the most probable; of equals, the lowest tile id). A pattern\n"
+         "without a tile is a flip or turn of another where the tileset's\n"
+         "transformations allow one, else the type is refused (--allow-gaps makes it\n"
+         "anyway: such coasts are drawn as water and 'check' lists them). Tiles of no\n"
+         "terrain set become obstacles of one cell, drawn over the first land tile where\n"
+         "transparent; tiles of other terrain sets are left out. Tiles are scaled to\n"
+         "64 x 64: area averaging when shrinking, nearest neighbour when enlarging.\n"
+         "--passable-property NAME takes passability from that bool tile property where\n"
+         "a tile has it, else land and the three bays are passable. Edge and mixed\n"
+         "terrain sets are refused. Notes on what was chosen go to standard error.";
 }
 
 void declaremaketype(CLI::App& sub, maketypeoptions& o) {
@@ -65,12 +102,28 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
       ->type_name("FILE.png")
       ->check(fileonly())
       ->check(pngname());
+  addtextoption(sub, "--from-tsx", o.fromtsx, "Make the type from this Tiled tileset")->type_name("SET.tsx");
+  addtextoption(sub, "--land", o.land, "The tileset's land colour: wangcolor name or number")->type_name("COLOUR");
+  addtextoption(sub, "--water", o.water, "The tileset's water colour: wangcolor name or number")->type_name("COLOUR");
+  addtextoption(sub, "--name", o.name, "The type's name in the map-type list (UTF-8, no spaces)")->type_name("NAME");
+  addtextoption(sub, "--files", o.files, "The type's file names: letters, digits, '-', '_'")->type_name("STEM");
+  addtextoption(sub, "--passable-property", o.passableproperty, "The bool tile property that says passable")
+      ->type_name("NAME");
+  sub.add_flag("--allow-gaps", o.allowgaps, "Make the type even when coast patterns have no tile");
   sub.callback([&o] {
+    const bool tsxonly = o.land || o.water || o.name || o.files || o.passableproperty || o.allowgaps;
     if (o.templatepng) {
-      if (!o.description.empty()) throw usageerror("--template takes no DESCRIPTION or TILES");
+      if (!o.description.empty() || o.fromtsx) throw usageerror("--template takes no DESCRIPTION, TILES or --from-tsx");
+    } else if (o.fromtsx) {
+      if (!o.description.empty()) throw usageerror("--from-tsx takes no DESCRIPTION or TILES");
+      if (!o.land || !o.water || !o.name || !o.files)
+        throw usageerror("--from-tsx needs --land, --water, --name and --files");
+      return;
     } else if (o.tilespng.empty()) {
-      throw usageerror("make-type needs DESCRIPTION and TILES.png, or --template FILE.png");
+      throw usageerror("make-type needs DESCRIPTION and TILES.png, --from-tsx SET.tsx or --template FILE.png");
     }
+    if (tsxonly)
+      throw usageerror("--land, --water, --name, --files, --passable-property and --allow-gaps go with --from-tsx");
   });
 }
 
@@ -81,9 +134,14 @@ int maketypecommand(commandenv& env, const maketypeoptions& opts) {
     writetemplate(*opts.templatepng, out);
     return 0;
   }
-  const tilesetdesc d = readtilesetdesc(readinput(opts.description), opts.description);
-  const rgbaimage tiles = decodepng(readinput(opts.tilespng), opts.tilespng);
-  const typeplan plan = plantileset(d, tiles.rgba, tiles.width, tiles.height);
+  typeplan plan;
+  if (opts.fromtsx) {
+    plan = plantsx(opts);
+  } else {
+    const tilesetdesc d = readtilesetdesc(readinput(opts.description), opts.description);
+    const rgbaimage tiles = decodepng(readinput(opts.tilespng), opts.tilespng);
+    plan = plantileset(d, tiles.rgba, tiles.width, tiles.height);
+  }
   for (const text& path : writeplannedfiles(mapsdir, plan, opts.force)) {
     std::string shown = toutf8(path);
     for (char& c : shown)

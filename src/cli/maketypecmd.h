@@ -1,5 +1,6 @@
 // kvrand make-type: a map type from a painted tile set and its description,
-// or the empty template to paint on.
+// from a Tiled tileset with a corner terrain set, or the empty template to
+// paint on.
 #pragma once
 
 #include <optional>
@@ -13,11 +14,17 @@ struct maketypeoptions {
   std::string description, tilespng;       // host paths, as given
   bool force = false;                      // replace the files of a type that exist
   std::optional<std::string> templatepng;  // instead: the template to write
+  // Instead: a Tiled tileset (.tsx), its land and water colours, the type's
+  // name and files, the tile property that says passable, whether coast
+  // patterns may lack a tile.
+  std::optional<std::string> fromtsx, land, water, name, files, passableproperty;
+  bool allowgaps = false;
 };
 
 std::string maketypefooter();
-// Also refuses, once parsed, a template together with DESCRIPTION or TILES,
-// and neither.
+// Also refuses, once parsed, a template or a tileset together with
+// DESCRIPTION or TILES or each other, none of them, a tileset without its
+// colours, name and files, and those options without a tileset.
 void declaremaketype(CLI::App& sub, maketypeoptions& o);
 // Writes the type's files below the maps folder (no start-up), or the
 // template; "wrote PATH" lines.

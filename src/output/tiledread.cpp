@@ -1,12 +1,12 @@
 #include "output/tiledread.h"
 
-#include <tinyxml2.h>
-
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "generation/buildmap.h"
 #include "output/tiledcells.h"
+#include "output/tiledxml.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/shown.h"
@@ -49,17 +49,12 @@ size_t choosetiledlayer(const std::string& source, const std::vector<std::pair<s
   tiledfail(source, "в карте слои " + all + ", а читается один слой тайлов: назовите его в --layer");
 }
 
-namespace {
-
-using tinyxml2::XMLDocument;
-using tinyxml2::XMLElement;
-
-void parsexml(XMLDocument& doc, std::string_view bytes, const std::string& source) {
+void parsetiledxml(tinyxml2::XMLDocument& doc, std::string_view bytes, const std::string& source) {
   if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
     tiledfail(source, std::string("не читается как XML (") + doc.ErrorStr() + ")");
 }
 
-int64_t number(const XMLElement* e, const char* name, int64_t fallback, const std::string& source) {
+int64_t tiledattribute(const tinyxml2::XMLElement* e, const char* name, int64_t fallback, const std::string& source) {
   const char* v = e->Attribute(name);
   if (!v) return fallback;
   int64_t n = 0;
@@ -68,13 +63,18 @@ int64_t number(const XMLElement* e, const char* name, int64_t fallback, const st
   return n;
 }
 
+namespace {
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
 std::string textof(const char* s) { return s ? s : ""; }
 
 // The tileset's own attributes and picture, embedded or in a .tsx.
 tiledtileset tilesetof(const XMLElement* e, const std::string& source) {
   tiledtileset t;
   t.name = textof(e->Attribute("name"));
-  const int64_t count = number(e, "tilecount", -1, source);
+  const int64_t count = tiledattribute(e, "tilecount", -1, source);
   if (count < 0 || count > 0xFFFFFFFFll) tiledfail(source, "у набора тайлов нет числа тайлов (tilecount)");
   t.tilecount = static_cast<uint32_t>(count);
   if (const XMLElement* image = e->FirstChildElement("image")) t.image = textof(image->Attribute("source"));
@@ -85,7 +85,7 @@ tiledtileset tilesetof(const XMLElement* e, const std::string& source) {
 
 tiledtileset parsetsx(std::string_view bytes, const std::string& source) {
   XMLDocument doc;
-  parsexml(doc, bytes, source);
+  parsetiledxml(doc, bytes, source);
   const XMLElement* set = doc.FirstChildElement("tileset");
   if (!set) tiledfail(source, "не набор тайлов Tiled (нет элемента tileset)");
   return tilesetof(set, source);
@@ -94,16 +94,17 @@ tiledtileset parsetsx(std::string_view bytes, const std::string& source) {
 tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::optional<std::string>& layer,
                   const sidefiles& side) {
   XMLDocument doc;
-  parsexml(doc, bytes, source);
+  parsetiledxml(doc, bytes, source);
   const XMLElement* map = doc.FirstChildElement("map");
   if (!map) tiledfail(source, "не карта Tiled (нет элемента map)");
   if (textof(map->Attribute("orientation")) != "orthogonal")
     tiledfail(source, "карта не ортогональная, а в игре клетки квадратные");
-  if (number(map, "tilewidth", 0, source) != 64 || number(map, "tileheight", 0, source) != 64)
+  if (tiledattribute(map, "tilewidth", 0, source) != 64 || tiledattribute(map, "tileheight", 0, source) != 64)
     tiledfail(source, "тайлы карты не 64 × 64 точки, как в игре");
-  if (number(map, "infinite", 0, source) != 0) tiledfail(source, "карта бесконечная, а в игре у карты есть края");
+  if (tiledattribute(map, "infinite", 0, source) != 0)
+    tiledfail(source, "карта бесконечная, а в игре у карты есть края");
   tiledmap m;
-  const int64_t width = number(map, "width", 0, source), height = number(map, "height", 0, source);
+  const int64_t width = tiledattribute(map, "width", 0, source), height = tiledattribute(map, "height", 0, source);
   checktiledsize(source, width, height);
   m.width = static_cast<int32_t>(width);
   m.height = static_cast<int32_t>(height);
@@ -119,7 +120,7 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
   const XMLElement* set = map->FirstChildElement("tileset");
   if (!set) tiledfail(source, "в карте нет набора тайлов");
   if (set->NextSiblingElement("tileset")) tiledfail(source, "в карте несколько наборов тайлов, а нужен один");
-  const int64_t firstgid = number(set, "firstgid", 1, source);
+  const int64_t firstgid = tiledattribute(set, "firstgid", 1, source);
   if (firstgid < 1 || firstgid > 0x0FFFFFFF) tiledfail(source, "firstgid набора тайлов вне пределов");
   if (const char* external = set->Attribute("source")) {
     const std::vector<uint8_t> tsx = side(external);
@@ -139,7 +140,8 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
     layers.push_back(e);
   }
   const XMLElement* chosen = layers[choosetiledlayer(source, names, layer)];
-  if (number(chosen, "width", width, source) != width || number(chosen, "height", height, source) != height)
+  if (tiledattribute(chosen, "width", width, source) != width ||
+      tiledattribute(chosen, "height", height, source) != height)
     tiledfail(source, "слой не того же размера, что карта");
   const XMLElement* data = chosen->FirstChildElement("data");
   if (!data) tiledfail(source, "в слое нет данных");
@@ -151,7 +153,7 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
   } else {
     // Tiled's oldest layout: a <tile gid="..."/> for every cell.
     for (const XMLElement* t = data->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
-      const int64_t gid = number(t, "gid", 0, source);
+      const int64_t gid = tiledattribute(t, "gid", 0, source);
       if (gid < 0 || gid > 0xFFFFFFFFll) grid.fail("номер тайла вне пределов");
       grid.add(static_cast<uint32_t>(gid));
     }
@@ -162,22 +164,19 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
 
 namespace {
 
-// A file the map names, relative to its folder: never outside it.
-fs::path besidemap(const fs::path& map, const std::string& relative) {
+// A file a document names, relative to its folder: never outside it.
+fs::path besidedocument(const fs::path& document, const std::string& relative) {
   const fs::path rel(relative);
   bool climbs = relative.empty() || rel.is_absolute() || rel.has_root_name();
   for (const fs::path& part : rel) climbs = climbs || part == "..";
-  if (climbs) tiledfail(map.string(), "файл «" + relative + "» лежит не в папке карты");
-  return map.parent_path() / rel;
+  if (climbs)
+    tiledfail(document.string(), "файл «" + relative + "» лежит не в папке " +
+                                     (document.extension() == ".tsx" ? "набора тайлов" : "карты"));
+  return document.parent_path() / rel;
 }
 
-fs::path folderof(const fs::path& map) { return map.parent_path().empty() ? fs::path(".") : map.parent_path(); }
-
-std::vector<uint8_t> readbeside(const fs::path& map, const std::string& relative, uint64_t maxbytes) {
-  infile f(besidemap(map, relative));
-  f.confinehost(folderof(map));
-  f.limit(maxbytes);
-  return f.readrest();
+fs::path folderof(const fs::path& document) {
+  return document.parent_path().empty() ? fs::path(".") : document.parent_path();
 }
 
 // The folder part of a relative name written with "/".
@@ -189,16 +188,28 @@ std::string folderpart(const std::string& relative) {
 void checkpicture(const fs::path& map, const tiledtileset& t) {
   if (t.image.empty()) return;
   const std::string relative = folderpart(t.source) + t.image;
-  infile f(besidemap(map, relative));
+  infile f(besidedocument(map, relative));
   f.confinehost(folderof(map));
-  static const std::array<uint8_t, 8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::array<uint8_t, 8> head{};
-  if (f.size() < head.size()) tiledfail(map.string(), "картинка набора тайлов «" + relative + "» не PNG");
-  f.read(head.data(), head.size());
-  if (head != png) tiledfail(map.string(), "картинка набора тайлов «" + relative + "» не PNG");
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(f.size(), head.size()));
+  f.read(head.data(), n);
+  checktiledpng(map, relative, head.data(), n);
 }
 
 }  // namespace
+
+std::vector<uint8_t> readtiledside(const fs::path& document, const std::string& relative, uint64_t maxbytes) {
+  infile f(besidedocument(document, relative));
+  f.confinehost(folderof(document));
+  f.limit(maxbytes);
+  return f.readrest();
+}
+
+void checktiledpng(const fs::path& document, const std::string& relative, const uint8_t* head, size_t size) {
+  static const std::array<uint8_t, 8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < png.size() || !std::equal(png.begin(), png.end(), head))
+    tiledfail(document.string(), "картинка набора тайлов «" + relative + "» не PNG");
+}
 
 tiledmap readtiledmap(const fs::path& path, const std::optional<std::string>& layer) {
   const std::string ending = path.extension().string();
@@ -209,7 +220,7 @@ tiledmap readtiledmap(const fs::path& path, const std::optional<std::string>& la
   const std::vector<uint8_t> bytes = f.readrest();
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const sidefiles side = [&path](const std::string& relative) {
-    return readbeside(path, relative, maxsmallfile);
+    return readtiledside(path, relative, maxsmallfile);
   };
   tiledmap m = ending == ".tmx" ? parsetmx(text, path.string(), layer, side) : parsetmj(text, path.string(), layer, side);
   checkpicture(path, m.tileset);

@@ -56,6 +56,16 @@ tiledmap parsetmj(std::string_view bytes, const std::string& source, const std::
 // a PNG.
 tiledmap readtiledmap(const std::filesystem::path& path, const std::optional<std::string>& layer);
 
+// The bytes of a file a Tiled document names relative to the document's own
+// folder: refused when it lies outside that folder (links resolved) or holds
+// more than maxbytes.
+std::vector<uint8_t> readtiledside(const std::filesystem::path& document, const std::string& relative,
+                                   uint64_t maxbytes);
+// Refuses, naming document, the tileset picture relative when its first size
+// bytes (head) are not a PNG file's signature.
+void checktiledpng(const std::filesystem::path& document, const std::string& relative, const uint8_t* head,
+                   size_t size);
+
 // The largest map or tileset document read: a map of 8192 x 8192 cells as
 // CSV, say; larger maps need compressed layer data.
 constexpr uint64_t maxtiledbytes = uint64_t{256} << 20;

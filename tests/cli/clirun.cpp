@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,13 @@ namespace kvtest {
 std::string slurp(const std::filesystem::path& path) {
   std::vector<uint8_t> b = kvtest::readfile(path);
   return std::string(b.begin(), b.end());
+}
+
+std::vector<std::string> mapsfolder() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator("maps")) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Runs kvrand in the current directory with standard input from /dev/null.

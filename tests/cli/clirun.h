@@ -22,6 +22,9 @@ std::string slurp(const std::filesystem::path& path);
 // Runs kvrand in the current directory with standard input from /dev/null.
 runresult kvrand(const std::vector<std::string>& args);
 
+// The names of the files under maps/, sorted: to see that a refusal wrote nothing.
+std::vector<std::string> mapsfolder();
+
 // A PNG file as 32-bit RGB.
 QImage loadpng(const std::filesystem::path& path);
 

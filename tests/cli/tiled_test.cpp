@@ -159,14 +159,6 @@ std::map<std::string, std::string> takesaved(const std::vector<std::string>& fil
   return out;
 }
 
-// The names of the files under maps/, to see that a refusal wrote nothing.
-std::vector<std::string> mapsfolder() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::recursive_directory_iterator("maps")) names.push_back(e.path().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(tiled, ImportSavesTheBytesGenerateSavesInEveryMode) {
   kvtest::workfolder wf;
   bundledworkspace();
@@ -377,7 +369,7 @@ TEST(tiled, BadMapsAreRefusedAndNothingIsWritten) {
   const std::string png = slurp("m-tiles.png");
   // Start-up removes a preview left behind; the maps are what must stay as they are.
   fs::remove("maps/randomizer/tmpminimap.bmp");
-  const std::vector<std::string> untouched = mapsfolder();
+  const std::vector<std::string> untouched = kvtest::mapsfolder();
   for (const badcase& c : cases) {
     SCOPED_TRACE(c.what);
     kvtest::writefile("m.tmx", c.map);
@@ -386,7 +378,7 @@ TEST(tiled, BadMapsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("m.tmx"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.wanted), std::string::npos) << r.err;
-    EXPECT_EQ(mapsfolder(), untouched);
+    EXPECT_EQ(kvtest::mapsfolder(), untouched);
   }
 }
 
