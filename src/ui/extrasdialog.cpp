@@ -111,7 +111,8 @@ void extrasdialog::choosemask() {
 
 void extrasdialog::showmask() {
   const QString name = mask_ ? QString::fromStdString(mask_->source) : QString();
-  maskname_->setText(mask_ ? name : QString::fromUtf8("нет: острова и озёра по всей карте"));
+  maskname_->setText(name);
+  maskname_->setPlaceholderText(QString::fromUtf8("нет: острова и озёра по всей карте"));
   maskname_->setToolTip(mask_ ? QString::fromUtf8("%1\n%2 × %3 точек").arg(name).arg(mask_->width).arg(mask_->height)
                               : QString());
   maskname_->end(false);  // the file name in sight, not the start of its folder

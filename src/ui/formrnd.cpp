@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QFileInfo>
@@ -51,6 +50,7 @@
 #include "platform/lock.h"
 #include "ui/errortext.h"
 #include "ui/extrasdialog.h"
+#include "ui/filedialogs.h"
 #include "ui/longwork.h"
 #include "ui/mapview.h"
 #include "ui/viewplacement.h"
@@ -232,6 +232,7 @@ void setupapplication() {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       QApplication::installTranslator(qttexts);
   }
+  installmissingtexts();
 }
 
 // ---- message boxes and program end ----
@@ -257,8 +258,8 @@ QString formdialogs::maskfilename(QWidget* parent) {
     maskfolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (maskfolder_.isEmpty() || !QDir(maskfolder_).exists()) maskfolder_ = QDir::homePath();
   }
-  const QString path = QFileDialog::getOpenFileName(parent, QString::fromUtf8("Маска суши"), maskfolder_,
-                                                    QString::fromUtf8("Рисунки PNG (*.png);;Все файлы (*)"));
+  const QString path = askfilename(parent, QString::fromUtf8("Маска суши"), maskfolder_,
+                                   QString::fromUtf8("Рисунки PNG (*.png);;Все файлы (*)"), false);
   if (!path.isEmpty()) maskfolder_ = QFileInfo(path).absolutePath();
   return path;
 }

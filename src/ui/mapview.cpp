@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/replacingfile.h"
 #include "ui/errortext.h"
+#include "ui/filedialogs.h"
 #include "ui/longwork.h"
 
 namespace kv {
@@ -380,9 +381,8 @@ QString viewdialogs::savepicturename(QWidget* parent, const QString& suggested) 
     picturefolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (picturefolder_.isEmpty() || !QDir(picturefolder_).exists()) picturefolder_ = QDir::homePath();
   }
-  const QString path = QFileDialog::getSaveFileName(parent, QString::fromUtf8("Сохранить рисунок"),
-                                                    QDir(picturefolder_).filePath(suggested),
-                                                    QString::fromUtf8("Рисунки PNG (*.png)"));
+  const QString path = askfilename(parent, QString::fromUtf8("Сохранить рисунок"), QDir(picturefolder_).filePath(suggested),
+                                   QString::fromUtf8("Рисунки PNG (*.png)"), true);
   if (!path.isEmpty()) picturefolder_ = QFileInfo(path).absolutePath();
   return path;
 }
@@ -398,13 +398,14 @@ QString mapsfolderpath(const text& mapsdir) {
 QString viewdialogs::openmapname(QWidget* parent) {
   QStringList patterns;
   for (const std::string& ending : kv::savedmapendings()) patterns << QStringLiteral("*") + QString::fromStdString(ending);
-  return QFileDialog::getOpenFileName(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
-                                      QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) +
-                                          QString::fromUtf8(");;Все файлы (*)"));
+  return askfilename(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
+                     QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) + QString::fromUtf8(");;Все файлы (*)"),
+                     false);
 }
 
 int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height) {
   QDialog dialog(parent);
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the main window
   dialog.setWindowTitle(QString::fromUtf8("Рисунок всей карты"));
   // Wide enough for its title beside a window manager's buttons.
   dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
@@ -439,6 +440,7 @@ int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, 
 std::optional<QPoint> viewdialogs::gotocell(QWidget* parent, QPoint current, QSize mapsize) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("gotodialog"));
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the main window
   dialog.setWindowTitle(QString::fromUtf8("Перейти к клетке"));
   dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
   auto axis = [&](const char* name, int value, int cells) {
@@ -511,6 +513,15 @@ void mapview::buildactions() {
   add("zoominaction", "Крупнее", QKeySequence::ZoomIn, [this] { canvas_->zoomin(); });
   add("zoomoutaction", "Мельче", QKeySequence::ZoomOut, [this] { canvas_->zoomout(); });
   bar->addSeparator();
+  add("gotoaction", "Перейти к x, y…", QKeySequence(QStringLiteral("Ctrl+G")), [this] {
+    const genmap* m = canvas_->map();
+    if (!m) return;
+    if (const std::optional<QPoint> cell = dialogs_.gotocell(this, canvas_->centralcell(), QSize(m->width, m->height)))
+      // The map may have changed while the dialog was open.
+      if (const genmap* now = canvas_->map(); now && cell->x() < now->width && cell->y() < now->height)
+        canvas_->centrecell(cell->x(), cell->y());
+  });
+  bar->addSeparator();
   for (size_t i = 0; i < overlaycount; ++i) {
     const overlayrow& row = overlaytable[i];
     const std::string name = std::string(row.name) + "action";
@@ -521,16 +532,12 @@ void mapview::buildactions() {
     });
     a->setCheckable(true);
   }
-  bar->addSeparator();
-  add("gotoaction", "Перейти к x, y…", QKeySequence(QStringLiteral("Ctrl+G")), [this] {
-    const genmap* m = canvas_->map();
-    if (!m) return;
-    if (const std::optional<QPoint> cell = dialogs_.gotocell(this, canvas_->centralcell(), QSize(m->width, m->height)))
-      // The map may have changed while the dialog was open.
-      if (const genmap* now = canvas_->map(); now && cell->x() < now->width && cell->y() < now->height)
-        canvas_->centrecell(cell->x(), cell->y());
-  });
-  bar->addSeparator();
+  // The map's files and options in a row of their own, so that neither row
+  // runs out of room at a large font setting.
+  addToolBarBreak();
+  bar = addToolBar(QString::fromUtf8("Карта"));
+  bar->setObjectName(QStringLiteral("mapbar"));
+  bar->setMovable(false);
   add("openaction", "Открыть…", QKeySequence::Open, [this] {
     const QString path = dialogs_.openmapname(this);
     if (!path.isEmpty()) work_->command([&] { opensaved(path, mapsdir_); });
@@ -581,11 +588,12 @@ void mapview::refreshactions() {
 }
 
 void mapview::refreshplanoverlays() {
+  // Shown only where the map has what they draw: most maps have neither.
   for (size_t i = 0; i < overlaycount; ++i) {
     const overlayrow& row = overlaytable[i];
     if (!row.drawsfor) continue;
     if (QAction* a = findChild<QAction*>(QString::fromLatin1(row.name) + QStringLiteral("action")))
-      a->setEnabled(row.drawsfor(canvas_->plan()));
+      a->setVisible(row.drawsfor(canvas_->plan()));
   }
 }
 

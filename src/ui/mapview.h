@@ -222,7 +222,7 @@ class mapview : public QMainWindow {
  private:
   void buildactions();
   void refreshtitle();
-  // Enables the plan's overlays where the map has what they draw.
+  // Shows the toggles of the plan's overlays where the map has what they draw.
   void refreshplanoverlays();
   // Enables what can run now: pictures need a map; nothing while the main
   // window works.

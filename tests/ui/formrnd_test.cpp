@@ -15,8 +15,13 @@
 #include <QImageReader>
 #include <QListView>
 #include <QMenu>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QSpinBox>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -46,6 +51,7 @@
 #include "platform/text.h"
 #include "testsupport.h"
 #include "ui/extrasdialog.h"
+#include "ui/filedialogs.h"
 #include "ui/formrnd.h"
 #include "ui/longwork.h"
 #include "ui/mapview.h"
@@ -131,6 +137,7 @@ class formrndtest : public QObject {
   void generationkeepstheloopanswering();
   void savenote();
   void extrasdialog();
+  void filedialogsinrussian();
 };
 
 void formrndtest::initTestCase() { kvtest::quietraisewarnings(); }
@@ -1366,4 +1373,30 @@ void formrndtest::extrasdialog() {
   s.click("dobtn");
   QVERIFY(s.dialogs.errors.empty());
   QCOMPARE(s.g().map->classmap, plaincells);
+}
+
+void formrndtest::filedialogsinrussian() {
+  session s(false);
+  s.open();
+  fs::create_directories("folder/inner");
+  kvtest::answermodal<QFileDialog> answer([&](QFileDialog* d) {
+    // Above the main window, which stays on top.
+    QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(list);
+    const QAbstractItemModel* files = list->model();
+    // The folder's kind and date in Russian, the date whole.
+    QTRY_COMPARE(files->rowCount(list->rootIndex()), 1);
+    const QModelIndex row = files->index(0, 0, list->rootIndex());
+    QCOMPARE(row.data().toString(), QStringLiteral("inner"));
+    QCOMPARE(row.siblingAtColumn(2).data().toString(), u("Папка"));
+    const QString date = row.siblingAtColumn(3).data().toString();
+    QCOMPARE(date, QLocale().toString(QFileInfo(QStringLiteral("folder/inner")).lastModified(), QLocale::ShortFormat));
+    QTRY_VERIFY(list->header()->sectionSize(3) >= list->fontMetrics().horizontalAdvance(date));
+    d->reject();
+  });
+  QCOMPARE(kv::askfilename(s.form.get(), u("Открыть"), QDir::current().absoluteFilePath(QStringLiteral("folder")),
+                           u("Все файлы (*)"), false),
+           QString());
+  QVERIFY(answer.answered());
 }

@@ -613,7 +613,7 @@ void mapviewtest::planoverlaysfollowthemap() {
 
   // A map made with a mask and a symmetry shows both at once.
   for (const char* name : {"maskaction", "axesaction"}) {
-    QVERIFY(action(name)->isEnabled());
+    QVERIFY(action(name)->isVisible());
     QVERIFY(action(name)->isChecked());
   }
   QImage shown = canvas->picture();
@@ -624,12 +624,12 @@ void mapviewtest::planoverlaysfollowthemap() {
   QCOMPARE(pixelsof(shown, kv::axiscolour), 0);
   QVERIFY(pixelsof(shown, kv::maskcolour) > 0);
 
-  // A map made without them: nothing to draw, the toggles disabled; the
-  // axes stay off as the user left them.
+  // A map made without them: nothing to draw, no toggles; the axes stay off
+  // as the user left them.
   s.g().plan = kv::landplan();
   s.click("dobtn");
-  QVERIFY(!action("maskaction")->isEnabled());
-  QVERIFY(!action("axesaction")->isEnabled());
+  QVERIFY(!action("maskaction")->isVisible());
+  QVERIFY(!action("axesaction")->isVisible());
   QVERIFY(!action("axesaction")->isChecked());
   QCOMPARE(pixelsof(canvas->picture(), kv::maskcolour), 0);
 }
