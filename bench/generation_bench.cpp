@@ -133,27 +133,78 @@ void colourpass(benchmark::State& state) { splitpass(state, true); }
 BENCHMARK(tilepass)->Name("pass/tiles_4096_heavy_threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(colourpass)->Name("pass/colours_4096_heavy_threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Seed search at the start-up settings: land conditions build only the shapes
-// and the land rules. Reports seeds a second for one and two jobs.
+// The cost of one seed of a search by phase, at 112 x 112 with the start-up
+// settings: each case runs the phases up to the one it names, so a phase costs
+// the difference to the case before it.
+enum searchphase { prepare, islands, lakes, landrules, landcount, islandgroups, lakegroups };
+void searchphases(benchmark::State& state) {
+  kv::genstate g;
+  kv::setdefaults(g);
+  loadtemperate(g);
+  const auto upto = static_cast<searchphase>(state.range(0));
+  uint32_t seed = 0;
+  kv::mapstats s;
+  for (auto _ : state) {
+    g.randseed = seed++;
+    kv::preparegrids(g);
+    kv::gridbox box = kv::gridbox::whole(g);
+    if (upto >= islands) kv::islandphase(g, box);
+    if (upto >= lakes) kv::lakephase(g, box);
+    if (upto >= landrules) kv::applylandrules(g);
+    if (upto >= landcount) kv::measurelandstep(s, kv::landstep::count, g.classmap, g.mapwidth, g.mapheight);
+    if (upto >= islandgroups) kv::measurelandstep(s, kv::landstep::islands, g.classmap, g.mapwidth, g.mapheight);
+    if (upto >= lakegroups) kv::measurelandstep(s, kv::landstep::lakes, g.classmap, g.mapwidth, g.mapheight);
+    benchmark::DoNotOptimize(g.classmap.data());
+    benchmark::DoNotOptimize(s);
+    benchmark::ClobberMemory();
+  }
+  state.counters["seeds_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(searchphases)
+    ->Name("search/phases_112x112_upto")
+    ->ArgName("phase")
+    ->DenseRange(prepare, lakegroups)
+    ->Unit(benchmark::kMicrosecond);
+
+// Seed search at the start-up settings, at a map size, on one and two jobs,
+// with conditions of three kinds: 0, the README's land conditions; 1, those
+// and conditions on the whole map, which only the seeds meeting the land
+// conditions are built in full for; 2, a condition every seed is built in
+// full for. Reports seeds a second.
 void seedsearch(benchmark::State& state) {
   kv::genstate g;
   kv::setdefaults(g);
   loadtemperate(g);
+  g.mapwidth = g.mapheight = static_cast<int32_t>(state.range(1));
   kv::searchsettings s;
-  s.where = kv::parseconditions("land>=30 islands>=8 largest<=40 lakes>=2");
+  static const char* const where[] = {"land>=30 islands>=8 largest<=40 lakes>=2",
+                                      "land>=30 islands>=8 largest<=40 lakes>=2 passable>=45 obstacles>=30",
+                                      "passable>=0"};
+  s.where = kv::parseconditions(where[state.range(2)]);
   s.jobs = static_cast<int>(state.range(0));
   const std::atomic<bool> nostop{false};
+  // The passability table is read from the maps folder as the program reads it.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(KV_SOURCE_DIR "/data");
+  // About a second of work a round, whatever the size.
+  const int64_t round = std::max<int64_t>(8, 4000 * 112 * 112 / (int64_t{g.mapwidth} * g.mapheight));
   int64_t first = 0, seeds = 0;
   for (auto _ : state) {
     s.seeds.first = first;
-    s.seeds.count = 4000;
-    first += 4000;
+    s.seeds.count = round;
+    first += round;
     const kv::searchresult r = kv::runsearch(g, s, nullptr, nostop);
     seeds += r.searched;
     benchmark::DoNotOptimize(r.hits.data());
   }
+  std::filesystem::current_path(previous);
   state.counters["seeds_per_s"] = benchmark::Counter(static_cast<double>(seeds), benchmark::Counter::kIsRate);
 }
-BENCHMARK(seedsearch)->Name("search/land_conditions_112x112_jobs")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(seedsearch)
+    ->Name("search")
+    ->ArgNames({"jobs", "size", "conditions"})
+    ->ArgsProduct({{1, 2}, {112, 256, 1024}, {0, 1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@ kv_packages=(
   clang libclang-rt-dev
   hyperfine qt6-translations-l10n ccache
   libtinyxml2-dev nlohmann-json3-dev zlib1g-dev libzstd-dev
+  openssh-server openssh-client parallel rsync
 )
 
 kv_ensure_deps() {

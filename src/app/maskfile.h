@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "generation/landplan.h"
 
@@ -16,5 +17,9 @@ constexpr uint64_t maxmaskpixels = uint64_t{4096} * 4096;
 // Throws ioerror for a file that cannot be read and refusal for one that is
 // no PNG or too large.
 std::shared_ptr<const landmask> readmaskfile(const std::filesystem::path& path);
+
+// A mask by what decides the map, its size and cells, not by where it was
+// read: "WxH crc32 HEX"; "" without a mask. Runs on other machines compare it.
+std::string maskdigest(const landmask* mask);
 
 }  // namespace kv

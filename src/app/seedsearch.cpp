@@ -20,32 +20,96 @@ namespace {
 struct statinfo {
   statkey key;
   const char* name;
-  statlevel needs;
+  searchstep step;  // when a search can measure it
 };
 
 constexpr std::array<statinfo, 14> stats{{
-    {statkey::land, "land", statlevel::land},
-    {statkey::water, "water", statlevel::land},
-    {statkey::islands, "islands", statlevel::land},
-    {statkey::lakes, "lakes", statlevel::land},
-    {statkey::largest, "largest", statlevel::land},
-    {statkey::coast, "coast", statlevel::coast},
-    {statkey::fallbacks, "fallbacks", statlevel::full},
-    {statkey::obstacles, "obstacles", statlevel::full},
-    {statkey::passable, "passable", statlevel::full},
-    {statkey::edgeland, "edgeland", statlevel::land},
-    {statkey::smallest, "smallest", statlevel::land},
-    {statkey::bigislands, "bigislands", statlevel::land},
-    {statkey::parts, "parts", statlevel::land},
-    {statkey::reachable, "reachable", statlevel::full},
+    {statkey::land, "land", searchstep::landcount},
+    {statkey::water, "water", searchstep::landcount},
+    {statkey::islands, "islands", searchstep::islands},
+    {statkey::lakes, "lakes", searchstep::lakes},
+    {statkey::largest, "largest", searchstep::islands},
+    {statkey::coast, "coast", searchstep::coast},
+    {statkey::fallbacks, "fallbacks", searchstep::full},
+    {statkey::obstacles, "obstacles", searchstep::full},
+    {statkey::passable, "passable", searchstep::full},
+    {statkey::edgeland, "edgeland", searchstep::layout},
+    {statkey::smallest, "smallest", searchstep::islands},
+    {statkey::bigislands, "bigislands", searchstep::islands},
+    {statkey::parts, "parts", searchstep::layout},
+    {statkey::reachable, "reachable", searchstep::full},
 }};
+
+constexpr size_t stepcount = static_cast<size_t>(searchstep::full) + 1;
+
+// The build a step measures on.
+statlevel levelof(searchstep step) {
+  if (step == searchstep::coast) return statlevel::coast;
+  if (step == searchstep::full) return statlevel::full;
+  return statlevel::land;
+}
+
+// The conditions of a search by the step that measures their statistic, and
+// the step of the ranking statistic: a seed is measured step by step, as far
+// as its conditions hold and, once they all do, as far as its ranking needs.
+struct searchplan {
+  std::array<std::vector<condition>, stepcount> where;
+  std::array<bool, stepcount> measure{};  // the step measures something
+  std::vector<uint8_t> passtable;         // for passable
+  statparams figures;                     // reachable only when asked for
+
+  searchplan(const searchsettings& settings, const std::optional<statkey>& rankkey, std::vector<uint8_t> table)
+      : passtable(std::move(table)), figures(settings.figures) {
+    figures.reachable = rankkey == statkey::reachable;
+    for (const condition& c : settings.where) {
+      const auto step = static_cast<size_t>(stepof(c.key));
+      where[step].push_back(c);
+      measure[step] = true;
+      figures.reachable = figures.reachable || c.key == statkey::reachable;
+    }
+    if (rankkey) measure[static_cast<size_t>(stepof(*rankkey))] = true;
+  }
+
+  // Measures the map of the seed g.randseed holds; false at the first
+  // condition it fails.
+  bool run(genstate& g, mapstats& s) const {
+    s.width = g.mapwidth;
+    s.height = g.mapheight;
+    bool built[3] = {false, false, false};
+    for (size_t step = 0; step < stepcount; ++step) {
+      if (!measure[step]) continue;
+      const auto at = static_cast<searchstep>(step);
+      const statlevel level = levelof(at);
+      for (const statlevel stage : {statlevel::land, statlevel::coast, statlevel::full}) {
+        if (stage > level || built[static_cast<size_t>(stage)]) continue;
+        buildstage(g, stage, &s);
+        built[static_cast<size_t>(stage)] = true;
+      }
+      const auto land = [&](landstep ls) {
+        measurelandstep(s, ls, g.classmap, g.mapwidth, g.mapheight, figures, g.plan.sym);
+      };
+      switch (at) {
+        case searchstep::landcount: land(landstep::count); break;
+        case searchstep::layout: land(landstep::layout); break;
+        case searchstep::islands: land(landstep::islands); break;
+        case searchstep::lakes: land(landstep::lakes); break;
+        case searchstep::coast: break;
+        case searchstep::full:
+          measurepassable(s, g.tilemap, passtable);
+          if (figures.reachable) measurereachable(s, g.classmap, g.mapwidth, g.mapheight);
+          break;
+      }
+      for (const condition& c : where[step])
+        if (!c.holds(s)) return false;
+    }
+    return true;
+  }
+};
 
 const statinfo& info(statkey key) { return stats[static_cast<size_t>(key)]; }
 
 // Whether a ranks before b: the better value first, then the lower seed.
-struct ranking {
-  std::optional<statkey> key;
-  bool ascending = false;
+struct ranking : searchranking {
   bool operator()(const searchhit& a, const searchhit& b) const {
     if (key) {
       const double va = statvalue(a.stats, *key), vb = statvalue(b.stats, *key);
@@ -71,7 +135,34 @@ statkey parseby(const std::string& by, bool& ascending) {
 }
 
 const char* statname(statkey key) { return info(key).name; }
-statlevel statneeds(statkey key) { return info(key).needs; }
+
+searchranking rankingof(const searchsettings& settings) {
+  searchranking r;
+  r.key = settings.by;
+  r.ascending = settings.ascending;
+  if (!r.key && !settings.where.empty()) {
+    r.key = settings.where.front().key;
+    const auto op = settings.where.front().op;
+    r.ascending = op == condition::le || op == condition::lt;
+  }
+  return r;
+}
+
+std::string wheretext(const std::vector<condition>& where) {
+  static constexpr std::array<const char*, 6> optext{">=", "<=", ">", "<", "=", "!="};
+  std::string out;
+  for (const condition& c : where) {
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, c.value).ptr;
+    if (!out.empty()) out += ' ';
+    out += statname(c.key);
+    out += optext[c.op];
+    out.append(number, end);
+  }
+  return out;
+}
+searchstep stepof(statkey key) { return info(key).step; }
+statlevel statneeds(statkey key) { return levelof(stepof(key)); }
 
 double statvalue(const mapstats& s, statkey key) {
   switch (key) {
@@ -169,24 +260,11 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
   checkgenerate(base);
 
   ranking rank;
-  rank.key = settings.by;
-  rank.ascending = settings.ascending;
-  if (!rank.key && !settings.where.empty()) {
-    rank.key = settings.where.front().key;
-    const auto op = settings.where.front().op;
-    rank.ascending = op == condition::le || op == condition::lt;
-  }
-  statlevel level = statlevel::land;
-  for (const condition& c : settings.where) level = std::max(level, statneeds(c.key));
-  if (rank.key) level = std::max(level, statneeds(*rank.key));
-  statparams figures = settings.figures;
-  figures.reachable = std::any_of(settings.where.begin(), settings.where.end(),
-                                  [](const condition& c) { return c.key == statkey::reachable; }) ||
-                       rank.key == statkey::reachable;
-  const std::vector<uint8_t> table = passtable(base);
+  static_cast<searchranking&>(rank) = rankingof(settings);
   const bool needspass = std::any_of(settings.where.begin(), settings.where.end(),
                                      [](const condition& c) { return c.key == statkey::passable; });
-  if (needspass && table.empty())
+  const searchplan plan(settings, rank.key, passtable(base));
+  if (needspass && plan.passtable.empty())
     throw refusal("Таблица проходимости типа карты не читается: условие passable не проверить.");
 
   const int64_t total = settings.seeds.size();
@@ -206,10 +284,7 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
     hit.seed = settings.seeds.seed(k);
     g.randseed = static_cast<uint32_t>(hit.seed);
     preparegrids(g);
-    hit.stats = buildmeasured(g, level, figures);
-    if (needspass) measurepassable(hit.stats, g.tilemap, table);
-    const bool ok = std::all_of(settings.where.begin(), settings.where.end(),
-                                [&](const condition& c) { return c.holds(hit.stats); });
+    const bool ok = plan.run(g, hit.stats);
     const int64_t measured = done.fetch_add(1) + 1;
     std::lock_guard<std::mutex> hold(lock);
     if (ok) {
@@ -227,11 +302,19 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
   }, stop, &limit);
 
   searchresult result;
+  // Seeds are taken in order and every seed taken is measured, so those
+  // measured are the first of the range, without a gap.
   result.searched = done.load();
   result.matched = static_cast<int64_t>(matches.size());
+  result.complete = result.searched == total;
   std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   if (settings.first > 0) {
-    if (static_cast<int64_t>(matches.size()) > settings.first) matches.resize(static_cast<size_t>(settings.first));
+    if (static_cast<int64_t>(matches.size()) >= settings.first) {
+      matches.resize(static_cast<size_t>(settings.first));
+      result.searched = matches.back().first + 1;
+      result.matched = settings.first;
+      result.complete = true;
+    }
     for (auto& m : matches) result.hits.push_back(m.second);
   } else {
     for (auto& m : matches) result.hits.push_back(m.second);
@@ -241,7 +324,7 @@ searchresult runsearch(const genstate& base, const searchsettings& settings,
   }
   // The hits shown carry every statistic, not only those the conditions needed.
   genstate& g = states.front();
-  for (searchhit& h : result.hits) h.stats = measureseed(g, h.seed, table, settings.figures);
+  for (searchhit& h : result.hits) h.stats = measureseed(g, h.seed, plan.passtable, settings.figures);
   return result;
 }
 

@@ -47,6 +47,14 @@ double statvalue(const mapstats& s, statkey key);
 // How far a build must go to measure the statistic.
 statlevel statneeds(statkey key);
 
+// The steps in which a search measures a seed's map, each costing more than
+// the one before: it stops at the first condition that fails. Land and water
+// count cells, edgeland and parts look at where they are, islands, largest,
+// smallest and bigislands join them into islands, lakes join the water; coast
+// needs the shore marked, the rest the whole map.
+enum class searchstep : uint8_t { landcount, layout, islands, lakes, coast, full };
+searchstep stepof(statkey key);
+
 struct searchsettings {
   seedrange seeds;
   std::vector<condition> where;
@@ -61,6 +69,20 @@ struct searchsettings {
   statparams figures;  // the size of a big island, the parts
 };
 
+// The order of the hits: by a statistic (the highest first unless ascending),
+// ties and the case without a statistic by seed.
+struct searchranking {
+  std::optional<statkey> key;
+  bool ascending = false;
+};
+// The ranking of settings: --by, else the first condition's statistic towards
+// its bound, else none.
+searchranking rankingof(const searchsettings& settings);
+
+// The conditions as one text, each as NAME OP VALUE with the value's shortest
+// exact decimal form, separated by spaces: equal texts, equal conditions.
+std::string wheretext(const std::vector<condition>& where);
+
 struct searchhit {
   int32_t seed = 0;
   mapstats stats;  // every statistic, measured on the whole map
@@ -68,8 +90,15 @@ struct searchhit {
 
 struct searchresult {
   std::vector<searchhit> hits;  // the best, ranked (with first: the first matches, by seed)
-  int64_t searched = 0;         // seeds measured
-  int64_t matched = 0;          // of them, meeting every condition
+  // Seeds measured and, of them, those meeting every condition. With first,
+  // once the first matches are known: the seeds up to the last of them, and
+  // first; the seeds measured past it, as far as the jobs got, do not count,
+  // so the figures are the same on any number of jobs.
+  int64_t searched = 0;
+  int64_t matched = 0;
+  // The whole range was searched (with first: or the first matches are known);
+  // false when stopped, when searched seeds from the range's start on were.
+  bool complete = true;
 };
 
 // Searches the seed range with the settings and map type of base. progress

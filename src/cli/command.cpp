@@ -6,6 +6,7 @@
 #include "importcmd.h"
 #include "initcmd.h"
 #include "maketypecmd.h"
+#include "mergecmd.h"
 #include "savedmapcmds.h"
 #include "searchcmd.h"
 #include "sheetcmd.h"
@@ -104,6 +105,12 @@ const commandrow rows[] = {
      .lock = lockuse::sidebyside,
      .stopsonctrlc = true,
      .declare = bindcommand<sheetoptions, declaresheet, sheetcommand>},
+    {.name = "merge",
+     .description = "Join the results of shards into those of one run",
+     .footer = mergefooter,
+     .workspace = workspaceuse::none,
+     .lock = lockuse::none,
+     .declare = bindcommand<mergeoptions, declaremerge, mergecommand>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/seedsearch.h"
 #include "optionvalues.h"
 #include "progressbar.h"
+#include "searchdoc.h"
 #include "statsformat.h"
 
 namespace kv {
@@ -24,7 +25,10 @@ std::string searchfooter() {
          "lowest first), else by the first condition's statistic towards its bound\n"
          "(>= highest first, <= lowest first), ties by seed. --first K instead stops\n"
          "once the first K matching seeds are known and prints them in seed order.\n"
-         "One line per seed: the seed and every statistic (--json: one object).";
+         "One line per seed: the seed and every statistic. --json prints one object\n"
+         "instead: the search (settings, seeds, conditions, ranking), the shard, whether\n"
+         "it ran to its end, the seeds measured and matched, and the hits, each with the\n"
+         "exact value it was ranked by; 'kvrand merge' joins the objects of shards.";
 }
 
 void declaresearch(CLI::App& sub, searchoptions& o) {
@@ -61,16 +65,15 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
   const searchresult result = runsearch(
       g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
   if (opts.json) {
-    std::string hits = "[";
-    for (const searchhit& h : result.hits) {
-      if (hits.size() > 1) hits += ',';
-      hits += statjson(statfields(h.seed, h.stats));
-    }
-    hits += "]";
-    out << statjson(
-               {{"searched", std::to_string(result.searched)}, {"matched", std::to_string(result.matched)}},
-               {{"hits", hits}})
-        << '\n';
+    searchdoc doc;
+    doc.run = searchrun(g, settings);
+    doc.shard = settings.seeds.shard;
+    doc.shards = settings.seeds.shards;
+    doc.complete = result.complete;
+    doc.searched = result.searched;
+    doc.matched = result.matched;
+    doc.hits = searchhits(result, settings.first > 0 ? searchranking{} : rankingof(settings));
+    out << writesearchdoc(doc);
   } else {
     for (const searchhit& h : result.hits) {
       bool firstfield = true;

@@ -30,43 +30,56 @@ void checkmapsize(int32_t width, int32_t height) {
                 std::to_string(maxmapcells) + " (16384 × 16384).");
 }
 
+void buildstage(genstate& g, statlevel stage, mapstats* stats) {
+  switch (stage) {
+    case statlevel::land: {
+      checkready(g);
+      // The first shape starts from a drawing surface of 1s over the whole map;
+      // over a mask it starts from the mask, as any later shape would.
+      gridbox box = gridbox::whole(g);
+      if (g.plan.mask) {
+        drawmask(g);
+        box = gridbox{};
+      }
+      islandphase(g, box);
+      lakephase(g, box);
+      g.shapecanvas = {};
+      step(g.report, stage::landrules, 0, 1);
+      if (!g.plan.any()) {
+        applylandrules(g);
+      } else {
+        copyorbits(g);
+        // The border holds a value of no class while the land rules run: it is
+        // neither water that could turn into land nor land that would spread.
+        fillmargin(g, 0);
+        do applylandrules(g);
+        while (joinorbits(g));
+        fillmargin(g, water);
+      }
+      return;
+    }
+    case statlevel::coast:
+      step(g.report, stage::shore, 0, 1);
+      markshore(g);
+      if (stats) stats->coast = std::count(g.classmap.begin(), g.classmap.end() - 1, shore);
+      return;
+    case statlevel::full: {
+      // Base tiles, shore tiles and the fallback's water tiles for the shore
+      // cells no rule covered.
+      step(g.report, stage::tiles, 0, 1);
+      const int64_t fallbacks = tilepass(g);
+      if (stats) stats->fallbacks = fallbacks;
+      step(g.report, stage::obstacles, 0, 1);
+      const int32_t placed = placeobstacles(g);
+      if (stats) stats->obstacles = placed;
+      return;
+    }
+  }
+}
+
 void buildphases(genstate& g, statlevel level, mapstats* stats) {
-  checkready(g);
-  // The first shape starts from a drawing surface of 1s over the whole map;
-  // over a mask it starts from the mask, as any later shape would.
-  gridbox box = gridbox::whole(g);
-  if (g.plan.mask) {
-    drawmask(g);
-    box = gridbox{};
-  }
-  islandphase(g, box);
-  lakephase(g, box);
-  g.shapecanvas = {};
-  step(g.report, stage::landrules, 0, 1);
-  if (!g.plan.any()) {
-    applylandrules(g);
-  } else {
-    copyorbits(g);
-    // The border holds a value of no class while the land rules run: it is
-    // neither water that could turn into land nor land that would spread.
-    fillmargin(g, 0);
-    do applylandrules(g);
-    while (joinorbits(g));
-    fillmargin(g, water);
-  }
-  if (level == statlevel::land) return;
-  step(g.report, stage::shore, 0, 1);
-  markshore(g);
-  if (stats) stats->coast = std::count(g.classmap.begin(), g.classmap.end() - 1, shore);
-  if (level == statlevel::coast) return;
-  // Base tiles, shore tiles and the fallback's water tiles for the shore
-  // cells no rule covered.
-  step(g.report, stage::tiles, 0, 1);
-  const int64_t fallbacks = tilepass(g);
-  if (stats) stats->fallbacks = fallbacks;
-  step(g.report, stage::obstacles, 0, 1);
-  const int32_t placed = placeobstacles(g);
-  if (stats) stats->obstacles = placed;
+  for (const statlevel stage : {statlevel::land, statlevel::coast, statlevel::full})
+    if (stage <= level) buildstage(g, stage, stats);
 }
 
 void buildmap(genstate& g) {

@@ -3,8 +3,10 @@
 // last map made, as separate records that genstate holds together.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "catalogue/maptype.h"
@@ -80,6 +82,16 @@ struct gengrids {
   std::vector<uint8_t> drawmap;
   std::vector<uint16_t> tilemap;
   std::vector<uint8_t> shapecanvas;
+  // The corner offsets of island shapes (0) and lake shapes (1) by corner and
+  // draw, as far as worked out (generation/shapes.cpp): every shape of a
+  // phase has one size and corner count, so builds of many seeds work each
+  // offset out once.
+  struct cornercache {
+    int32_t size = 0;
+    int64_t corners = -1;
+    std::vector<std::pair<float, float>> offsets;
+  };
+  std::array<cornercache, 2> shapecorners;
   uint32_t randseed = 0;
 };
 

@@ -105,39 +105,61 @@ std::vector<std::array<int64_t, 4>> partsof(int64_t w, int64_t h, int32_t parts,
 
 }  // namespace
 
-void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height,
-                 const statparams& params, symmetry sym) {
+void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& classes, int32_t width,
+                     int32_t height, const statparams& params, symmetry sym) {
   s.width = width;
   s.height = height;
-  s.land = s.islands = s.lakes = s.largestisland = 0;
-  s.smallestisland = s.bigislands = 0;
-  groups(classes, width, height, true, island, [&](int64_t size, bool) {
-    ++s.islands;
-    s.land += size;
-    s.largestisland = std::max(s.largestisland, size);
-    s.smallestisland = s.islands == 1 ? size : std::min(s.smallestisland, size);
-    s.bigislands += size >= params.big;
-  });
-  s.water = s.cells() - s.land;
-  groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
-         [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
-
   const int64_t w = width, h = height;
-  auto at = [&](int64_t x, int64_t y) { return island(classes[static_cast<size_t>(y * w + x)]); };
-  s.edgeland = 0;
-  for (int64_t x = 0; x < w; ++x) s.edgeland += at(x, 0) + (h > 1 ? at(x, h - 1) : 0);
-  for (int64_t y = 1; y + 1 < h; ++y) s.edgeland += at(0, y) + (w > 1 ? at(w - 1, y) : 0);
-
-  s.partshares.clear();
-  for (const auto& [x0, y0, x1, y1] : partsof(w, h, params.parts, sym)) {
-    int64_t landcells = 0;
-    for (int64_t y = y0; y < y1; ++y) {
-      const uint8_t* row = classes.data() + y * w;
-      for (int64_t x = x0; x < x1; ++x) landcells += island(row[x]);
+  switch (step) {
+    case landstep::count: {
+      const uint8_t* c = classes.data();
+      int64_t n = 0;
+      for (int64_t i = 0, cells = s.cells(); i < cells; ++i) n += island(c[i]);
+      s.land = n;
+      s.water = s.cells() - s.land;
+      break;
     }
-    const int64_t cells = (x1 - x0) * (y1 - y0);
-    s.partshares.push_back(cells ? 100.0 * static_cast<double>(landcells) / static_cast<double>(cells) : 0);
+    case landstep::layout: {
+      auto at = [&](int64_t x, int64_t y) { return island(classes[static_cast<size_t>(y * w + x)]); };
+      s.edgeland = 0;
+      for (int64_t x = 0; x < w; ++x) s.edgeland += at(x, 0) + (h > 1 ? at(x, h - 1) : 0);
+      for (int64_t y = 1; y + 1 < h; ++y) s.edgeland += at(0, y) + (w > 1 ? at(w - 1, y) : 0);
+      s.partshares.clear();
+      for (const auto& [x0, y0, x1, y1] : partsof(w, h, params.parts, sym)) {
+        int64_t landcells = 0;
+        for (int64_t y = y0; y < y1; ++y) {
+          const uint8_t* row = classes.data() + y * w;
+          for (int64_t x = x0; x < x1; ++x) landcells += island(row[x]);
+        }
+        const int64_t cells = (x1 - x0) * (y1 - y0);
+        s.partshares.push_back(cells ? 100.0 * static_cast<double>(landcells) / static_cast<double>(cells) : 0);
+      }
+      break;
+    }
+    case landstep::islands:
+      s.islands = s.largestisland = s.land = 0;
+      s.smallestisland = s.bigislands = 0;
+      groups(classes, width, height, true, island, [&](int64_t size, bool) {
+        ++s.islands;
+        s.land += size;
+        s.largestisland = std::max(s.largestisland, size);
+        s.smallestisland = s.islands == 1 ? size : std::min(s.smallestisland, size);
+        s.bigislands += size >= params.big;
+      });
+      s.water = s.cells() - s.land;
+      break;
+    case landstep::lakes:
+      s.lakes = 0;
+      groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
+             [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
+      break;
   }
+}
+
+void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height,
+                 const statparams& params, symmetry sym) {
+  for (const landstep step : {landstep::islands, landstep::lakes, landstep::layout})
+    measurelandstep(s, step, classes, width, height, params, sym);
 }
 
 void measurereachable(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {

@@ -74,6 +74,14 @@ enum class statlevel : uint8_t { land, coast, full };
 // Reachable is measured with statlevel::full when params ask for it.
 mapstats buildmeasured(genstate& g, statlevel level, const statparams& params = {});
 
+// The phases that take a build from the level before stage to stage: for
+// land (the first) the shapes and the land rules, for coast the shore marking
+// (and stats->coast), for full the tiles and the obstacles (stats->fallbacks
+// and obstacles), so that a search stops building a map that has already
+// failed. Run in turn on grids prepared by preparegrids, they build what
+// buildmeasured does.
+void buildstage(genstate& g, statlevel stage, mapstats* stats);
+
 // The land statistics (land, water, islands, lakes, largest, edgeland,
 // smallest, bigislands, parts) of a grid of terrain classes; sym decides the
 // parts when params.parts is 0.
@@ -82,6 +90,15 @@ void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width
 
 // Sets s.reachable from a grid of terrain classes with the obstacles placed.
 void measurereachable(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height);
+
+// The same in steps of rising cost, for a search that stops measuring a map
+// at the first condition it fails: land and water by counting cells; edgeland
+// and the parts by a pass over the cells; the islands, the largest, smallest
+// and big ones; the lakes. Each step measures its own figures (and the size)
+// whatever was measured before.
+enum class landstep : uint8_t { count, layout, islands, lakes };
+void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& classes, int32_t width,
+                     int32_t height, const statparams& params = {}, symmetry sym = symmetry::none);
 
 // Sets s.passable: the share of the map's s.width x s.height cells whose tile
 // a passability table (a byte per tile number, non-zero passable; tiles

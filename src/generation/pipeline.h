@@ -47,19 +47,26 @@ struct canvas {
 std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n);
 
 // The corners of a shape centred on (cx, cy), one draw from state each, in
-// order: corner(i, at) for i = 0 ... n, corner n closing the outline at corner 0.
-template <typename Corner>
-void eachcorner(uint32_t& state, int32_t cx, int32_t cy, int32_t s, int64_t n, Corner corner) {
+// order: corner(i, at) for i = 0 ... n, corner n closing the outline at corner
+// 0; offset(i, k) is the offset of corner i for the draw k.
+template <typename Offset, typename Corner>
+void eachcorner(uint32_t& state, int32_t cx, int32_t cy, int64_t n, Offset offset, Corner corner) {
   std::pair<int64_t, int64_t> first{};
   for (int64_t i = 0; i <= n; ++i) {
     const int32_t k = randint(state, 10);
-    const std::pair<float, float> c = shapecorner(i, k, s, n);
+    const std::pair<float, float> c = offset(i, k);
     std::pair<int64_t, int64_t> at{cx + static_cast<int64_t>(c.first),
                                    cy + static_cast<int64_t>(c.second)};
     if (i == 0) first = at;
     if (i == n) at = first;
     corner(i, at);
   }
+}
+
+// The same with shapecorner's offsets of a shape of size s.
+template <typename Corner>
+void eachcorner(uint32_t& state, int32_t cx, int32_t cy, int32_t s, int64_t n, Corner corner) {
+  eachcorner(state, cx, cy, n, [&](int64_t i, int32_t k) { return shapecorner(i, k, s, n); }, corner);
 }
 
 // One shape of size s with n corners and the value v, drawn in a window of the

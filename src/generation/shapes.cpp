@@ -23,6 +23,10 @@ namespace {
 
 constexpr double degrees = std::numbers::pi / 180.0;
 
+// Shapes with more corners than this work their offsets out as they go: a
+// table for them would outgrow what the shapes use.
+constexpr int64_t cachedcorners = 4096;
+
 }  // namespace
 
 std::pair<float, float> shapecorner(int64_t i, int32_t k, int32_t s, int64_t n) {
@@ -155,18 +159,48 @@ class windowedshape {
   int32_t bx0_ = 0, by0_ = 0, bx1_ = 0, by1_ = 0;  // the rectangle, on the map
 };
 
+// The offset of corner i for the draw k of a shape of size s with n corners:
+// shapecorner's, from the table of the shapes with v while n is within its
+// reach.
+class corneroffsets {
+ public:
+  corneroffsets(genstate& g, uint8_t v, int32_t s, int64_t n) : s_(s), n_(n) {
+    if (n <= 0 || n > cachedcorners) return;
+    gengrids::cornercache& c = g.shapecorners[v == land ? 0 : 1];
+    if (c.size != s || c.corners != n) {
+      c.size = s;
+      c.corners = n;
+      // NaN: not worked out yet (shapecorner gives finite offsets).
+      c.offsets.assign(static_cast<size_t>(n + 1) * 10, {std::nanf(""), 0.0f});
+    }
+    table_ = c.offsets.data();
+  }
+  std::pair<float, float> operator()(int64_t i, int32_t k) const {
+    if (!table_) return shapecorner(i, k, s_, n_);
+    std::pair<float, float>& at = table_[i * 10 + k];
+    if (std::isnan(at.first)) at = shapecorner(i, k, s_, n_);
+    return at;
+  }
+
+ private:
+  int32_t s_;
+  int64_t n_;
+  std::pair<float, float>* table_ = nullptr;
+};
+
 // One shape. fresh: no shape was drawn yet, when a whole drawmap would still
 // hold 1 in every cell.
 void drawshapewindowed(genstate& g, uint8_t v, int32_t s, int64_t n, bool& fresh) {
   const int32_t cx = randint(g, g.mapwidth);
   const int32_t cy = randint(g, g.mapheight);
+  const corneroffsets offset(g, v, s, n);
   // The corners' extent first; the draws are made again as the outline is
   // drawn. A corner that fails (a shape without corners) leaves the draws
   // made up to it, as drawing the outline would.
   int64_t x0 = cx, x1 = cx, y0 = cy, y1 = cy;
   const uint32_t start = g.randseed;
   if (n >= 0)
-    eachcorner(g.randseed, cx, cy, s, n, [&](int64_t, std::pair<int64_t, int64_t> at) {
+    eachcorner(g.randseed, cx, cy, n, offset, [&](int64_t, std::pair<int64_t, int64_t> at) {
       x0 = std::min(x0, at.first);
       x1 = std::max(x1, at.first);
       y0 = std::min(y0, at.second);
@@ -184,7 +218,7 @@ void drawshapewindowed(genstate& g, uint8_t v, int32_t s, int64_t n, bool& fresh
   g.randseed = start;
   if (n >= 0) {
     std::pair<int64_t, int64_t> before{};
-    eachcorner(g.randseed, cx, cy, s, n, [&](int64_t i, std::pair<int64_t, int64_t> at) {
+    eachcorner(g.randseed, cx, cy, n, offset, [&](int64_t i, std::pair<int64_t, int64_t> at) {
       if (i == 0) before = at;
       drawline(c, at.first, at.second, before.first, before.second, v, nullptr);
       before = at;

@@ -205,3 +205,62 @@ TEST(Search, NewFiguresMatchABruteForceMeasurement) {
     EXPECT_EQ(found, expected);
   }
 }
+
+// Whatever the conditions and the ranking, the search keeps and orders the
+// seeds a check of every whole map would, though it stops measuring a map at
+// its first failed condition and builds no more of it than it measures.
+TEST(Search, EveryStepOfMeasuringKeepsWhatWholeMapsWould) {
+  kvtest::bundledtypes b;
+  genstate& g = b.g;
+  g.mapwidth = 64;
+  g.mapheight = 48;
+  g.islandcount = 9;
+  g.lakecount = 5;
+  struct searchcase {
+    const char* where;
+    const char* by;  // "" for the default ranking
+    uint8_t type;
+  };
+  const std::vector<searchcase> cases = {
+      {"land>=30 islands>=4 largest<=70 lakes>=1", "", 0},
+      {"lakes>=1", "coast", 0},
+      {"land>=50, coast>=250 passable>=40", "-obstacles", 1},
+      {"obstacles>=10 land<=40", "", 0},
+      {"", "-passable", 1},
+      {"water>=60 fallbacks=0", "islands", 0},
+      {"edgeland<=40 smallest>=2", "-parts", 0},
+      {"bigislands>=1 reachable>=90", "smallest", 1},
+  };
+  for (const searchcase& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + " by " + c.by);
+    g.maptype = c.type;
+    searchsettings s;
+    s.seeds = parseseedrange("500+300");
+    s.where = parseconditions(c.where);
+    if (*c.by) s.by = parseby(c.by, s.ascending);
+    s.top = 1000;
+    s.jobs = 2;
+    const searchresult r = runsearch(g, s, nullptr, nostop);
+
+    const searchranking order = rankingof(s);
+    std::vector<searchhit> expected;
+    for (int64_t k = 0; k < s.seeds.size(); ++k) {
+      const mapstats m = bruteforce(g, s.seeds.seed(k));
+      if (std::all_of(s.where.begin(), s.where.end(), [&](const condition& w) { return w.holds(m); }))
+        expected.push_back({s.seeds.seed(k), m});
+    }
+    ASSERT_GT(expected.size(), 3u);
+    ASSERT_LT(expected.size(), 300u * (*c.where ? 1 : 2));
+    std::stable_sort(expected.begin(), expected.end(), [&](const searchhit& a, const searchhit& h) {
+      const double va = statvalue(a.stats, *order.key), vh = statvalue(h.stats, *order.key);
+      return order.ascending ? va < vh : va > vh;
+    });
+    EXPECT_EQ(r.searched, 300);
+    EXPECT_EQ(r.matched, static_cast<int64_t>(expected.size()));
+    ASSERT_EQ(r.hits.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(r.hits[i].seed, expected[i].seed) << i;
+      EXPECT_EQ(r.hits[i].stats.passable, expected[i].stats.passable) << i;
+    }
+  }
+}

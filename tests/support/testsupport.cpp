@@ -1,6 +1,9 @@
 #include "testsupport.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,9 +15,40 @@
 #include "platform/errors.h"
 #include "platform/text.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace kvtest {
+
+ran runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag) {
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string outname = tag + ".out", errname = tag + ".err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errname.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ran r;
+  if (rc != 0) {
+    r.err = "cannot start " + exe;
+    return r;
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  const std::vector<uint8_t> out = readfile(outname), err = readfile(errname);
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  fs::remove(outname);
+  fs::remove(errname);
+  return r;
+}
 
 workfolder::workfolder() {
   std::string templ = (fs::temp_directory_path() / "kvtest-XXXXXX").string();

@@ -86,6 +86,15 @@ inline uint16_t u16at(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
 }
 
+// A program run to its end in the current directory, standard input from
+// /dev/null, standard output and error read back (through files TAG.out and
+// TAG.err, removed afterwards).
+struct ran {
+  int status = -1;  // the exit status; -1 when it did not exit (a signal)
+  std::string out, err;
+};
+ran runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag = "kvrand");
+
 // Little-endian numbers appended to a byte string.
 void putu16(std::string& out, uint16_t v);
 void putu32(std::string& out, uint32_t v);

@@ -1,0 +1,272 @@
+// kvrand merge: the results of shards joined equal one run over the whole
+// range, and results that do not belong together are refused.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+kvtest::ran kvrand(const std::vector<std::string>& args) { return kvtest::runprogram(KV_BIN_DIR "/kvrand", args); }
+
+std::string slurp(const fs::path& path) {
+  const std::vector<uint8_t> b = kvtest::readfile(path);
+  return std::string(b.begin(), b.end());
+}
+
+// A workspace with the bundled map types in the current directory.
+void bundledworkspace() {
+  fs::copy(fs::path(KV_SOURCE_DIR) / "data" / "maps", "maps", fs::copy_options::recursive);
+  fs::create_directories("temp");
+}
+
+// Small maps keep hundreds of seeds quick.
+const std::vector<std::string> smallmaps = {"--width", "64", "--height", "48", "--islands", "6", "--lakes", "4"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// Runs args as shards 1/n ... n/n, each output in shard-I.json (in the given
+// order of I), and returns the file names.
+std::vector<std::string> runshards(const std::vector<std::string>& args, int n, bool reversed = false) {
+  std::vector<std::string> files;
+  for (int i = 1; i <= n; ++i) {
+    const int shard = reversed ? n + 1 - i : i;
+    const kvtest::ran r = kvrand(with(args, {"--shard", std::to_string(shard) + "/" + std::to_string(n), "--jobs",
+                                             std::to_string(1 + shard % 2)}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    files.push_back("shard-" + std::to_string(shard) + ".json");
+    kvtest::writefile(files.back(), r.out);
+  }
+  return files;
+}
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  const size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+}  // namespace
+
+TEST(Merge, SearchShardsGiveWhatOneRunPrints) {
+  kvtest::workfolder wf;
+  bundledworkspace();
+  struct searchcase {
+    std::vector<std::string> args;
+    int shards;
+  };
+  const std::vector<searchcase> cases = {
+      // Many matches, ranked by the first condition (ties between equal land
+      // shares decided by seed across shards).
+      {{"--seeds", "-50+400", "--where", "land>=20 islands>=2", "--top", "25"}, 3},
+      {{"--seeds", "-50+400", "--where", "lakes>=1", "--by", "-largest", "--top", "40"}, 4},
+      // No condition: ranked by seed, every seed matches.
+      {{"--seeds", "1000+300", "--top", "7"}, 2},
+      // More asked for than match: every match.
+      {{"--seeds", "0+400", "--where", "land>=35", "--top", "400"}, 3},
+      // The first matches: the shards stop at different places.
+      {{"--seeds", "0+400", "--where", "land>=25 islands>=3", "--first", "12"}, 3},
+      // Fewer matches than asked for: every shard runs to its end.
+      {{"--seeds", "0+400", "--where", "land>=35", "--first", "400"}, 4},
+      {{"--seeds", "7+300", "--first", "5"}, 5},
+      // Figures of shaped maps, measured in the search's later steps.
+      {{"--seeds", "0+200", "--symmetry", "rotate180", "--where", "bigislands>=1 reachable>=80", "--big", "20",
+        "--by", "-edgeland", "--top", "9"},
+       3},
+  };
+  for (const searchcase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown + std::to_string(c.shards) + " shards");
+    const std::vector<std::string> search = with(with({"search", "--type", "0"}, smallmaps), with(c.args, {"--json"}));
+    const kvtest::ran whole = kvrand(with(search, {"--jobs", "2"}));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_NE(whole.out.find("\"hits\":[{"), std::string::npos) << whole.out;
+
+    const kvtest::ran merged = kvrand(with({"merge"}, runshards(search, c.shards, true)));
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out);
+    EXPECT_EQ(merged.err, "");
+    // Into a file, the same bytes.
+    const kvtest::ran written = kvrand(with({"merge", "-o", "merged.json"}, runshards(search, c.shards)));
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, "wrote\tmerged.json\n");
+    EXPECT_EQ(slurp("merged.json"), whole.out);
+  }
+}
+
+TEST(Merge, AStoppedShardIsRefusedUnlessItGotFarEnough) {
+  kvtest::workfolder wf;
+  bundledworkspace();
+  const std::vector<std::string> first =
+      with(with({"search", "--type", "0"}, smallmaps), {"--seeds", "0+200", "--where", "land>=25", "--first", "3", "--json"});
+  const kvtest::ran whole = kvrand(first);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  std::vector<std::string> files = runshards(first, 2);
+  // A shard stopped after its first seeds, as Ctrl-C leaves it: enough when
+  // the other shard's hits come first, not when the merged hits lie past it.
+  const std::string two = slurp(files[1]);
+  auto withsearched = [&](int64_t searched) {
+    std::string s = replaced(two, "\"complete\":true", "\"complete\":false");
+    const size_t at = s.find("\"searched\":") + 11;
+    s.replace(at, s.find(',', at) - at, std::to_string(searched));
+    kvtest::writefile(files[1], s);
+  };
+  const kvtest::ran one = kvrand({"merge", files[0], files[1]});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, whole.out);
+  // Where the merged hits end decides how far shard 2 must have got.
+  const std::string last = whole.out.substr(whole.out.rfind("{\"seed\":") + 8);
+  const int64_t lastseed = std::stoll(last.substr(0, last.find(',')));
+  const int64_t needed = lastseed < 1 ? 0 : (lastseed - 1) / 2 + 1;
+  withsearched(needed);
+  const kvtest::ran enough = kvrand({"merge", files[0], files[1]});
+  EXPECT_EQ(enough.status, 0) << enough.err;
+  EXPECT_EQ(enough.out, whole.out);
+  if (needed > 0) {
+    withsearched(needed - 1);
+    const kvtest::ran tooshort = kvrand({"merge", files[0], files[1]});
+    EXPECT_EQ(tooshort.status, 1);
+    EXPECT_EQ(tooshort.err, "kvrand: «shard-2.json»: доля остановлена после " + std::to_string(needed - 1) +
+                                " из 100 зёрен; запустите её снова.\n");
+  }
+
+  // Ranked hits need every seed of every shard.
+  const std::vector<std::string> top =
+      with(with({"search", "--type", "0"}, smallmaps), {"--seeds", "0+200", "--where", "land>=25", "--json"});
+  files = runshards(top, 2);
+  kvtest::writefile(files[0], replaced(slurp(files[0]), "\"complete\":true", "\"complete\":false"));
+  const kvtest::ran ranked = kvrand({"merge", files[0], files[1]});
+  EXPECT_EQ(ranked.status, 1);
+  EXPECT_EQ(ranked.err, "kvrand: «shard-1.json»: доля остановлена после 100 из 100 зёрен; запустите её снова.\n");
+}
+
+TEST(Merge, ResultsThatDoNotBelongTogetherAreRefused) {
+  kvtest::workfolder wf;
+  bundledworkspace();
+  const std::vector<std::string> search =
+      with(with({"search", "--type", "0"}, smallmaps), {"--seeds", "0+60", "--where", "land>=20", "--top", "5", "--json"});
+  const std::vector<std::string> shards = runshards(search, 3);
+  auto variant = [&](const std::string& name, const std::vector<std::string>& args) {
+    const kvtest::ran r = kvrand(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    kvtest::writefile(name, r.out);
+  };
+  variant("where.json", with(with({"search", "--type", "0"}, smallmaps),
+                             {"--seeds", "0+60", "--where", "land>=21", "--top", "5", "--json", "--shard", "2/3"}));
+  variant("wide.json", with(with({"search", "--type", "0", "--objects", "50"}, smallmaps),
+                            {"--seeds", "0+60", "--where", "land>=20", "--top", "5", "--json", "--shard", "2/3"}));
+  variant("shaped.json", with(with({"search", "--type", "0", "--symmetry", "mirror-x"}, smallmaps),
+                              {"--seeds", "0+60", "--where", "land>=20", "--top", "5", "--json", "--shard", "2/3"}));
+  variant("seeds.json", with(with({"search", "--type", "0"}, smallmaps),
+                             {"--seeds", "0+61", "--where", "land>=20", "--top", "5", "--json", "--shard", "2/3"}));
+  variant("half.json", with(with({"search", "--type", "0"}, smallmaps),
+                            {"--seeds", "0+60", "--where", "land>=20", "--top", "5", "--json", "--shard", "1/2"}));
+  variant("pack.csv", with(with({"batch", "--type", "0"}, smallmaps), {"--seeds", "0+3", "--manifest", "-"}));
+  variant("other.csv", with(with({"batch", "--type", "0"}, smallmaps), {"--seeds", "2+3", "--manifest", "-"}));
+  kvtest::writefile("otherrow.csv", replaced(slurp("other.csv"), "\n2,", "\n2,x"));
+  kvtest::writefile("columns.csv", replaced(slurp("other.csv"), "seed,name", "seed,nom"));
+  kvtest::writefile("broken.json", "{\"searched\":1,");
+  kvtest::writefile("stranger.json", replaced(slurp(shards[1]), "{\"seed\":", "{\"seed\":999999,\"x\":"));
+  kvtest::writefile("notjson.json", "{\"searched\":1}");
+  const std::string s1 = shards[0], s2 = shards[1], s3 = shards[2];
+
+  struct refusalcase {
+    std::vector<std::string> files;
+    int status;
+    std::string err;
+  };
+  const std::string usage = "\nRun 'kvrand merge --help' for usage.\n";
+  const std::vector<refusalcase> cases = {
+      {{}, 2, "kvrand: FILE is required" + usage},
+      {{s1, "missing.json"}, 1, "kvrand: File not found.\nmissing.json\n"},
+      {{s1, "where.json", s3}, 1,
+       "kvrand: «where.json»: другой поиск, чем в «shard-1.json» (where: \"land>=20\", \"land>=21\").\n"},
+      {{s1, "wide.json", s3}, 1, "kvrand: «wide.json»: другой поиск, чем в «shard-1.json» (objects: 100, 50).\n"},
+      {{s1, "shaped.json", s3}, 1,
+       "kvrand: «shaped.json»: другой поиск, чем в «shard-1.json» (symmetry: \"none\", \"mirror-x\").\n"},
+      {{s1, "seeds.json", s3}, 1,
+       "kvrand: «seeds.json»: другой поиск, чем в «shard-1.json» (seeds: \"0-59\", \"0-60\").\n"},
+      {{s1, "half.json"}, 1, "kvrand: «half.json»: доля 1/2, а в «shard-1.json» доли из 3.\n"},
+      {{s1, s2}, 1, "kvrand: Не хватает долей поиска: 3/3. Слияние даёт результат только всего диапазона.\n"},
+      {{s1, s2, s3, s2}, 1, "kvrand: «shard-2.json»: доля 2/3 уже есть в «shard-2.json».\n"},
+      {{s1, "stranger.json", s3}, 1, "kvrand: «stranger.json»: находка 999999 не из этой доли.\n"},
+      {{s1, "broken.json"}, 1, "kvrand: «broken.json»: Не JSON (байт 14): здесь должно быть: строка.\n"},
+      {{"notjson.json"}, 1,
+       "kvrand: «notjson.json»: нет описания поиска «run»: выведено не 'kvrand search --json' этой версии.\n"},
+      {{s1, "pack.csv"}, 1,
+       "kvrand: «pack.csv»: список пакета CSV, а «shard-1.json» — результат поиска (search --json).\n"},
+      {{"pack.csv", "columns.csv"}, 1, "kvrand: «columns.csv»: другие столбцы, чем в «pack.csv».\n"},
+      {{"pack.csv", "otherrow.csv"}, 1, "kvrand: «otherrow.csv»: строка зерна 2 не та, что в «pack.csv».\n"},
+      {{"pack.csv", "other.csv", "-o", "pack.json"}, 1,
+       "kvrand: Слияние пишет списки в формате входных файлов (список пакета CSV): «pack.json» с другим "
+       "окончанием.\n"},
+  };
+  for (const refusalcase& c : cases) {
+    SCOPED_TRACE(c.err);
+    // Nothing is written where the result would go.
+    const bool ownoutput = std::find(c.files.begin(), c.files.end(), "-o") != c.files.end();
+    kvtest::writefile("untouched.csv", "old");
+    const kvtest::ran r = kvrand(with(with({"merge"}, c.files), ownoutput ? std::vector<std::string>{}
+                                                                           : std::vector<std::string>{"-o", "untouched.csv"}));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(slurp("untouched.csv"), "old");
+    EXPECT_FALSE(fs::exists("pack.json"));
+  }
+  // The good ones merge.
+  const kvtest::ran good = kvrand({"merge", "pack.csv", "other.csv"});
+  EXPECT_EQ(good.status, 0) << good.err;
+}
+
+TEST(Merge, PackManifestsGiveTheManifestOfOneRun) {
+  kvtest::workfolder wf;
+  bundledworkspace();
+  for (const std::string ending : {".csv", ".json"}) {
+    SCOPED_TRACE(ending);
+    const std::vector<std::string> pack =
+        with(with({"batch", "--type", "1"}, smallmaps), {"--seeds", "-20+300", "--name", "m{seed}"});
+    fs::create_directories("whole");
+    fs::create_directories("sharded");
+    fs::current_path("whole");
+    bundledworkspace();
+    ASSERT_EQ(kvrand(with(pack, {"--save", "compact", "--manifest", "../whole" + ending})).status, 0);
+    fs::current_path("../sharded");
+    bundledworkspace();
+    std::vector<std::string> parts;
+    for (int i = 1; i <= 3; ++i) {
+      parts.push_back("../part" + std::to_string(i) + ending);
+      const kvtest::ran r = kvrand(with(pack, {"--shard", std::to_string(i) + "/3", "--jobs", "2", "--save",
+                                               "compact", "--manifest", parts.back()}));
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // Shard 2 run again finds its maps made: "kept", the same maps.
+    const kvtest::ran again =
+        kvrand(with(pack, {"--shard", "2/3", "--save", "compact", "--manifest", "../again" + ending}));
+    ASSERT_EQ(again.status, 0) << again.err;
+    ASSERT_NE(slurp("../again" + ending).find("kept"), std::string::npos);
+    fs::current_path("..");
+    for (std::string& p : parts) p = p.substr(3);
+    const kvtest::ran merged = kvrand({"merge", "again" + ending, parts[2], parts[0], parts[1], "-o", "merged" + ending});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(slurp("merged" + ending), slurp("whole" + ending));
+    // And the maps themselves, byte for byte.
+    for (int32_t seed : {-20, -1, 0, 141, 279})
+      EXPECT_EQ(slurp("sharded/maps/m" + std::to_string(seed) + ".kvmap"),
+                slurp("whole/maps/m" + std::to_string(seed) + ".kvmap"))
+          << seed;
+    fs::remove_all("whole");
+    fs::remove_all("sharded");
+  }
+}
