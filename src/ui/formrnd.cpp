@@ -4,11 +4,13 @@
 #include <QBrush>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "app/mapcommands.h"
+#include "app/maskfile.h"
 #include "app/startup.h"
 #include "app/typeguard.h"
 #include "generation/progress.h"
@@ -45,6 +49,8 @@
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "ui/errortext.h"
+#include "ui/extrasdialog.h"
+#include "ui/filedialogs.h"
 #include "ui/longwork.h"
 #include "ui/mapview.h"
 #include "ui/viewplacement.h"
@@ -226,6 +232,7 @@ void setupapplication() {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       QApplication::installTranslator(qttexts);
   }
+  installmissingtexts();
 }
 
 // ---- message boxes and program end ----
@@ -244,6 +251,17 @@ void formdialogs::endprogram() { QCoreApplication::exit(0); }
 viewdialogs& formdialogs::forview() {
   static viewdialogs dialogs;
   return dialogs;
+}
+
+QString formdialogs::maskfilename(QWidget* parent) {
+  if (maskfolder_.isEmpty()) {
+    maskfolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (maskfolder_.isEmpty() || !QDir(maskfolder_).exists()) maskfolder_ = QDir::homePath();
+  }
+  const QString path = askfilename(parent, QString::fromUtf8("Маска суши"), maskfolder_,
+                                   QString::fromUtf8("Рисунки PNG (*.png);;Все файлы (*)"), false);
+  if (!path.isEmpty()) maskfolder_ = QFileInfo(path).absolutePath();
+  return path;
 }
 
 // ---- construction ----
@@ -550,6 +568,10 @@ void Trndfrm::btncloseClick() { FormClose(); }
 // ---- commands ----
 
 void Trndfrm::generate() {
+  // The mask picture is read again, so that a map follows the picture as it
+  // is edited; one that cannot be read any more is refused before anything
+  // is made.
+  if (g_.plan.mask) g_.plan.mask = readmaskfile(std::filesystem::path(g_.plan.mask->source));
   // A size or map type the generator refuses changes nothing, the map included.
   checkgenerate(g_);
   build(buildstate(g_, g_));
@@ -652,14 +674,31 @@ void Trndfrm::showsaved(const std::vector<text>& saved, bool replaced) {
 }
 
 void Trndfrm::mapchanged() {
-  if (view_) view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir);
+  if (view_) view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir, madewith_ ? madewith_->plan : landplan());
+}
+
+void Trndfrm::editextras() {
+  if (work_->busy()) return;
+  extrasdialog dialog(g_.plan, [this](QWidget* parent) { return dialogs_.maskfilename(parent); }, dialogs_, this);
+  if (dialog.exec() == QDialog::Accepted) g_.plan = dialog.plan();
+}
+
+void Trndfrm::previewclicked(QPoint at) {
+  if (!view_ || !view_->isVisible() || !g_.map || Image1->width() < 1 || Image1->height() < 1) return;
+  // The preview shows the whole map stretched to its size.
+  const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.x()} * g_.map->width / Image1->width(), 0, g_.map->width - 1));
+  const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.y()} * g_.map->height / Image1->height(), 0, g_.map->height - 1));
+  // The view may show a saved map: the preview's map comes back into it.
+  if (!view_->showsgenerated(&*g_.map)) mapchanged();
+  view_->canvas()->centrecell(x, y);
 }
 
 mapview* Trndfrm::openview() {
   if (!view_) {
     view_ = std::make_unique<mapview>(dialogs_.forview());
     view_->setcatalogue(&g_.maptypes);
-    view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir);
+    mapchanged();
+    connect(view_.get(), &mapview::extrasasked, this, [this] { editextras(); });
     // Beside the main window, which stays on top: never under it, and whole
     // on the screen. The view's frame is taken to be as thick as the main
     // window's, which the same window manager draws, and a little more (a
@@ -692,6 +731,9 @@ void Trndfrm::previewmenu(const QPoint& at) {
   folder->setObjectName(QStringLiteral("openmapsaction"));
   connect(folder, &QAction::triggered, this,
           [this] { dialogs_.forview().openfolder(this, mapsfolderpath(g_.mapsdir)); });
+  QAction* extras = menu.addAction(QString::fromUtf8("Дополнительно…"));
+  extras->setObjectName(QStringLiteral("extrasaction"));
+  connect(extras, &QAction::triggered, this, [this] { editextras(); });
   menu.exec(Image1->mapToGlobal(at));
 }
 
@@ -699,6 +741,13 @@ bool Trndfrm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick) {
     openview();
     return true;
+  }
+  // A click centres the open view on the cell clicked; a double-click still
+  // opens it, and its second release centres it there too.
+  if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint()))
+      previewclicked(mouse->position().toPoint());
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -60,6 +60,12 @@ class formdialogs : public errorbox {
   virtual void endprogram();
   // The questions of the map view (file names, a picture's tile size).
   virtual viewdialogs& forview();
+  // A PNG picture to shape the land by, starting in the folder last used (the
+  // pictures folder the first time); empty: cancelled.
+  virtual QString maskfilename(QWidget* parent);
+
+ private:
+  QString maskfolder_;
 };
 
 class Trndfrm : public QWidget {
@@ -82,6 +88,9 @@ class Trndfrm : public QWidget {
   longwork& work() const { return *work_; }
   // The files the last save wrote, as shown after it; empty before.
   const std::vector<text>& lastsaved() const { return lastsaved_; }
+  // "Дополнительно…": the symmetry, land mask and sea border of the next
+  // maps, in a dialog; kept in the state's land plan until changed there.
+  void editextras();
 
   // Event handlers.
   void FormCreate();
@@ -151,6 +160,8 @@ class Trndfrm : public QWidget {
   void followtype();
   // Tells the map view (if open) about the map now in the state.
   void mapchanged();
+  // A click on the preview at (x, y) of it: the view shows that cell in its middle.
+  void previewclicked(QPoint at);
   // replaced: a map of the same name was there before.
   void showsaved(const std::vector<text>& saved, bool replaced);
   void previewmenu(const QPoint& at);

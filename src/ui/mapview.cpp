@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/replacingfile.h"
 #include "ui/errortext.h"
+#include "ui/filedialogs.h"
 #include "ui/longwork.h"
 
 namespace kv {
@@ -172,6 +173,22 @@ void mapcanvas::showcell(int32_t x, int32_t y) {
   setorigin(int64_t{x} * z.num / z.den, int64_t{y} * z.num / z.den);
 }
 
+void mapcanvas::centrecell(int32_t x, int32_t y) {
+  const zoomlevel z = level();
+  // The middle of the cell in picture pixels.
+  const int64_t px = (2 * int64_t{x} + 1) * z.num / (2 * z.den), py = (2 * int64_t{y} + 1) * z.num / (2 * z.den);
+  setorigin(px - width() / 2, py - height() / 2);
+}
+
+QPoint mapcanvas::centralcell() const {
+  if (!map_) return QPoint(0, 0);
+  const zoomlevel z = level();
+  const int64_t px = std::clamp<int64_t>(ox_ + width() / 2, 0, picturewidth() - 1);
+  const int64_t py = std::clamp<int64_t>(oy_ + height() / 2, 0, pictureheight() - 1);
+  return QPoint(static_cast<int>(std::min<int64_t>(px * z.den / z.num, map_->width - 1)),
+                static_cast<int>(std::min<int64_t>(py * z.den / z.num, map_->height - 1)));
+}
+
 void mapcanvas::setzoom(int index, QPoint at) {
   index = std::clamp(index, 0, static_cast<int>(levels().size()) - 1);
   if (index == zoom_) return;
@@ -207,6 +224,11 @@ void mapcanvas::fit() {
 
 void mapcanvas::setoverlays(const viewoverlays& o) {
   overlays_ = o;
+  update();
+}
+
+void mapcanvas::setplan(const landplan& plan) {
+  plan_ = plan;
   update();
 }
 
@@ -264,7 +286,7 @@ void mapcanvas::compose(QImage& frame) {
     composetiles(frame, at, *map_, cachefor(at.num), tints);
   }
   for (size_t i = 0; i < overlaycount; ++i)
-    if (overlays_[i] && overlaytable[i].lines) overlaytable[i].lines(frame, at);
+    if (overlays_[i] && overlaytable[i].lines) overlaytable[i].lines(frame, at, plan_);
 }
 
 QImage mapcanvas::picture() {
@@ -359,9 +381,8 @@ QString viewdialogs::savepicturename(QWidget* parent, const QString& suggested) 
     picturefolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (picturefolder_.isEmpty() || !QDir(picturefolder_).exists()) picturefolder_ = QDir::homePath();
   }
-  const QString path = QFileDialog::getSaveFileName(parent, QString::fromUtf8("Сохранить рисунок"),
-                                                    QDir(picturefolder_).filePath(suggested),
-                                                    QString::fromUtf8("Рисунки PNG (*.png)"));
+  const QString path = askfilename(parent, QString::fromUtf8("Сохранить рисунок"), QDir(picturefolder_).filePath(suggested),
+                                   QString::fromUtf8("Рисунки PNG (*.png)"), true);
   if (!path.isEmpty()) picturefolder_ = QFileInfo(path).absolutePath();
   return path;
 }
@@ -377,13 +398,14 @@ QString mapsfolderpath(const text& mapsdir) {
 QString viewdialogs::openmapname(QWidget* parent) {
   QStringList patterns;
   for (const std::string& ending : kv::savedmapendings()) patterns << QStringLiteral("*") + QString::fromStdString(ending);
-  return QFileDialog::getOpenFileName(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
-                                      QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) +
-                                          QString::fromUtf8(");;Все файлы (*)"));
+  return askfilename(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
+                     QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) + QString::fromUtf8(");;Все файлы (*)"),
+                     false);
 }
 
 int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height) {
   QDialog dialog(parent);
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the main window
   dialog.setWindowTitle(QString::fromUtf8("Рисунок всей карты"));
   // Wide enough for its title beside a window manager's buttons.
   dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
@@ -413,6 +435,33 @@ int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, 
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   return dialog.exec() == QDialog::Accepted ? size->value() : 0;
+}
+
+std::optional<QPoint> viewdialogs::gotocell(QWidget* parent, QPoint current, QSize mapsize) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("gotodialog"));
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the main window
+  dialog.setWindowTitle(QString::fromUtf8("Перейти к клетке"));
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
+  auto axis = [&](const char* name, int value, int cells) {
+    auto* box = new QSpinBox(&dialog);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(0, std::max(0, cells - 1));
+    box->setValue(value);
+    return box;
+  };
+  QSpinBox* x = axis("gotox", current.x(), mapsize.width());
+  QSpinBox* y = axis("gotoy", current.y(), mapsize.height());
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QString::fromUtf8("x (0 … %1):").arg(mapsize.width() - 1), x);
+  form->addRow(QString::fromUtf8("y (0 … %1):").arg(mapsize.height() - 1), y);
+  form->addRow(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  x->selectAll();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return QPoint(x->value(), y->value());
 }
 
 // ---- the window ----
@@ -464,6 +513,15 @@ void mapview::buildactions() {
   add("zoominaction", "Крупнее", QKeySequence::ZoomIn, [this] { canvas_->zoomin(); });
   add("zoomoutaction", "Мельче", QKeySequence::ZoomOut, [this] { canvas_->zoomout(); });
   bar->addSeparator();
+  add("gotoaction", "Перейти к x, y…", QKeySequence(QStringLiteral("Ctrl+G")), [this] {
+    const genmap* m = canvas_->map();
+    if (!m) return;
+    if (const std::optional<QPoint> cell = dialogs_.gotocell(this, canvas_->centralcell(), QSize(m->width, m->height)))
+      // The map may have changed while the dialog was open.
+      if (const genmap* now = canvas_->map(); now && cell->x() < now->width && cell->y() < now->height)
+        canvas_->centrecell(cell->x(), cell->y());
+  });
+  bar->addSeparator();
   for (size_t i = 0; i < overlaycount; ++i) {
     const overlayrow& row = overlaytable[i];
     const std::string name = std::string(row.name) + "action";
@@ -474,7 +532,12 @@ void mapview::buildactions() {
     });
     a->setCheckable(true);
   }
-  bar->addSeparator();
+  // The map's files and options in a row of their own, so that neither row
+  // runs out of room at a large font setting.
+  addToolBarBreak();
+  bar = addToolBar(QString::fromUtf8("Карта"));
+  bar->setObjectName(QStringLiteral("mapbar"));
+  bar->setMovable(false);
   add("openaction", "Открыть…", QKeySequence::Open, [this] {
     const QString path = dialogs_.openmapname(this);
     if (!path.isEmpty()) work_->command([&] { opensaved(path, mapsdir_); });
@@ -505,14 +568,33 @@ void mapview::buildactions() {
   add("openmapsaction", "Открыть папку карт", QKeySequence(), [this] {
     dialogs_.openfolder(this, mapsfolderpath(mapsdir_));
   });
+  add("extrasaction", "Дополнительно…", QKeySequence(), [this] {
+    if (!mainbusy_) emit extrasasked();
+  });
+  for (size_t i = 0; i < overlaycount; ++i)
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(overlaytable[i].name) + QStringLiteral("action")))
+      a->setChecked(canvas_->overlays()[i]);
   refreshactions();
+  refreshplanoverlays();
 }
 
 void mapview::refreshactions() {
   const bool map = canvas_->map() != nullptr;
   for (const char* name : {"saveviewaction", "savemapaction"})
     if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(map && !mainbusy_);
-  if (QAction* a = findChild<QAction*>(QStringLiteral("openaction"))) a->setEnabled(!mainbusy_);
+  for (const char* name : {"openaction", "extrasaction"})
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(!mainbusy_);
+  if (QAction* a = findChild<QAction*>(QStringLiteral("gotoaction"))) a->setEnabled(map);
+}
+
+void mapview::refreshplanoverlays() {
+  // Shown only where the map has what they draw: most maps have neither.
+  for (size_t i = 0; i < overlaycount; ++i) {
+    const overlayrow& row = overlaytable[i];
+    if (!row.drawsfor) continue;
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(row.name) + QStringLiteral("action")))
+      a->setVisible(row.drawsfor(canvas_->plan()));
+  }
 }
 
 void mapview::setmainbusy(bool busy) {
@@ -547,7 +629,7 @@ std::vector<uint8_t> readpasstable(const text& path) {
 
 }  // namespace
 
-void mapview::showgenerated(const genmap* m, const text& mapsdir) {
+void mapview::showgenerated(const genmap* m, const text& mapsdir, const landplan& plan) {
   mapsdir_ = mapsdir;
   own_.reset();
   source_.clear();
@@ -563,9 +645,11 @@ void mapview::showgenerated(const genmap* m, const text& mapsdir) {
     pass = readpasstable(mapsdir + m->type.passfile);
   }
   canvas_->setmap(m, sheet_, std::move(pass));
+  canvas_->setplan(m ? plan : landplan());
   if (!problem.isEmpty()) readout_->setText(QString::fromUtf8("Тайлы не прочитаны (серые): ") + problem);
   refreshtitle();
   refreshactions();
+  refreshplanoverlays();
 }
 
 void mapview::opensaved(const QString& path, const text& mapsdir) {
@@ -584,8 +668,11 @@ void mapview::opensaved(const QString& path, const text& mapsdir) {
   sheet_ = std::make_shared<const tilesheet>(std::move(tiles.sheet));
   source_ = path;
   canvas_->setmap(&*own_, sheet_, std::move(pass));
+  // A saved map does not carry what it was shaped by.
+  canvas_->setplan(landplan());
   refreshtitle();
   refreshactions();
+  refreshplanoverlays();
 }
 
 void mapview::saveview(const QString& path) {

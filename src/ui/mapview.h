@@ -79,9 +79,18 @@ class mapcanvas : public QWidget {
   void panby(int64_t dx, int64_t dy) { setorigin(ox_ + dx, oy_ + dy); }
   // Puts cell (x, y)'s top left corner at the widget's top left corner.
   void showcell(int32_t x, int32_t y);
+  // Puts the middle of cell (x, y) at the widget's middle, as far as the
+  // map's edges allow.
+  void centrecell(int32_t x, int32_t y);
+  // The cell at the widget's middle (the map's middle cell when the map is
+  // smaller than the widget); (0, 0) without a map.
+  QPoint centralcell() const;
 
   void setoverlays(const viewoverlays& o);
   const viewoverlays& overlays() const { return overlays_; }
+  // The land plan the map was made with, for the overlays that draw it.
+  void setplan(const landplan& plan);
+  const landplan& plan() const { return plan_; }
 
   // The cell under a widget pixel, if the map is there.
   std::optional<QPoint> cellat(QPoint pixel) const;
@@ -138,6 +147,7 @@ class mapcanvas : public QWidget {
   int zoom_ = 0;
   int64_t ox_ = 0, oy_ = 0;
   viewoverlays overlays_;
+  landplan plan_;
   QImage frame_;
   bool fitpending_ = false;  // fit once the widget has its size
   bool dragging_ = false;
@@ -159,6 +169,9 @@ class viewdialogs : public errorbox {
   virtual int picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height);
   // Shows a folder in the desktop's file manager.
   virtual void openfolder(QWidget* parent, const QString& path);
+  // "Перейти к x, y": the cell to centre on, from a dialog bounded by the map's
+  // size, starting at current; empty: cancelled.
+  virtual std::optional<QPoint> gotocell(QWidget* parent, QPoint current, QSize mapsize);
 
  private:
   QString picturefolder_;  // where the last picture went
@@ -175,9 +188,11 @@ class mapview : public QMainWindow {
   ~mapview() override;
 
   // Follows a map made in the main window (nullptr: none any more), drawn
-  // with the sheet and passability table under mapsdir its type names. The
-  // map stays the caller's and must live until the next call.
-  void showgenerated(const genmap* m, const text& mapsdir);
+  // with the sheet and passability table under mapsdir its type names, made
+  // with plan. The map stays the caller's and must live until the next call.
+  void showgenerated(const genmap* m, const text& mapsdir, const landplan& plan = {});
+  // Whether it shows that map of the main window (not a saved map opened).
+  bool showsgenerated(const genmap* m) const { return m && canvas_->map() == m && source_.isEmpty(); }
   // Opens a saved map at a host path, drawn with what it carries or with
   // the files under mapsdir it names; its classes are read by the colours of
   // the loaded map type it was made with (types), when one fits. Throws as
@@ -200,9 +215,15 @@ class mapview : public QMainWindow {
   // "Карта в PNG…": the whole map drawn as kvrand draws it.
   void savewholemap(const QString& path, int tilesize);
 
+ signals:
+  // "Дополнительно…": the main window's map options are to be edited.
+  void extrasasked();
+
  private:
   void buildactions();
   void refreshtitle();
+  // Shows the toggles of the plan's overlays where the map has what they draw.
+  void refreshplanoverlays();
   // Enables what can run now: pictures need a map; nothing while the main
   // window works.
   void refreshactions();

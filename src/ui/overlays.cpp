@@ -8,7 +8,7 @@ int classtint(const cellfacts& cell) { return cell.cls; }
 
 int passtint(const cellfacts& cell) { return cell.pass < 0 ? 0 : cell.pass ? 1 : 2; }
 
-void gridlines(QImage& frame, const frameplace& at) {
+void gridlines(QImage& frame, const frameplace& at, const landplan&) {
   if (at.den > 1 || at.num < 4) return;  // finer than 4 pixels a cell a grid is a grey wash
   // The cell borders darkened to 57 %, straight in the frame's pixels.
   auto darken = [](uint32_t& p) {

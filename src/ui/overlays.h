@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generation/genmap.h"
+#include "generation/landplan.h"
 
 namespace kv {
 
@@ -47,21 +48,42 @@ struct overlayrow {
   int tints;
   int (*tint)(const cellfacts& cell);
   const uint32_t* colours;  // opaque (never 0); colours[0] unused
-  // Lines: drawn over the finished frame, after every tint.
-  void (*lines)(QImage& frame, const frameplace& at);
+  // Lines: drawn over the finished frame, after every tint, from where the
+  // frame stands and the land plan the map was made with.
+  void (*lines)(QImage& frame, const frameplace& at, const landplan& plan);
+  // Whether the row has anything to draw on a map of this plan (nullptr:
+  // always); its toggle is disabled where not.
+  bool (*drawsfor)(const landplan& plan);
+  bool starton;  // shown until the user turns it off
 };
 
 // The tints and lines of the rows below.
 int classtint(const cellfacts& cell);  // the class's colour, none where unknown
 int passtint(const cellfacts& cell);   // green passable, red impassable
-void gridlines(QImage& frame, const frameplace& at);
+void gridlines(QImage& frame, const frameplace& at, const landplan& plan);
+// The outline of the land mask's light part as sampled onto the map's cells,
+// on the light side of each border; the map's own edge is no border.
+void masklines(QImage& frame, const frameplace& at, const landplan& plan);
+bool hasmask(const landplan& plan);
+// The lines between the parts the symmetry copies onto each other: the
+// vertical middle for mirror-x, the horizontal one for mirror-y and
+// rotate180, both for mirror-xy and rotate90. Two pixels wide where the
+// middle falls between pixels, one where it halves a pixel.
+void axislines(QImage& frame, const frameplace& at, const landplan& plan);
+bool hasaxes(const landplan& plan);
+inline constexpr uint32_t maskcolour = 0xFFFF20FF;
+inline constexpr uint32_t axiscolour = 0xFF00E8FF;
 inline constexpr uint32_t classcolours[5] = {0, 0xFF2060FF, 0xFF30D030, 0xFFFFE040, 0xFFE03020};
 inline constexpr uint32_t passcolours[3] = {0, 0xFF20E020, 0xFFE02020};
 
 inline constexpr overlayrow overlaytable[] = {
-    {"classes", "Классы", "", true, false, 5, classtint, classcolours, nullptr},
-    {"pass", "Проходимость", "", false, true, 3, passtint, passcolours, nullptr},
-    {"grid", "Сетка", "", false, false, 0, nullptr, nullptr, gridlines},
+    {"classes", "Классы", "", true, false, 5, classtint, classcolours, nullptr, nullptr, false},
+    {"pass", "Проходимость", "", false, true, 3, passtint, passcolours, nullptr, nullptr, false},
+    {"grid", "Сетка", "", false, false, 0, nullptr, nullptr, gridlines, nullptr, false},
+    // Shown at once on a map made with a mask or a symmetry: they are what
+    // the user chose to shape it by.
+    {"mask", "Контур маски", "", false, false, 0, nullptr, nullptr, masklines, hasmask, true},
+    {"axes", "Оси симметрии", "", false, false, 0, nullptr, nullptr, axislines, hasaxes, true},
 };
 inline constexpr size_t overlaycount = std::size(overlaytable);
 
@@ -74,7 +96,11 @@ constexpr size_t overlayof(std::string_view name) {
 
 // Which overlays the view shows, by row.
 struct viewoverlays {
-  std::array<bool, overlaycount> shown{};
+  std::array<bool, overlaycount> shown = [] {
+    std::array<bool, overlaycount> on{};
+    for (size_t i = 0; i < overlaycount; ++i) on[i] = overlaytable[i].starton;
+    return on;
+  }();
   bool operator[](size_t row) const { return shown[row]; }
   bool operator==(const viewoverlays&) const = default;
 };

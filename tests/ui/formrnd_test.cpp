@@ -15,7 +15,13 @@
 #include <QImageReader>
 #include <QListView>
 #include <QMenu>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
 #include <QProgressDialog>
+#include <QSpinBox>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -33,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "app/mapcommands.h"
+#include "app/maskfile.h"
 #include "authoring/tileset.h"
 #include "catalogue/typefiles.h"
 #include "output/bitmap.h"
@@ -42,6 +50,8 @@
 #include "output/tilesheet.h"
 #include "platform/text.h"
 #include "testsupport.h"
+#include "ui/extrasdialog.h"
+#include "ui/filedialogs.h"
 #include "ui/formrnd.h"
 #include "ui/longwork.h"
 #include "ui/mapview.h"
@@ -126,6 +136,8 @@ class formrndtest : public QObject {
   void overlappingeditsshowtheirtext();
   void generationkeepstheloopanswering();
   void savenote();
+  void extrasdialog();
+  void filedialogsinrussian();
 };
 
 void formrndtest::initTestCase() { kvtest::quietraisewarnings(); }
@@ -1239,3 +1251,152 @@ void formrndtest::savenote() {
 }
 
 #include "formrnd_test.moc"
+namespace {
+
+// The options chosen in the dialog as the user chooses them.
+struct extrachoice {
+  kv::symmetry sym;
+  const char* maskfile;  // nullptr: the mask cleared
+  int margin;
+};
+
+void choose(kv::extrasdialog* d, testdialogs& dialogs, const extrachoice& c) {
+  auto* sym = d->findChild<QComboBox*>(QStringLiteral("symmetrybox"));
+  sym->setCurrentIndex(sym->findData(static_cast<int>(c.sym)));
+  if (c.maskfile) {
+    dialogs.maskfile = QString::fromLatin1(c.maskfile);
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("choosemask")), Qt::LeftButton);
+  } else {
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("clearmask")), Qt::LeftButton);
+  }
+  d->findChild<QSpinBox*>(QStringLiteral("marginbox"))->setValue(c.margin);
+}
+
+}  // namespace
+
+void formrndtest::extrasdialog() {
+  session s;
+  s.open();
+  kvtest::writemask("mask.png", 8, 8, QRect(2, 1, 4, 6));
+  s.type("inpxsiz", u("60"));
+  s.type("inpysiz", u("48"));
+  s.paste("inprndnum", u("5"));
+  s.click("dobtn");
+  const std::vector<uint8_t> plaincells = s.g().map->classmap;
+
+  // From the preview's menu: symmetry, mask and margin, then OK.
+  {
+    kvtest::answermodal<kv::extrasdialog> answer([&](kv::extrasdialog* d) {
+      // It says that presets do not keep these options.
+      QVERIFY(d->findChild<QLabel*>(QStringLiteral("extrasnote"))->text().contains(u("в пресеты не входят")));
+      QCOMPARE(d->findChild<QSpinBox*>(QStringLiteral("marginbox"))->maximum(), INT_MAX);
+      QCOMPARE(d->findChild<QComboBox*>(QStringLiteral("symmetrybox"))->count(), 6);
+      choose(d, s.dialogs, {kv::symmetry::mirrorx, "mask.png", 3});
+      d->accept();
+    });
+    kvtest::previewmenuaction(*s.form, "extrasaction");
+    QVERIFY(answer.answered());
+  }
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.g().plan.sym, kv::symmetry::mirrorx);
+  QCOMPARE(s.g().plan.margin, 3);
+  QVERIFY(s.g().plan.mask);
+  QCOMPARE(s.g().plan.mask->width, 8);
+
+  // "Сделать!" makes the map the core makes with the same options.
+  s.click("dobtn");
+  QVERIFY(s.dialogs.errors.empty());
+  kv::gensettings settings = s.g();
+  settings.plan = kv::landplan{kv::symmetry::mirrorx, 3, kv::readmaskfile("mask.png")};
+  kv::genstate core = kv::buildstate(settings, s.g());
+  kv::makemap(core);
+  QCOMPARE(s.g().map->classmap, core.map->classmap);
+  QCOMPARE(s.g().map->tilemap, core.map->tilemap);
+  QVERIFY(s.g().map->classmap != plaincells);
+
+  // Presets neither keep nor change them: the 32 bytes of the settings, and
+  // loading leaves the options as they are.
+  s.type("inpmapn", u("extras"));
+  s.click("btnsv");
+  const auto bytes = kv::presetbytes(kv::presettyp{60, 48, 24, 12, 10, 4, 100, 5});
+  QVERIFY(kvtest::readfile("maps/randomizer/extras.sav") == std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const kv::landmask* mask = s.g().plan.mask.get();
+  s.find<QComboBox>("savbox")->setCurrentIndex(0);
+  s.form->savboxChange(0);
+  s.click("btnld");
+  QCOMPARE(s.g().plan.sym, kv::symmetry::mirrorx);
+  QCOMPARE(s.g().plan.margin, 3);
+  QCOMPARE(s.g().plan.mask.get(), mask);
+
+  // A picture that is no PNG is refused in the dialog, which keeps the mask
+  // it had; Cancel then changes nothing.
+  kvtest::writefile("bad.png", std::string("not a picture"));
+  {
+    kvtest::answermodal<kv::extrasdialog> answer([&](kv::extrasdialog* d) {
+      choose(d, s.dialogs, {kv::symmetry::rotate180, "bad.png", 0});
+      QCOMPARE(s.dialogs.errors.size(), size_t(1));
+      QVERIFY2(s.dialogs.errors[0].contains(QStringLiteral("bad.png")), qPrintable(s.dialogs.errors[0]));
+      QCOMPARE(d->plan().mask.get(), mask);
+      d->reject();
+    });
+    s.form->editextras();
+    QVERIFY(answer.answered());
+  }
+  QCOMPARE(s.g().plan.sym, kv::symmetry::mirrorx);
+  QCOMPARE(s.g().plan.mask.get(), mask);
+  s.dialogs.errors.clear();
+
+  // A mask picture gone since it was chosen is refused before anything is
+  // made: the map stays.
+  fs::remove("mask.png");
+  const std::vector<uint8_t> before = s.g().map->classmap;
+  s.paste("inprndnum", u("6"));
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY2(s.dialogs.errors[0].contains(QStringLiteral("mask.png")), qPrintable(s.dialogs.errors[0]));
+  QCOMPARE(s.g().map->classmap, before);
+  s.dialogs.errors.clear();
+
+  // From the view's toolbar: the mask cleared, no symmetry, no border, and
+  // the map is the plain one again.
+  kv::mapview* view = s.form->openview();
+  {
+    kvtest::answermodal<kv::extrasdialog> answer([&](kv::extrasdialog* d) {
+      choose(d, s.dialogs, {kv::symmetry::none, nullptr, 0});
+      d->accept();
+    });
+    view->findChild<QAction*>(QStringLiteral("extrasaction"))->trigger();
+    QVERIFY(answer.answered());
+  }
+  QVERIFY(!s.g().plan.any());
+  s.paste("inprndnum", u("5"));
+  s.click("dobtn");
+  QVERIFY(s.dialogs.errors.empty());
+  QCOMPARE(s.g().map->classmap, plaincells);
+}
+
+void formrndtest::filedialogsinrussian() {
+  session s(false);
+  s.open();
+  fs::create_directories("folder/inner");
+  kvtest::answermodal<QFileDialog> answer([&](QFileDialog* d) {
+    // Above the main window, which stays on top.
+    QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(list);
+    const QAbstractItemModel* files = list->model();
+    // The folder's kind and date in Russian, the date whole.
+    QTRY_COMPARE(files->rowCount(list->rootIndex()), 1);
+    const QModelIndex row = files->index(0, 0, list->rootIndex());
+    QCOMPARE(row.data().toString(), QStringLiteral("inner"));
+    QCOMPARE(row.siblingAtColumn(2).data().toString(), u("Папка"));
+    const QString date = row.siblingAtColumn(3).data().toString();
+    QCOMPARE(date, QLocale().toString(QFileInfo(QStringLiteral("folder/inner")).lastModified(), QLocale::ShortFormat));
+    QTRY_VERIFY(list->header()->sectionSize(3) >= list->fontMetrics().horizontalAdvance(date));
+    d->reject();
+  });
+  QCOMPARE(kv::askfilename(s.form.get(), u("Открыть"), QDir::current().absoluteFilePath(QStringLiteral("folder")),
+                           u("Все файлы (*)"), false),
+           QString());
+  QVERIFY(answer.answered());
+}

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/maskfile.h"
 #include "output/render.h"
 #include "output/tilesheet.h"
 #include "ui/viewplacement.h"
@@ -44,6 +46,13 @@ class mapviewtest : public QObject {
   void viewactionsthatcanrun();
   void viewbesidethewindow_data();
   void viewbesidethewindow();
+  void axislines_data();
+  void axislines();
+  void maskoutline_data();
+  void maskoutline();
+  void planoverlaysfollowthemap();
+  void gotocell();
+  void previewclickcentres();
 };
 
 void mapviewtest::initTestCase() { kvtest::quietraisewarnings(); }
@@ -434,3 +443,275 @@ void mapviewtest::viewbesidethewindow() {
 }
 
 #include "mapview_test.moc"
+
+namespace {
+
+// The frame columns whose every row over the picture is c, and the rows
+// whose every column is.
+std::pair<QList<int>, QList<int>> fulllines(const QImage& frame, QRect picture, uint32_t c) {
+  QList<int> cols, rows;
+  for (int x = picture.left(); x <= picture.right(); ++x) {
+    bool all = true;
+    for (int y = picture.top(); y <= picture.bottom() && all; ++y) all = frame.pixel(x, y) == c;
+    if (all) cols << x;
+  }
+  for (int y = picture.top(); y <= picture.bottom(); ++y) {
+    bool all = true;
+    for (int x = picture.left(); x <= picture.right() && all; ++x) all = frame.pixel(x, y) == c;
+    if (all) rows << y;
+  }
+  return {cols, rows};
+}
+
+kv::frameplace placeat(int w, int h, int num, int den, int ox, int oy) {
+  kv::frameplace at;
+  at.mapwidth = w;
+  at.mapheight = h;
+  at.num = num;
+  at.den = den;
+  at.ox = ox;
+  at.oy = oy;
+  return at;
+}
+
+// The part of a frame the picture covers.
+QRect pictureinframe(const kv::frameplace& at, QSize frame) {
+  return QRect(QPoint(static_cast<int>(-at.ox), static_cast<int>(-at.oy)),
+               QSize(static_cast<int>(at.picturewidth()), static_cast<int>(at.pictureheight())))
+      .intersected(QRect(QPoint(0, 0), frame));
+}
+
+}  // namespace
+
+void mapviewtest::axislines_data() {
+  QTest::addColumn<int>("sym");
+  QTest::addColumn<QSize>("map");
+  QTest::addColumn<int>("num");
+  QTest::addColumn<int>("den");
+  QTest::addColumn<QPoint>("origin");
+  QTest::addColumn<QList<int>>("cols");  // in frame pixels
+  QTest::addColumn<QList<int>>("rows");
+  using kv::symmetry;
+  const auto row = [](const char* name, symmetry sym, QSize map, int num, int den, QPoint origin, QList<int> cols,
+                      QList<int> rows) {
+    QTest::newRow(name) << static_cast<int>(sym) << map << num << den << origin << cols << rows;
+  };
+  // The middle between two pixels: both beside it; through a pixel: that one.
+  row("mirror-x even", symmetry::mirrorx, QSize(112, 80), 8, 1, QPoint(0, 0), {447, 448}, {});
+  row("mirror-x odd", symmetry::mirrorx, QSize(111, 80), 8, 1, QPoint(0, 0), {443, 444}, {});
+  row("mirror-x one pixel a cell, odd", symmetry::mirrorx, QSize(111, 80), 1, 1, QPoint(0, 0), {55}, {});
+  row("mirror-x panned", symmetry::mirrorx, QSize(112, 80), 8, 1, QPoint(100, 30), {347, 348}, {});
+  row("mirror-x picture right of the frame's edge", symmetry::mirrorx, QSize(40, 20), 4, 1, QPoint(-10, -5), {89, 90}, {});
+  row("mirror-y odd", symmetry::mirrory, QSize(40, 9), 4, 1, QPoint(0, 0), {}, {17, 18});
+  row("mirror-y through a pixel", symmetry::mirrory, QSize(40, 9), 1, 1, QPoint(0, 0), {}, {4});
+  row("rotate180: the halves' border", symmetry::rotate180, QSize(40, 10), 2, 1, QPoint(0, 0), {}, {9, 10});
+  row("mirror-xy", symmetry::mirrorxy, QSize(40, 10), 2, 1, QPoint(0, 0), {39, 40}, {9, 10});
+  row("rotate90", symmetry::rotate90, QSize(30, 30), 3, 1, QPoint(0, 0), {44, 45}, {44, 45});
+  row("zoomed out", symmetry::mirrorx, QSize(400, 100), 1, 4, QPoint(0, 0), {49, 50}, {});
+  row("none", symmetry::none, QSize(40, 10), 2, 1, QPoint(0, 0), {}, {});
+}
+
+void mapviewtest::axislines() {
+  QFETCH(int, sym);
+  QFETCH(QSize, map);
+  QFETCH(int, num);
+  QFETCH(int, den);
+  QFETCH(QPoint, origin);
+  QFETCH(QList<int>, cols);
+  QFETCH(QList<int>, rows);
+  const kv::frameplace at = placeat(map.width(), map.height(), num, den, origin.x(), origin.y());
+  QImage frame(1000, 700, QImage::Format_RGB32);
+  frame.fill(0xFF000000u);
+  kv::landplan plan;
+  plan.sym = static_cast<kv::symmetry>(sym);
+  kv::axislines(frame, at, plan);
+  const auto [gotcols, gotrows] = fulllines(frame, pictureinframe(at, frame.size()), kv::axiscolour);
+  QCOMPARE(gotcols, cols);
+  QCOMPARE(gotrows, rows);
+  // Nothing outside the picture.
+  const QRect picture = pictureinframe(at, frame.size());
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x)
+      if (!picture.contains(x, y)) QCOMPARE(frame.pixel(x, y), 0xFF000000u);
+}
+
+void mapviewtest::maskoutline_data() {
+  QTest::addColumn<QSize>("map");
+  QTest::addColumn<int>("num");
+  QTest::addColumn<int>("den");
+  QTest::addColumn<QPoint>("origin");
+  QTest::addColumn<QRect>("light");          // the mask's light pixels, of 4 x 4
+  QTest::addColumn<QList<QRect>>("outline");  // in frame pixels
+  // The one-pixel edge of a rectangle.
+  const auto ring = [](QRect r) {
+    return QList<QRect>{QRect(r.left(), r.top(), r.width(), 1), QRect(r.left(), r.bottom(), r.width(), 1),
+                        QRect(r.left(), r.top(), 1, r.height()), QRect(r.right(), r.top(), 1, r.height())};
+  };
+  // Each mask pixel covers 2 x 2 cells of an 8 x 8 map: at 4 pixels a cell, 8 x 8 pixels.
+  QTest::newRow("zoomed in") << QSize(8, 8) << 4 << 1 << QPoint(0, 0) << QRect(1, 1, 2, 2) << ring(QRect(8, 8, 16, 16));
+  QTest::newRow("picture inside the frame") << QSize(8, 8) << 4 << 1 << QPoint(-5, -7) << QRect(1, 1, 2, 2)
+                                            << ring(QRect(13, 15, 16, 16));
+  QTest::newRow("panned") << QSize(8, 8) << 4 << 1 << QPoint(3, 2) << QRect(1, 1, 2, 2) << ring(QRect(5, 6, 16, 16));
+  QTest::newRow("zoomed out") << QSize(16, 16) << 1 << 2 << QPoint(0, 0) << QRect(1, 1, 2, 2) << ring(QRect(2, 2, 4, 4));
+  QTest::newRow("one pixel a cell, not square") << QSize(12, 8) << 1 << 1 << QPoint(0, 0) << QRect(1, 1, 2, 2)
+                                                << ring(QRect(3, 2, 6, 4));
+  // The map's own edge is no border of the mask.
+  QTest::newRow("at the map's edge") << QSize(8, 8) << 2 << 1 << QPoint(0, 0) << QRect(0, 0, 2, 4)
+                                     << QList<QRect>{QRect(7, 0, 1, 16)};
+  QTest::newRow("all light") << QSize(8, 8) << 2 << 1 << QPoint(0, 0) << QRect(0, 0, 4, 4) << QList<QRect>{};
+}
+
+void mapviewtest::maskoutline() {
+  QFETCH(QSize, map);
+  QFETCH(int, num);
+  QFETCH(int, den);
+  QFETCH(QPoint, origin);
+  QFETCH(QRect, light);
+  QFETCH(QList<QRect>, outline);
+  auto mask = std::make_shared<kv::landmask>();
+  mask->width = 4;
+  mask->height = 4;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) mask->light.push_back(light.contains(x, y) ? 1 : 0);
+  kv::landplan plan;
+  plan.mask = mask;
+  const kv::frameplace at = placeat(map.width(), map.height(), num, den, origin.x(), origin.y());
+  QImage frame(60, 40, QImage::Format_RGB32);
+  frame.fill(0xFF000000u);
+  kv::masklines(frame, at, plan);
+  // Exactly the light side of each border, nothing else.
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const bool want = std::any_of(outline.begin(), outline.end(), [&](QRect r) { return r.contains(x, y); });
+      QVERIFY2((frame.pixel(x, y) == kv::maskcolour) == want, qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+    }
+}
+
+namespace {
+
+int pixelsof(const QImage& frame, uint32_t c) {
+  int n = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) n += frame.pixel(x, y) == c;
+  return n;
+}
+
+}  // namespace
+
+void mapviewtest::planoverlaysfollowthemap() {
+  session s(true, true);
+  s.open();
+  kvtest::writemask("mask.png", 8, 8, QRect(2, 2, 4, 4));
+  s.g().plan.sym = kv::symmetry::mirrorx;
+  s.g().plan.mask = kv::readmaskfile("mask.png");
+  s.click("dobtn");
+  QVERIFY(s.dialogs.errors.empty());
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  kv::mapcanvas* canvas = view->canvas();
+  const auto action = [&](const char* name) { return view->findChild<QAction*>(QString::fromLatin1(name)); };
+
+  // A map made with a mask and a symmetry shows both at once.
+  for (const char* name : {"maskaction", "axesaction"}) {
+    QVERIFY(action(name)->isVisible());
+    QVERIFY(action(name)->isChecked());
+  }
+  QImage shown = canvas->picture();
+  QVERIFY(pixelsof(shown, kv::maskcolour) > 0);
+  QVERIFY(pixelsof(shown, kv::axiscolour) >= canvas->height() / 2);
+  action("axesaction")->trigger();
+  shown = canvas->picture();
+  QCOMPARE(pixelsof(shown, kv::axiscolour), 0);
+  QVERIFY(pixelsof(shown, kv::maskcolour) > 0);
+
+  // A map made without them: nothing to draw, no toggles; the axes stay off
+  // as the user left them.
+  s.g().plan = kv::landplan();
+  s.click("dobtn");
+  QVERIFY(!action("maskaction")->isVisible());
+  QVERIFY(!action("axesaction")->isVisible());
+  QVERIFY(!action("axesaction")->isChecked());
+  QCOMPARE(pixelsof(canvas->picture(), kv::maskcolour), 0);
+}
+
+void mapviewtest::gotocell() {
+  session s(true, true);
+  s.open();
+  s.type("inpxsiz", u("150"));
+  s.click("dobtn");
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  kv::mapcanvas* canvas = view->canvas();
+  canvas->onetoonezoom();
+  QAction* go = view->findChild<QAction*>(QStringLiteral("gotoaction"));
+  // Two spin boxes bounded by the map's size; the view centres on the cell.
+  {
+    kvtest::answermodal<QDialog> answer(
+        [&](QDialog* d) {
+          auto* x = d->findChild<QSpinBox*>(QStringLiteral("gotox"));
+          auto* y = d->findChild<QSpinBox*>(QStringLiteral("gotoy"));
+          QCOMPARE(QPoint(x->minimum(), y->minimum()), QPoint(0, 0));
+          QCOMPARE(QPoint(x->maximum(), y->maximum()), QPoint(149, 111));
+          x->setValue(120);
+          y->setValue(60);
+          d->accept();
+        },
+        "gotodialog");
+    go->trigger();
+    QVERIFY(answer.answered());
+  }
+  QCOMPARE(canvas->cellat(canvas->rect().center()), std::optional<QPoint>(QPoint(120, 60)));
+  QCOMPARE(canvas->centralcell(), QPoint(120, 60));
+  // Cancelled, it moves nothing; at a corner, the view stops at the map's edge.
+  const QPoint origin = canvas->origin();
+  {
+    kvtest::answermodal<QDialog> answer([](QDialog* d) { d->reject(); }, "gotodialog");
+    go->trigger();
+    QVERIFY(answer.answered());
+  }
+  QCOMPARE(canvas->origin(), origin);
+  {
+    kvtest::answermodal<QDialog> answer(
+        [](QDialog* d) {
+          d->findChild<QSpinBox*>(QStringLiteral("gotox"))->setValue(0);
+          d->findChild<QSpinBox*>(QStringLiteral("gotoy"))->setValue(0);
+          d->accept();
+        },
+        "gotodialog");
+    go->trigger();
+  }
+  QCOMPARE(canvas->origin(), QPoint(0, 0));
+}
+
+void mapviewtest::previewclickcentres() {
+  session s(true, true);
+  s.open();
+  s.type("inpxsiz", u("224"));
+  s.click("dobtn");
+  QLabel* image = s.find<QLabel>("Image1");
+  // No view open: a click opens none.
+  QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(56, 28));
+  QVERIFY(!s.form->view());
+
+  kv::mapview* view = s.form->openview();
+  QVERIFY(QTest::qWaitForWindowExposed(view));
+  kv::mapcanvas* canvas = view->canvas();
+  canvas->onetoonezoom();
+  // The preview stretches the 224 x 112 map over its 112 x 112 pixels.
+  QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(56, 28));
+  QCOMPARE(canvas->centralcell(), QPoint(112, 28));
+
+  // With a saved map open in the view, a click brings the preview's map back.
+  s.click("btnsave");
+  s.dialogs.view.mapname = QStringLiteral("maps/Random.kvmap");
+  view->findChild<QAction*>(QStringLiteral("openaction"))->trigger();
+  QVERIFY(canvas->map() != &*s.g().map);
+  QTest::mouseClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+  QCOMPARE(canvas->map(), &*s.g().map);
+  QCOMPARE(canvas->centralcell(), QPoint(40, 100));
+
+  // A double-click still opens the view.
+  view->close();
+  QTest::mouseDClick(image, Qt::LeftButton, Qt::NoModifier, QPoint(20, 100));
+  QVERIFY(view->isVisible());
+}

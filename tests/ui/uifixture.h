@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/pngimage.h"
 #include "catalogue/typefiles.h"
 #include "testsupport.h"
 #include "ui/formrnd.h"
@@ -65,6 +67,19 @@ inline void writemaptype(const std::string& file, const std::string& name,
   t.passfile = "pass.dat";
   if (adjust) adjust(t);
   kv::writemaptype("maps\\", file.substr(0, file.find('.')), t);
+}
+
+// A mask picture: white inside light, black elsewhere.
+inline void writemask(const char* file, int width, int height, QRect light) {
+  kv::rgbaimage picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t v = light.contains(x, y) ? 255 : 0;
+      picture.rgba.insert(picture.rgba.end(), {v, v, v, 255});
+    }
+  kv::writepng(file, picture);
 }
 
 // Whether the preview bitmap is there.
@@ -112,6 +127,12 @@ class testdialogs : public kv::formdialogs {
     return answer;
   }
   void endprogram() override { ++ended; }
+  QString maskfile;  // the answer to the mask picture's file dialog
+  int masksasked = 0;
+  QString maskfilename(QWidget*) override {
+    ++masksasked;
+    return maskfile;
+  }
   testviewdialogs view;
   kv::viewdialogs& forview() override { return view; }
 };
@@ -187,6 +208,44 @@ struct session {
     click(name);
   }
 };
+
+// Answers the first modal dialog of type D (a QDialog; named name, when
+// given) that opens while this lives: answer gets it as it waits in its
+// exec(). A dialog answer leaves open (a check in it failed) is cancelled,
+// so that the test goes on to report it.
+template <class D>
+class answermodal {
+ public:
+  explicit answermodal(std::function<void(D*)> answer, const char* name = nullptr) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, answer, name] {
+      auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (!d || (name && d->objectName() != QLatin1String(name))) return;
+      timer_.stop();
+      answered_ = true;
+      answer(d);
+      if (d->isVisible()) d->reject();
+    });
+    timer_.start();
+  }
+  bool answered() const { return answered_; }
+
+ private:
+  QTimer timer_;
+  bool answered_ = false;
+};
+
+// Triggers the action named name of the preview's context menu.
+inline void previewmenuaction(kv::Trndfrm& form, const char* name) {
+  QTimer::singleShot(0, [name] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+    menu->close();
+    if (action) action->trigger();
+  });
+  emit form.findChild<QLabel*>(QStringLiteral("Image1"))->customContextMenuRequested(QPoint(10, 10));
+}
 
 // The offscreen platform cannot raise windows and says so for every window
 // shown; the test's own messages still reach QtTest's handler.

@@ -1,0 +1,20 @@
+// Qt's own file dialog as the window and the map view ask with it.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace kv {
+
+// A file to open (save false) or to save to, from a dialog that stays above
+// the main window (which stays on top of other windows, and would cover a
+// dialog of the map view) and is wide enough for every column of its list,
+// the date included. Empty: cancelled.
+QString askfilename(QWidget* parent, const QString& caption, const QString& start, const QString& filter, bool save);
+
+// Installs the Russian texts Qt's translations lack for the file dialogs
+// (the kind of a folder). Call once after the QApplication exists.
+void installmissingtexts();
+
+}  // namespace kv
