@@ -1735,33 +1735,15 @@ namespace {
 // kvrand started in the current directory, its output going to TAG.out and
 // TAG.err, standard input from /dev/null.
 pid_t startkvrand(const std::vector<std::string>& args, const std::string& tag) {
-  const std::string exe = KV_BIN_DIR "/kvrand";
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string out = tag + ".out", err = tag + ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0) << exe;
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = kvtest::startprogram(KV_BIN_DIR "/kvrand", args, tag);
+  EXPECT_NE(pid, -1) << "cannot start kvrand";
   return pid;
 }
 
 // The end of a run startkvrand started; status -1 when a signal ended it.
 runresult finishkvrand(pid_t pid, const std::string& tag) {
-  runresult r;
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = slurp(tag + ".out");
-  r.err = slurp(tag + ".err");
-  fs::remove(tag + ".out");
-  fs::remove(tag + ".err");
-  return r;
+  const kvtest::ran r = kvtest::finishprogram(pid, tag);
+  return {r.status, r.out, r.err};
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace kvtest {
 
-ran runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag) {
+pid_t startprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag) {
   std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -34,20 +34,31 @@ ran runprogram(const std::string& exe, const std::vector<std::string>& args, con
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+ran finishprogram(pid_t pid, const std::string& tag) {
   ran r;
-  if (rc != 0) {
-    r.err = "cannot start " + exe;
-    return r;
-  }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  const std::string outname = tag + ".out", errname = tag + ".err";
   const std::vector<uint8_t> out = readfile(outname), err = readfile(errname);
   r.out.assign(out.begin(), out.end());
   r.err.assign(err.begin(), err.end());
   fs::remove(outname);
   fs::remove(errname);
   return r;
+}
+
+ran runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag) {
+  const pid_t pid = startprogram(exe, args, tag);
+  if (pid == -1) {
+    ran r;
+    r.err = "cannot start " + exe;
+    return r;
+  }
+  return finishprogram(pid, tag);
 }
 
 workfolder::workfolder() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace kvtest {
 
 // A fresh temporary folder that the test runs in (the current directory is
@@ -94,6 +96,10 @@ struct ran {
   std::string out, err;
 };
 ran runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag = "kvrand");
+// The same in two steps, for programs that run side by side: started (-1
+// when it cannot be), then waited for and read back.
+pid_t startprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& tag);
+ran finishprogram(pid_t pid, const std::string& tag);
 
 // Little-endian numbers appended to a byte string.
 void putu16(std::string& out, uint16_t v);
