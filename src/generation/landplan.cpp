@@ -34,12 +34,12 @@ constexpr std::array<symmetryinfo, 6> names{{
 // (n-1-y, x), (n-1-x, n-1-y) and (y, n-1-x) as indices into the grid, and
 // the first of them in grid order. The top-left quarter (its wider half when
 // n is odd) holds one cell of each orbit; the middle cell of an odd side is
-// an orbit of its own. Taken in blocks of 32 x 32 cells: two of the four
+// an orbit of its own. Taken in blocks of 8 x 8 cells: two of the four
 // cells lie down a column, so row by row each would be a page of its own.
 template <class Body>
 void eachquarterorbit(int64_t n, Body body) {
   int64_t m[4];
-  const int64_t block = 32;
+  const int64_t block = 8;
   for (int64_t by = 0; by < n / 2; by += block)
     for (int64_t bx = 0; bx < (n + 1) / 2; bx += block)
       for (int64_t y = by; y < std::min(by + block, n / 2); ++y)

@@ -60,8 +60,24 @@ std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
   std::optional<text> best;
   fs::path bestpath;
   text wanted = w1251upper(name);
+  // Every new file name lists its folder, and a pack writes thousands into
+  // one: an ASCII name (most are) is its own Windows-1251 image, so it is
+  // compared as it stands, and only other names are converted.
+  const auto asciiname = [](std::string_view n) {
+    return std::all_of(n.begin(), n.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const bool asciiwanted = asciiname(wanted);
   for (const auto& entry : it) {
-    text image = tocp1251lossy(entry.path().filename().string());
+    const std::string& host = entry.path().native();
+    const std::string_view file = std::string_view(host).substr(host.find_last_of('/') + 1);
+    if (asciiname(file)) {
+      if (!asciiwanted || file.size() != wanted.size() ||
+          !std::equal(file.begin(), file.end(), wanted.begin(), [](char a, char b) {
+            return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+          }))
+        continue;
+    }
+    text image = tocp1251lossy(std::string(file));
     if (w1251upper(image) != wanted) continue;
     if (!best || listorder(image, *best)) {
       best = image;
