@@ -14,6 +14,7 @@
 set -euo pipefail
 bin=$(cd "$1/bin" && pwd)
 kvrand=$bin/kvrand
+source "$(dirname "$0")/shardrun.sh"
 
 skip() {
   echo "SKIPPED: $*"
@@ -80,21 +81,11 @@ done
 "${ssh[@]}" one true 2>/dev/null || skip "no login to the test's own sshd: $(tail -1 "$tmp/sshd.log")"
 
 # The run as one machine would make it.
-mapargs=(--type 0 --width 64 --height 48 --islands 9 --lakes 5)
-seeds=(--seeds -7+60)
-where=(--where "land>=25 islands>=3" --top 8)
-mkdir "$tmp/local"
-(
-  cd "$tmp/local"
-  "$kvrand" init . >/dev/null
-  "$kvrand" batch "${mapargs[@]}" "${seeds[@]}" --name "m{seed}" --save compact --manifest pack.csv >/dev/null
-  "$kvrand" search "${mapargs[@]}" "${seeds[@]}" "${where[@]}" --json >search.json 2>/dev/null
-)
+localrun "$tmp/local"
 
 # Four shards on two machines, each in a folder of its own there; the
 # manifests, search results and maps come back with --return.
 n=4
-q() { printf '%q ' "$@"; }
 mkdir "$tmp/back"
 cd "$tmp/back"
 job="mkdir -p $tmp/remote/{} && cd $tmp/remote/{} && $(q "$kvrand") init . >/dev/null"
@@ -113,19 +104,6 @@ parallel --ssh "ssh -F $tmp/ssh_config" -S 1/one,1/two --wd "$tmp/remote/{}" --j
 hosts=$(awk 'NR > 1 { print $2 }' "$tmp/jobs.log" | sort -u | tr '\n' ' ')
 [ "$hosts" = "one two " ] || { echo "FAIL: the shards ran on: $hosts"; cat "$tmp/jobs.log"; exit 1; }
 
-status=0
-"$kvrand" merge search-*.json -o search.json >/dev/null
-"$kvrand" merge pack-*.csv -o pack.csv >/dev/null
-cmp -s search.json "$tmp/local/search.json" || { echo "FAIL: merged search differs"; diff search.json "$tmp/local/search.json"; status=1; }
-cmp -s pack.csv "$tmp/local/pack.csv" || { echo "FAIL: merged manifest differs"; diff pack.csv "$tmp/local/pack.csv"; status=1; }
-count=0
-for m in "$tmp"/local/maps/m*.kvmap; do
-  name=$(basename "$m")
-  count=$((count + 1))
-  cmp -s "$m" "maps/$name" || { echo "FAIL: $name differs or did not come back"; status=1; }
-done
-[ "$count" -eq 60 ] || { echo "FAIL: $count maps made locally, not 60"; status=1; }
-[ "$(ls maps/m*.kvmap | wc -l)" -eq 60 ] || { echo "FAIL: not 60 maps came back"; status=1; }
-grep -q '"hits":\[{' search.json || { echo "FAIL: the search found nothing to compare"; status=1; }
+checkmerged "$tmp/local"
 [ "$status" -eq 0 ] && echo "ok: $n shards on 2 ssh logins merged equal one local run (60 maps, search)"
 exit "$status"

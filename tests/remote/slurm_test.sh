@@ -13,6 +13,7 @@
 set -euo pipefail
 bin=$(cd "$1/bin" && pwd)
 kvrand=$bin/kvrand
+source "$(dirname "$0")/shardrun.sh"
 
 skip() {
   echo "SKIPPED: $*"
@@ -80,21 +81,11 @@ done
 sinfo -h -o %T 2>/dev/null | grep -q idle || skip "the node is not idle after a minute: $(tail -1 "$tmp/d.log" 2>/dev/null)"
 
 # The run as one machine would make it.
-mapargs=(--type 0 --width 64 --height 48 --islands 9 --lakes 5)
-seeds=(--seeds -7+60)
-where=(--where "land>=25 islands>=3" --top 8)
-mkdir "$tmp/local"
-(
-  cd "$tmp/local"
-  "$kvrand" init . >/dev/null
-  "$kvrand" batch "${mapargs[@]}" "${seeds[@]}" --name "m{seed}" --save compact --manifest pack.csv >/dev/null
-  "$kvrand" search "${mapargs[@]}" "${seeds[@]}" "${where[@]}" --json >search.json 2>/dev/null
-)
+localrun "$tmp/local"
 
 # Four tasks, at most two at once, in one shared folder: the pack's shards
 # write disjoint maps, each manifest and search result a file of its own.
 n=4
-q() { printf '%q ' "$@"; }
 cd "$tmp/work"
 "$kvrand" init . >/dev/null
 task="$(q "$kvrand") batch $(q "${mapargs[@]}" "${seeds[@]}") --shard \$SLURM_ARRAY_TASK_ID/$n --name 'm{seed}'"
@@ -108,18 +99,6 @@ for _ in $(seq 120); do
 done
 squeue -h -j "$job" 2>/dev/null | grep -q . && { echo "FAIL: the job array did not end in 2 minutes"; exit 1; }
 
-status=0
-"$kvrand" merge search-*.json -o search.json >/dev/null
-"$kvrand" merge pack-*.csv -o pack.csv >/dev/null
-cmp -s search.json "$tmp/local/search.json" || { echo "FAIL: merged search differs"; diff search.json "$tmp/local/search.json"; status=1; }
-cmp -s pack.csv "$tmp/local/pack.csv" || { echo "FAIL: merged manifest differs"; diff pack.csv "$tmp/local/pack.csv"; status=1; }
-count=0
-for m in "$tmp"/local/maps/m*.kvmap; do
-  name=$(basename "$m")
-  count=$((count + 1))
-  cmp -s "$m" "maps/$name" || { echo "FAIL: $name differs or was not made"; status=1; }
-done
-[ "$count" -eq 60 ] || { echo "FAIL: $count maps made locally, not 60"; status=1; }
-grep -q '"hits":\[{' search.json || { echo "FAIL: the search found nothing to compare"; status=1; }
+checkmerged "$tmp/local"
 [ "$status" -eq 0 ] && echo "ok: a Slurm job array of $n shards merged equal one local run (60 maps, search)"
 exit "$status"
