@@ -36,30 +36,25 @@ void preparegrids(genstate& g) {
     g.map.reset();
   }
   const auto cells = static_cast<size_t>(int64_t{g.mapwidth} * g.mapheight);
-  if (!g.report) {
-    assigngrid<uint16_t>(g.tilemap, cells + 1, 0);
-    assigngrid<uint8_t>(g.classmap, cells + 1, water);
-  } else {
-    // The grids of a 16384 x 16384 map are most of a gigabyte of fresh
-    // memory, seconds to touch: they are filled in bands with a progress
-    // point after each, the first share of the islands stage, so the user
-    // sees the work start and a cancel is heard.
-    const size_t band = size_t{1} << 24;
-    const int64_t bands = 2 * static_cast<int64_t>((cells + 1 + band - 1) / band);
-    const int64_t slots = int64_t{g.islandcount} + 2;  // islandphase's shapes take the rest
-    int64_t done = 0;
-    step(g.report, stage::islands, 0, 1);
-    const auto fill = [&](auto& v, auto value) {
-      reservegrid(v, cells + 1);
-      v.clear();
-      for (size_t at = 0; at < cells + 1; at += band) {
-        v.insert(v.end(), std::min(band, cells + 1 - at), value);
-        step(g.report, stage::islands, ++done, bands * slots);
-      }
-    };
-    fill(g.tilemap, uint16_t{0});
-    fill(g.classmap, uint8_t{water});
-  }
+  // The grids of a 16384 x 16384 map are most of a gigabyte of fresh memory,
+  // seconds to touch: they are filled in bands with a progress point after
+  // each, the first share of the islands stage, so the user sees the work
+  // start and a cancel is heard. Without a sink a point costs a pointer test.
+  const size_t band = size_t{1} << 24;
+  const int64_t bands = 2 * static_cast<int64_t>((cells + 1 + band - 1) / band);
+  const int64_t slots = int64_t{g.islandcount} + 2;  // islandphase's shapes take the rest
+  int64_t done = 0;
+  step(g.report, stage::islands, 0, 1);
+  const auto fill = [&](auto& v, auto value) {
+    reservegrid(v, cells + 1);
+    v.clear();
+    for (size_t at = 0; at < cells + 1; at += band) {
+      v.insert(v.end(), std::min(band, cells + 1 - at), value);
+      step(g.report, stage::islands, ++done, bands * slots);
+    }
+  };
+  fill(g.tilemap, uint16_t{0});
+  fill(g.classmap, uint8_t{water});
   g.classmap[cells] = 0;
   // Shapes are drawn in windows of their own (shapecanvas).
   g.drawmap = {};

@@ -14,8 +14,6 @@ namespace kv {
 void advisehugepages(void* p, size_t bytes);
 
 // v gets room for n elements: storage too small for n is replaced by fresh
-// storage advised for large pages before any of it is touched.
-// assigngrid: v becomes n copies of value. Storage too small for n is replaced by fresh
 // storage advised for large pages before any of it is touched; storage big
 // enough is reused as it is.
 template <typename T>
@@ -25,11 +23,6 @@ void reservegrid(std::vector<T>& v, size_t n) {
     v.reserve(n);
     advisehugepages(v.data(), n * sizeof(T));
   }
-}
-template <typename T>
-void assigngrid(std::vector<T>& v, size_t n, T value) {
-  reservegrid(v, n);
-  v.assign(n, value);
 }
 
 }  // namespace kv

@@ -16,10 +16,6 @@ bin=$(cd "$1/bin" && pwd)
 kvrand=$bin/kvrand
 source "$(dirname "$0")/shardrun.sh"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
 sshd=$(command -v sshd || true)
 [ -n "$sshd" ] || [ ! -x /usr/sbin/sshd ] || sshd=/usr/sbin/sshd
 [ -n "$sshd" ] || skip "no sshd (Debian package openssh-server)"

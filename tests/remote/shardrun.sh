@@ -1,12 +1,18 @@
 # The run both remote tests shard, and the check of what their shards made.
 # Sourced by parallel_ssh_test.sh and slurm_test.sh after they set $kvrand.
 #
+# skip REASON: ends the test as skipped (77), saying why.
 # mapargs, seeds, where: the pack's and the search's options.
 # localrun DIR: the pack (maps m{seed}, manifest pack.csv) and the search
 #   (search.json) as one machine makes them, in DIR.
 # checkmerged LOCAL: merges search-*.json and pack-*.csv of the current
 #   folder, compares them and maps/m*.kvmap with LOCAL's; sets status (0 or 1)
 #   and prints each difference.
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
 mapargs=(--type 0 --width 64 --height 48 --islands 9 --lakes 5)
 seeds=(--seeds -7+60)
 where=(--where "land>=25 islands>=3" --top 8)

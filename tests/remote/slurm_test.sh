@@ -15,10 +15,6 @@ bin=$(cd "$1/bin" && pwd)
 kvrand=$bin/kvrand
 source "$(dirname "$0")/shardrun.sh"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
 for tool in slurmctld slurmd munged sbatch squeue sinfo; do
   command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || skip "no $tool (Debian packages slurmctld, slurmd, slurm-client, munge)"
 done
