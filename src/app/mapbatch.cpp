@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "app/mapcommands.h"
@@ -29,13 +30,15 @@ struct ondisk {
 };
 
 ondisk look(const genstate& g, const std::vector<text>& files) {
-  const auto present = std::count_if(files.begin(), files.end(), [](const text& f) { return fileexists(f); });
+  const folderindex* index = g.mapsindex.get();
+  const auto present =
+      std::count_if(files.begin(), files.end(), [&](const text& f) { return fileexists(f, index); });
   if (present == 0) return {};
   // A file missing: no map that could be opened, only the pieces a run
   // stopped between its renames leaves; made again.
   if (static_cast<size_t>(present) < files.size()) return {ondisk::partial, {}, {}};
   try {
-    savedmap m = readsavedmap(hostpath(files.front()));
+    savedmap m = readsavedmap(hostpath(files.front(), index));
     if (m.width != g.mapwidth || m.height != g.mapheight)
       return {ondisk::other,
               "карта " + std::to_string(m.width) + " × " + std::to_string(m.height) + ", а не " +
@@ -49,17 +52,19 @@ ondisk look(const genstate& g, const std::vector<text>& files) {
   }
 }
 
-std::string conflictline(const std::vector<text>& files, const ondisk& found) {
-  return hostpath(files.front()).string() + ": " + found.why;
+std::string conflictline(const genstate& g, const std::vector<text>& files, const ondisk& found) {
+  return hostpath(files.front(), g.mapsindex.get()).string() + ": " + found.why;
 }
 
 // Refuses, before anything is made, a name that cannot be saved and a map
 // that would replace files of another map. Goes through the whole range, so
 // it ends early, with nothing made, when stopped: false then.
-bool checktargets(const genstate& base, const batchsettings& settings, const std::atomic<bool>& stop) {
+bool checktargets(const genstate& base, const batchsettings& settings, const std::shared_ptr<folderindex>& index,
+                  const std::atomic<bool>& stop) {
   if (!settings.save) return true;
   const int64_t total = settings.seeds.size();
   genstate probe = buildstate(base, base);
+  probe.mapsindex = index;
   int64_t conflicts = 0;
   std::string first;
   for (int64_t k = 0; k < total; ++k) {
@@ -70,7 +75,7 @@ bool checktargets(const genstate& base, const batchsettings& settings, const std
     const std::vector<text> files = savetargets(probe);
     const ondisk found = look(probe, files);
     if (found.state != ondisk::other) continue;
-    if (++conflicts == 1) first = conflictline(files, found);
+    if (++conflicts == 1) first = conflictline(probe, files, found);
   }
   if (conflicts > 0)
     throw refusal("Под именами пакета уже лежат другие карты (" + std::to_string(conflicts) +
@@ -95,13 +100,13 @@ void describekept(batchitem& item, const genmap& built, const savedmap& m, const
 // holding the name's lock from the look to the last rename.
 void savebatchmap(genstate& g, batchitem& item, const batchsettings& settings, const std::vector<uint8_t>& pass) {
   item.files = savetargets(g);
-  const namelock hold(hostpath(item.files.front()).parent_path(), item.name);
+  const namelock hold(hostpath(item.files.front(), g.mapsindex.get()).parent_path(), item.name);
   if (!settings.force) {
     ondisk found = look(g, item.files);
     // Another pack saved a map of other settings under this name since the
     // check before the first map.
     if (found.state == ondisk::other)
-      throw refusal("Под именем карты пакета появилась другая карта: " + conflictline(item.files, found) +
+      throw refusal("Под именем карты пакета появилась другая карта: " + conflictline(g, item.files, found) +
                     ". Она не заменена: --force заменит её, или выберите другое имя (--name).");
     if (found.state == ondisk::whole) {
       item.kept = true;
@@ -179,7 +184,10 @@ void runbatch(const genstate& base, const batchsettings& settings, const batchsi
       (base.mapwidth != 112 || base.mapheight != 112))
     throw refusal(classicsizerefusal());
   checkgenerate(base);
-  if (!checktargets(base, settings, stop)) return;
+  // Listed once: each new name of the pack is then matched without listing
+  // the folder again.
+  const auto index = settings.save ? std::make_shared<folderindex>(hostpath(base.mapsdir)) : nullptr;
+  if (!checktargets(base, settings, index, stop)) return;
   const std::vector<uint8_t> pass = passtable(base);
 
   const int jobs = static_cast<int>(std::clamp<int64_t>(settings.jobs, 1, std::max<int64_t>(total, 1)));
@@ -195,6 +203,7 @@ void runbatch(const genstate& base, const batchsettings& settings, const batchsi
   for (genstate& g : states) {
     // Maps side by side already fill the cores.
     if (jobs > 1) g.threads = 1;
+    g.mapsindex = index;
     folders.push_back(makeprivatefolder("kvrand-batch"));
     g.workdir = folders.back();
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "catalogue/maptype.h"
 #include "generation/genmap.h"
 #include "generation/landplan.h"
+#include "platform/folderindex.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -63,6 +65,9 @@ struct gensettings {
   // Threads the long passes of a build may use; a map is the same for any
   // number. Map packs and searches, which build maps side by side, use 1.
   int32_t threads = 1;
+  // The maps folder's entries, when a pack keeps them for its thousands of
+  // new names; none otherwise, and each name is looked up on disk.
+  std::shared_ptr<folderindex> mapsindex;
 };
 
 // The catalogue (list position k is maptypes[k]; as many as were loaded) and

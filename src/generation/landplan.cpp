@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -29,32 +31,86 @@ constexpr std::array<symmetryinfo, 6> names{{
     {symmetry::rotate90, "rotate90"},
 }};
 
-// Calls body(m, k, first) once for every orbit of rotate90 on an n x n map:
-// the k distinct cells the quarter turns map onto each other, (x, y),
-// (n-1-y, x), (n-1-x, n-1-y) and (y, n-1-x) as indices into the grid, and
-// the first of them in grid order. The top-left quarter (its wider half when
-// n is odd) holds one cell of each orbit; the middle cell of an odd side is
-// an orbit of its own. Taken in blocks of 8 x 8 cells: two of the four
-// cells lie down a column, so row by row each would be a page of its own.
-template <class Body>
-void eachquarterorbit(int64_t n, Body body) {
-  int64_t m[4];
-  const int64_t block = 8;
-  for (int64_t by = 0; by < n / 2; by += block)
-    for (int64_t bx = 0; bx < (n + 1) / 2; bx += block)
-      for (int64_t y = by; y < std::min(by + block, n / 2); ++y)
-        for (int64_t x = bx; x < std::min(bx + block, (n + 1) / 2); ++x) {
-          m[0] = y * n + x;
-          m[1] = x * n + (n - 1 - y);
-          m[2] = (n - 1 - y) * n + (n - 1 - x);
-          m[3] = (n - 1 - x) * n + y;
-          // (x, y) comes first in grid order when y <= x, else (n-1-y, x).
-          body(m, 4, y <= x ? m[0] : m[1]);
-        }
-  if (n % 2 == 1) {
-    m[0] = (n / 2) * n + n / 2;
-    body(m, 1, m[0]);
+// dst[i] := src[i] for i in [0, n), or dst[-i] := src[i] with reversed.
+// The two never overlap.
+void copyrun(uint8_t* dst, const uint8_t* src, int64_t n, bool reversed) {
+  if (reversed) {
+    // Eight bytes at a time, their order turned round in a register.
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, src + i, 8);
+      v = __builtin_bswap64(v);
+      std::memcpy(dst - i - 7, &v, 8);
+    }
+    for (; i < n; ++i) dst[-i] = src[i];
+  } else {
+    std::memcpy(dst, src, static_cast<size_t>(n));
   }
+}
+
+// Transposes 8 x 8 bytes: byte j of r[i] (row i, column j) goes to byte i
+// of r[j]. Blocks of four, then two, then single bytes trade places.
+void transpose8(uint64_t* r) {
+  const auto trade = [r](int a, int b, int shift, uint64_t low) {
+    const uint64_t t = ((r[a] >> shift) ^ r[b]) & low;
+    r[b] ^= t;
+    r[a] ^= t << shift;
+  };
+  for (int i : {0, 1, 2, 3}) trade(i, i + 4, 32, 0x00000000FFFFFFFFull);
+  for (int i : {0, 1, 4, 5}) trade(i, i + 2, 16, 0x0000FFFF0000FFFFull);
+  for (int i : {0, 2, 4, 6}) trade(i, i + 1, 8, 0x00FF00FF00FF00FFull);
+}
+
+// The 8 x 8 cells from (x, y) on, row i in byte order in r[i].
+void loadtile(const uint8_t* c, int64_t n, int64_t x, int64_t y, uint64_t* r) {
+  for (int i = 0; i < 8; ++i) std::memcpy(&r[i], c + (y + i) * n + x, 8);
+}
+void storerow(uint8_t* c, int64_t n, int64_t x, int64_t y, uint64_t v) { std::memcpy(c + y * n + x, &v, 8); }
+
+// rotate90 on an n x n map: every cell takes the value of the first cell in
+// grid order of its orbit, the cells (x, y), (n-1-y, x), (n-1-x, n-1-y) and
+// (y, n-1-x) the quarter turns map onto each other. The top-left quarter (its
+// wider half when n is odd) holds one cell of each orbit; the first is that
+// cell when y <= x, else its image (n-1-y, x) in the top rows. So the cells
+// below the quarter's diagonal take their images first, then the quarter is
+// turned into the other three. Two of the turns run down columns: they go
+// by tiles of 8 x 8 cells turned in registers, a whole row of a tile at once.
+void turnquarters(uint8_t* c, int64_t n) {
+  const int64_t qw = (n + 1) / 2, qh = n / 2;
+  constexpr bool tiles = std::endian::native == std::endian::little;
+  uint64_t r[8];
+  for (int64_t y0 = 0; y0 < qh; y0 += 8)
+    for (int64_t x0 = 0; x0 < std::min(y0 + 8, qw); x0 += 8) {
+      if (tiles && x0 + 8 <= y0 && y0 + 8 <= qh) {
+        // Rows x0.. of the top-right quarter, from column n-8-y0: byte k of
+        // row i is the image of (x0+i, y0+7-k).
+        loadtile(c, n, n - 8 - y0, x0, r);
+        transpose8(r);
+        for (int m = 0; m < 8; ++m) storerow(c, n, x0, y0 + m, r[7 - m]);
+        continue;
+      }
+      for (int64_t y = y0; y < std::min(y0 + 8, qh); ++y)
+        for (int64_t x = x0; x < std::min({x0 + 8, y, qw}); ++x) c[y * n + x] = c[x * n + (n - 1 - y)];
+    }
+  for (int64_t x0 = 0; x0 < qw; x0 += 8)
+    for (int64_t y0 = 0; y0 < qh; y0 += 8) {
+      if (tiles && x0 + 8 <= qw && y0 + 8 <= qh) {
+        loadtile(c, n, x0, y0, r);
+        transpose8(r);  // r[j]: column x0+j, byte i from row y0+i
+        for (int j = 0; j < 8; ++j) {
+          storerow(c, n, n - 8 - y0, x0 + j, __builtin_bswap64(r[j]));
+          storerow(c, n, y0, n - 1 - x0 - j, r[j]);
+        }
+        continue;
+      }
+      for (int64_t y = y0; y < std::min(y0 + 8, qh); ++y)
+        for (int64_t x = x0; x < std::min(x0 + 8, qw); ++x) {
+          c[x * n + (n - 1 - y)] = c[y * n + x];
+          c[(n - 1 - x) * n + y] = c[y * n + x];
+        }
+    }
+  for (int64_t y = 0; y < qh; ++y) copyrun(c + (n - 1 - y) * n + (n - 1), c + y * n, qw, true);
 }
 
 // The distinct cells of the orbit of cell i, in no particular order; returns
@@ -109,24 +165,6 @@ int64_t joinorbit(uint8_t* c, const int64_t* m, int k) {
   return changed;
 }
 
-// dst[i] := src[i] for i in [0, n), or dst[-i] := src[i] with reversed;
-// returns how many changed. The two never overlap.
-int64_t copyrun(uint8_t* dst, const uint8_t* src, int64_t n, bool reversed) {
-  int64_t changed = 0;
-  if (reversed) {
-    for (int64_t i = 0; i < n; ++i) {
-      changed += dst[-i] != src[i];
-      dst[-i] = src[i];
-    }
-  } else {
-    for (int64_t i = 0; i < n; ++i) {
-      changed += dst[i] != src[i];
-      dst[i] = src[i];
-    }
-  }
-  return changed;
-}
-
 }  // namespace
 
 const char* symmetryname(symmetry s) { return names[static_cast<size_t>(s)].name; }
@@ -176,25 +214,31 @@ void drawmask(genstate& g) {
   const int32_t w = g.mapwidth, h = g.mapheight;
   std::vector<int32_t> column(static_cast<size_t>(w));
   for (int32_t x = 0; x < w; ++x) column[static_cast<size_t>(x)] = static_cast<int32_t>(int64_t{x} * m.width / w);
+  int64_t drawn = -1;  // the mask row the row above was drawn from
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* light = m.light.data() + (int64_t{y} * m.height / h) * m.width;
+    const int64_t from = int64_t{y} * m.height / h;
     uint8_t* row = g.classmap.data() + int64_t{y} * w;
+    // A mask smaller than the map gives several rows alike: copied.
+    if (from == drawn) {
+      std::memcpy(row, row - w, static_cast<size_t>(w));
+      continue;
+    }
+    drawn = from;
+    const uint8_t* light = m.light.data() + from * m.width;
     for (int32_t x = 0; x < w; ++x) row[x] = light[column[static_cast<size_t>(x)]] ? land : water;
   }
 }
 
 // The first cell of an orbit lies in the top rows, the left columns or (for
-// mirror-xy) the top-left quarter, so the copies run row by row from there;
-// rotate90 takes its orbits one by one.
-int64_t copyorbits(genstate& g) {
+// mirror-xy) the top-left quarter, so the copies run row by row from there.
+void copyorbits(genstate& g) {
   const int64_t w = g.mapwidth, h = g.mapheight;
   uint8_t* c = g.classmap.data();
-  int64_t changed = 0;
   const auto mirrorrows = [&](int64_t rows) {
-    for (int64_t y = 0; y < rows; ++y) changed += copyrun(c + y * w + w - 1, c + y * w, w / 2, true);
+    for (int64_t y = 0; y < rows; ++y) copyrun(c + y * w + w - 1, c + y * w, w / 2, true);
   };
   const auto mirrorcolumns = [&] {
-    for (int64_t y = 0; y < h / 2; ++y) changed += copyrun(c + (h - 1 - y) * w, c + y * w, w, false);
+    for (int64_t y = 0; y < h / 2; ++y) copyrun(c + (h - 1 - y) * w, c + y * w, w, false);
   };
   switch (g.plan.sym) {
     case symmetry::none: break;
@@ -204,18 +248,9 @@ int64_t copyorbits(genstate& g) {
       mirrorrows((h + 1) / 2);
       mirrorcolumns();
       break;
-    case symmetry::rotate180: changed += copyrun(c + w * h - 1, c, w * h / 2, true); break;
-    case symmetry::rotate90:
-      eachquarterorbit(w, [&](const int64_t* m, int k, int64_t first) {
-        const uint8_t v = c[first];
-        for (int j = 0; j < k; ++j) {
-          changed += c[m[j]] != v;
-          c[m[j]] = v;
-        }
-      });
-      break;
+    case symmetry::rotate180: copyrun(c + w * h - 1, c, w * h / 2, true); break;
+    case symmetry::rotate90: turnquarters(c, w); break;
   }
-  return changed;
 }
 
 // A first cell that only took the value of another one is not counted.

@@ -94,9 +94,8 @@ struct cellrect {
 // The steps of the land plan (generation/landplan.h).
 // classmap := land where the mask is light, water elsewhere.
 void drawmask(genstate& g);
-// Every cell takes the value of the first cell of its orbit; returns how many
-// changed.
-int64_t copyorbits(genstate& g);
+// Every cell takes the value of the first cell of its orbit.
+void copyorbits(genstate& g);
 // For the orbits of the cells listed (indices into classmap), with every
 // other orbit's cells equal: the first cell of an orbit that is still water
 // takes the value of the first cell of the orbit that is not, then every

@@ -85,7 +85,7 @@ std::vector<text> finish(const genstate& g, staging& out) {
 
 std::vector<text> savecontainer(const genstate& g, const genmap& m, userchoices&) {
   const nativepieces n = preparenative(g, m);
-  staging out;
+  staging out(g.mapsindex.get());
   packfolder(g.workdir, out.stage(savetargets(g)[0]), n.direct ? n.pieces : std::vector<streampiece>{});
   return finish(g, out);
 }
@@ -93,7 +93,7 @@ std::vector<text> savecontainer(const genstate& g, const genmap& m, userchoices&
 std::vector<text> saveloose(const genstate& g, const genmap& m, userchoices&) {
   const nativepieces n = preparenative(g, m);
   const std::vector<text> targets = savetargets(g);
-  staging out;
+  staging out(g.mapsindex.get());
   // NAME.cfg, NAME.dat, NAME-minimap.bmp: map.cfg, map.dat, minimap.bmp.
   for (size_t i : {0, 1, 2}) {
     step(g.report, stage::save, 2 + static_cast<int64_t>(i), 6);
@@ -115,7 +115,7 @@ std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& a
   deletefile(previewpath(g));
   clearworkdir(g);
 
-  staging out;
+  staging out(g.mapsindex.get());
   outfile& target = out.stage(savetargets(g)[0]);
   const text sheet = g.mapsdir + m.type.blocksfile, pass = g.mapsdir + m.type.passfile;
   if (straight(g, {"bigmap.dat", "minimap.dat", "map.cfg", "hdr.dat", "pallete.dat", "passtab.dat"},

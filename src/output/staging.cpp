@@ -9,7 +9,7 @@ void removeleftovers(const gensettings& g) {
 
 outfile& staging::stage(const text& target) {
   files_.push_back(
-      std::make_unique<replacingfile>(hostpath(target), naming::program, static_cast<int>(files_.size())));
+      std::make_unique<replacingfile>(hostpath(target, index_), naming::program, static_cast<int>(files_.size())));
   targets_.push_back(target);
   return files_.back()->file();
 }
@@ -18,6 +18,9 @@ std::vector<text> staging::commit(const replacestep& after) {
   std::vector<replacingfile*> files;
   for (const auto& f : files_) files.push_back(f.get());
   commitall(files, after);
+  if (index_)
+    for (const auto& f : files_)
+      if (f->target().parent_path() == index_->folder()) index_->added(f->target().filename());
   return targets_;
 }
 

@@ -10,6 +10,7 @@
 
 #include "generation/genstate.h"
 #include "platform/files.h"
+#include "platform/folderindex.h"
 #include "platform/replacingfile.h"
 #include "platform/text.h"
 
@@ -22,6 +23,9 @@ void removeleftovers(const gensettings& g);
 class staging {
  public:
   staging() = default;
+  // Targets in index's folder are matched there, and noted there once put
+  // in place.
+  explicit staging(folderindex* index) : index_(index) {}
   staging(const staging&) = delete;
   staging& operator=(const staging&) = delete;
 
@@ -39,6 +43,7 @@ class staging {
  private:
   std::vector<std::unique_ptr<replacingfile>> files_;
   std::vector<text> targets_;
+  folderindex* index_ = nullptr;
 };
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 
 #include "platform/bytes.h"
 #include "platform/errors.h"
+#include "platform/folderindex.h"
 #include "platform/shown.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +91,9 @@ std::optional<fs::path> findentry(const fs::path& dir, const text& name) {
 
 }  // namespace
 
-fs::path hostpath(const text& path) {
+fs::path hostpath(const text& path) { return hostpath(path, nullptr); }
+
+fs::path hostpath(const text& path, const folderindex* index) {
   std::vector<text> parts = splitpath(path);
   fs::path result;
   size_t first = 0;
@@ -108,7 +111,8 @@ fs::path hostpath(const text& path) {
       result = candidate;
       continue;
     }
-    if (auto found = findentry(result, part)) {
+    const auto found = index && result == index->folder() ? index->find(part) : findentry(result, part);
+    if (found) {
       result /= *found;
     } else {
       result = candidate;
@@ -407,9 +411,9 @@ bool plainfilename(const text& name, const text& suffix) {
   return toutf8(name + suffix).size() <= NAME_MAX;
 }
 
-bool fileexists(const text& path) {
+bool fileexists(const text& path, const folderindex* index) {
   std::error_code ec;
-  return fs::is_regular_file(hostpath(path), ec);
+  return fs::is_regular_file(hostpath(path, index), ec);
 }
 
 bool folderexists(const text& path) {

@@ -19,8 +19,13 @@
 
 namespace kv {
 
+class folderindex;
+
 // The host path for a program path.
 std::filesystem::path hostpath(const text& path);
+// The same, with the entries of index's folder matched in the index instead
+// of a listing of that folder.
+std::filesystem::path hostpath(const text& path, const folderindex* index);
 
 // True when host, with every link resolved, lies inside the folder folder
 // (a program path), or is that folder itself when self is true.
@@ -155,7 +160,8 @@ void writewholefile(const text& path, const void* data, size_t n);
 // once in UTF-8. suffix is added to the name before its length is measured.
 bool plainfilename(const text& name, const text& suffix = text());
 
-bool fileexists(const text& path);    // an existing regular file
+// An existing regular file.
+bool fileexists(const text& path, const folderindex* index = nullptr);
 bool folderexists(const text& path);  // an existing folder
 // An existing folder in which this process may create files, as far as its
 // permissions tell.

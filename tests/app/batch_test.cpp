@@ -138,3 +138,33 @@ TEST(Batch, RefusedBeforeAnythingIsMade) {
   EXPECT_TRUE(runbatch(g, s, nullptr, stop).empty());
   EXPECT_EQ(batchname("a{seed}b{seed}", -7), "a-7b-7");
 }
+
+TEST(Batch, AFileInAnotherLetterCaseIsTheMapOfThatName) {
+  kvtest::bundledtypes b;
+  genstate& g = b.g;
+  g.mapwidth = 30;
+  g.mapheight = 30;
+  batchsettings s;
+  s.seeds = parseseedrange("1-3");
+  s.nametemplate = "m{seed}";
+  s.save = true;
+  runbatch(g, s, nullptr, nostop);
+  const auto first = savedmaps();
+  fs::rename("maps/m1.kvmap", "maps/M1.KVMAP");
+  kvtest::writefile("maps/m2.kvmap", "");
+  fs::rename("maps/m2.kvmap", "maps/M2.kvmap");
+  // Refused for M2.kvmap, which is no map; M1.KVMAP untouched.
+  EXPECT_THROW(runbatch(g, s, nullptr, nostop), refusal);
+  // Forced: each map lands in the file its name already has, none beside it.
+  s.force = true;
+  const std::vector<batchitem> items = runbatch(g, s, nullptr, nostop);
+  EXPECT_EQ(items[0].files, std::vector<text>{"maps\\m1.kvmap"});
+  auto now = savedmaps();
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now["M1.KVMAP"], first.at("m1.kvmap"));
+  EXPECT_EQ(now["M2.kvmap"], first.at("m2.kvmap"));
+  // And kept when whole.
+  s.force = false;
+  EXPECT_TRUE(runbatch(g, s, nullptr, nostop)[0].kept);
+  EXPECT_EQ(savedmaps().size(), 3u);
+}

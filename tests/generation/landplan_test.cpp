@@ -225,7 +225,8 @@ TEST(LandPlan, AMarginKeepsLandAwayFromEveryEdge) {
 // in grid order, which (joining) if still water first takes that of the
 // first other cell that is not. Sides odd and even, thin and square.
 TEST(LandPlan, OrbitsCopyAndJoinAsTheirFirstCellsSay) {
-  const std::vector<std::pair<int32_t, int32_t>> sizes = {{1, 1}, {2, 3}, {5, 5}, {6, 6}, {7, 4}, {1, 9}, {67, 67}, {64, 64}};
+  const std::vector<std::pair<int32_t, int32_t>> sizes = {{1, 1},   {2, 3},   {5, 5},   {6, 6},   {7, 4},  {1, 9},
+                                                          {17, 17}, {40, 40}, {49, 49}, {67, 67}, {64, 64}};
   for (symmetry s : symmetries())
     for (auto [w, h] : sizes) {
       if (s == symmetry::rotate90 && w != h) continue;

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folderindex.h"
 #include "testsupport.h"
 
 using namespace kv;
@@ -18,6 +19,24 @@ TEST(HostPath, BackslashesAndLetterCase) {
   // A file still to be created keeps the name as written below the resolved folder.
   EXPECT_EQ(hostpath("maps\\new.kvmap"), fs::path("Maps/new.kvmap"));
   EXPECT_EQ(hostpath("temp\\map.dat"), fs::path("temp/map.dat"));
+}
+
+TEST(HostPath, AFolderIndexMatchesNamesAsTheFolderListingDoes) {
+  kvtest::workfolder wf;
+  for (const char* n : {"Maps/b.nfo", "Maps/B.NFO", "Maps/Лес.nfo", "Maps/日.nfo", "Maps/sub/x"}) writefile(n, "x");
+  folderindex index(hostpath("maps"));
+  for (const char* p : {"maps\B.nfo", "MAPS\b.NFO", "maps\ЛЕС.NFO", "maps\?.nfo", "maps\SUB\X", "maps\new"}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(hostpath(kvtest::cp(p), &index), hostpath(kvtest::cp(p)));
+  }
+  // A name made since the listing: an exact one is seen on disk, one in
+  // another letter case once noted.
+  writefile("Maps/New.kvmap", "x");
+  EXPECT_EQ(hostpath("maps\New.kvmap", &index), fs::path("Maps/New.kvmap"));
+  EXPECT_EQ(hostpath("maps\NEW.kvmap", &index), fs::path("Maps/NEW.kvmap"));
+  index.added("New.kvmap");
+  EXPECT_EQ(hostpath("maps\NEW.kvmap", &index), fs::path("Maps/New.kvmap"));
+  EXPECT_TRUE(fileexists("maps\new.KVMAP", &index));
 }
 
 TEST(HostPath, Cp1251NamesAreUtf8OnDisk) {
