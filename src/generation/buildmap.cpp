@@ -53,12 +53,15 @@ void buildstage(genstate& g, statlevel stage, mapstats* stats) {
         // neither water that could turn into land nor land that would spread.
         fillmargin(g, 0);
         // Only the orbits of cells the rules changed can differ from one
-        // part of the map to another.
-        std::vector<int64_t> changed;
-        do {
+        // part of the map to another, and once joined only the cells about
+        // those the join changed can turn again.
+        std::vector<int64_t> changed, joined;
+        landrulepasses(g, &changed);
+        while (joinorbits(g, changed, &joined)) {
           changed.clear();
-          landrulepasses(g, &changed);
-        } while (joinorbits(g, changed));
+          landrulepasses(g, &changed, &joined);
+          joined.clear();
+        }
         fillmargin(g, water);
       }
       return;

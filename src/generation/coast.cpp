@@ -80,7 +80,7 @@ struct span {
 
 }  // namespace
 
-int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed) {
+int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed, const std::vector<int64_t>* around) {
   const mapsdbtyp& type = g.maptypes.at(g.maptype);
   // Every rule with a cell's mask is applied in table order, so the last of
   // them decides the value the cell ends with.
@@ -97,10 +97,12 @@ int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed) {
   const int32_t width = g.mapwidth, height = g.mapheight;
   coastscan scan(width);
   std::vector<span> before(static_cast<size_t>(height)), now(static_cast<size_t>(height));
+  if (around)
+    for (const int64_t i : *around) before[static_cast<size_t>(i / width)].add(static_cast<int32_t>(i % width));
   int32_t passes = 0;
   bool again = false;
   do {
-    const bool firstpass = passes == 0;
+    const bool firstpass = passes == 0 && !around;
     ++passes;
     again = false;
     for (int32_t y = 0; y < height; ++y) {

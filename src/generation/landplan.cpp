@@ -146,21 +146,27 @@ int orbitof(symmetry s, int64_t w, int64_t h, int64_t i, int64_t* m) {
 
 // A first cell of the orbit m (in grid order) still water takes the value of
 // the first other cell that is not; then every cell takes the first cell's
-// value. Returns the cells that copy changed.
-int64_t joinorbit(uint8_t* c, const int64_t* m, int k) {
+// value. Returns the cells that copy changed; with joined, every cell that
+// changed is appended there.
+int64_t joinorbit(uint8_t* c, const int64_t* m, int k, std::vector<int64_t>* joined) {
   int64_t first = m[0];
   for (int j = 1; j < k; ++j) first = std::min(first, m[j]);
   if (c[first] == water) {
     int64_t from = -1;
     for (int j = 0; j < k; ++j)
       if (m[j] != first && c[m[j]] != water && (from < 0 || m[j] < from)) from = m[j];
-    if (from >= 0) c[first] = c[from];
+    if (from >= 0) {
+      c[first] = c[from];
+      if (joined) joined->push_back(first);
+    }
   }
   const uint8_t v = c[first];
   int64_t changed = 0;
   for (int j = 0; j < k; ++j) {
-    changed += c[m[j]] != v;
+    if (c[m[j]] == v) continue;
+    ++changed;
     c[m[j]] = v;
+    if (joined) joined->push_back(m[j]);
   }
   return changed;
 }
@@ -254,12 +260,12 @@ void copyorbits(genstate& g) {
 }
 
 // A first cell that only took the value of another one is not counted.
-bool joinorbits(genstate& g, const std::vector<int64_t>& cells) {
+bool joinorbits(genstate& g, const std::vector<int64_t>& cells, std::vector<int64_t>* joined) {
   uint8_t* c = g.classmap.data();
   int64_t changed = 0;
   int64_t m[4];
   for (const int64_t i : cells)
-    changed += joinorbit(c, m, orbitof(g.plan.sym, g.mapwidth, g.mapheight, i, m));
+    changed += joinorbit(c, m, orbitof(g.plan.sym, g.mapwidth, g.mapheight, i, m), joined);
   return changed != 0;
 }
 

@@ -100,8 +100,9 @@ void copyorbits(genstate& g);
 // other orbit's cells equal: the first cell of an orbit that is still water
 // takes the value of the first cell of the orbit that is not, then every
 // cell of the orbit takes the first cell's value. Returns whether that copy
-// changed a cell.
-bool joinorbits(genstate& g, const std::vector<int64_t>& cells);
+// changed a cell; with joined, every cell that changed (the first cells too)
+// is appended there.
+bool joinorbits(genstate& g, const std::vector<int64_t>& cells, std::vector<int64_t>* joined = nullptr);
 // The cells within plan.margin of an edge := v.
 void fillmargin(genstate& g, uint8_t v);
 // The rectangle and its distinct images under the symmetry, r first; a
@@ -122,8 +123,12 @@ void buildphases(genstate& g, statlevel level, mapstats* stats);
 int64_t tilepass(genstate& g);
 
 // applylandrules, returning how many passes it made; with changed, the index
-// of every cell it changed is appended there.
-int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed = nullptr);
+// of every cell it changed is appended there. With around, the rules are
+// applied again after the cells listed there changed, every other water cell
+// having been looked at since its neighbours last changed: only the cells
+// about them are looked at, with the outcome of a whole pass.
+int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed = nullptr,
+                       const std::vector<int64_t>* around = nullptr);
 
 // The neighbour mask of cell x of row for the value c, given the rows above
 // and below (nullptr outside the grid) and the row width w.

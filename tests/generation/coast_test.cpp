@@ -197,5 +197,16 @@ TEST(LandRules, SkippingUnchangedCoastsGivesTheLiteralResult) {
     const int32_t passes = landrulepasses(a);
     EXPECT_EQ(passes, literal(b)) << round;
     ASSERT_EQ(a.classmap, b.classmap) << round;
+    // A few cells changed from outside afterwards (as a symmetric map's
+    // join does): the rules again around them alone, as whole passes would.
+    std::vector<int64_t> around;
+    for (int k = 0, n = int(rng() % 6); k < n; ++k) {
+      const auto i = static_cast<int64_t>(rng() % (uint32_t(w) * uint32_t(h)));
+      const uint8_t values[] = {land, water, shore, 7};
+      a.classmap[size_t(i)] = b.classmap[size_t(i)] = values[rng() % 4];
+      around.push_back(i);
+    }
+    EXPECT_EQ(landrulepasses(a, nullptr, &around), literal(b)) << round;
+    ASSERT_EQ(a.classmap, b.classmap) << "again " << round;
   }
 }

@@ -25,18 +25,18 @@ TEST(HostPath, AFolderIndexMatchesNamesAsTheFolderListingDoes) {
   kvtest::workfolder wf;
   for (const char* n : {"Maps/b.nfo", "Maps/B.NFO", "Maps/Лес.nfo", "Maps/日.nfo", "Maps/sub/x"}) writefile(n, "x");
   folderindex index(hostpath("maps"));
-  for (const char* p : {"maps\B.nfo", "MAPS\b.NFO", "maps\ЛЕС.NFO", "maps\?.nfo", "maps\SUB\X", "maps\new"}) {
+  for (const char* p : {"maps\\B.nfo", "MAPS\\b.NFO", "maps\\ЛЕС.NFO", "maps\\?.nfo", "maps\\SUB\\X", "maps\\new"}) {
     SCOPED_TRACE(p);
     EXPECT_EQ(hostpath(kvtest::cp(p), &index), hostpath(kvtest::cp(p)));
   }
   // A name made since the listing: an exact one is seen on disk, one in
   // another letter case once noted.
   writefile("Maps/New.kvmap", "x");
-  EXPECT_EQ(hostpath("maps\New.kvmap", &index), fs::path("Maps/New.kvmap"));
-  EXPECT_EQ(hostpath("maps\NEW.kvmap", &index), fs::path("Maps/NEW.kvmap"));
+  EXPECT_EQ(hostpath("maps\\New.kvmap", &index), fs::path("Maps/New.kvmap"));
+  EXPECT_EQ(hostpath("maps\\NEW.kvmap", &index), fs::path("Maps/NEW.kvmap"));
   index.added("New.kvmap");
-  EXPECT_EQ(hostpath("maps\NEW.kvmap", &index), fs::path("Maps/New.kvmap"));
-  EXPECT_TRUE(fileexists("maps\new.KVMAP", &index));
+  EXPECT_EQ(hostpath("maps\\NEW.kvmap", &index), fs::path("Maps/New.kvmap"));
+  EXPECT_TRUE(fileexists("maps\\new.KVMAP", &index));
 }
 
 TEST(HostPath, Cp1251NamesAreUtf8OnDisk) {
