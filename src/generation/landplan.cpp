@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
@@ -49,24 +52,51 @@ void copyrun(uint8_t* dst, const uint8_t* src, int64_t n, bool reversed) {
   }
 }
 
-// Transposes 8 x 8 bytes: byte j of r[i] (row i, column j) goes to byte i
-// of r[j]. Blocks of four, then two, then single bytes trade places.
-void transpose8(uint64_t* r) {
-  const auto trade = [r](int a, int b, int shift, uint64_t low) {
-    const uint64_t t = ((r[a] >> shift) ^ r[b]) & low;
-    r[b] ^= t;
-    r[a] ^= t << shift;
-  };
-  for (int i : {0, 1, 2, 3}) trade(i, i + 4, 32, 0x00000000FFFFFFFFull);
-  for (int i : {0, 1, 4, 5}) trade(i, i + 2, 16, 0x0000FFFF0000FFFFull);
-  for (int i : {0, 2, 4, 6}) trade(i, i + 1, 8, 0x00FF00FF00FF00FFull);
+// Turns 16 x 16 cells about their diagonal: row i of the tile starts at
+// from + i * stride, and its byte j becomes byte i of row j, which starts at
+// to + j * tostride. Either stride may be negative, which turns the tile's
+// rows round as well. Four rounds of interleaving two rows half a tile apart
+// move every byte to its place.
+inline void turntile(const uint8_t* from, int64_t stride, uint8_t* to, int64_t tostride) {
+#if defined(__SSE2__)
+  __m128i r[16];
+  for (int i = 0; i < 16; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * stride));
+  for (int round = 0; round < 4; ++round) {
+    __m128i t[16];
+    for (int i = 0; i < 8; ++i) {
+      t[2 * i] = _mm_unpacklo_epi8(r[i], r[i + 8]);
+      t[2 * i + 1] = _mm_unpackhi_epi8(r[i], r[i + 8]);
+    }
+    std::copy(t, t + 16, r);
+  }
+  for (int j = 0; j < 16; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j * tostride), r[j]);
+#else
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 16; ++i) to[j * tostride + i] = from[i * stride + j];
+#endif
 }
 
-// The 8 x 8 cells from (x, y) on, row i in byte order in r[i].
-void loadtile(const uint8_t* c, int64_t n, int64_t x, int64_t y, uint64_t* r) {
-  for (int i = 0; i < 8; ++i) std::memcpy(&r[i], c + (y + i) * n + x, 8);
+// Blocks of 64 x 64 cells, a cache line wide: a block is read into a buffer
+// a whole line at a time, turned there, and written out a whole line at a
+// time. Reading or writing a column of the map straight would touch a line
+// for every cell, and with a power-of-two width all of them in one set of
+// the cache, which holds only a few.
+constexpr int64_t blockside = 64;
+struct block {
+  alignas(64) uint8_t b[blockside * blockside];
+};
+
+// to := from turned about its diagonal, as turntile does it.
+void turnblock(const uint8_t* from, int64_t stride, uint8_t* to, int64_t tostride) {
+  for (int64_t i = 0; i < blockside; i += 16)
+    for (int64_t j = 0; j < blockside; j += 16) turntile(from + i * stride + j, stride, to + j * tostride + i, tostride);
 }
-void storerow(uint8_t* c, int64_t n, int64_t x, int64_t y, uint64_t v) { std::memcpy(c + y * n + x, &v, 8); }
+void readblock(block& into, const uint8_t* from, int64_t n) {
+  for (int64_t i = 0; i < blockside; ++i) std::memcpy(into.b + i * blockside, from + i * n, blockside);
+}
+void writeblock(uint8_t* to, int64_t n, const block& from) {
+  for (int64_t i = 0; i < blockside; ++i) std::memcpy(to + i * n, from.b + i * blockside, blockside);
+}
 
 // rotate90 on an n x n map: every cell takes the value of the first cell in
 // grid order of its orbit, the cells (x, y), (n-1-y, x), (n-1-x, n-1-y) and
@@ -74,38 +104,39 @@ void storerow(uint8_t* c, int64_t n, int64_t x, int64_t y, uint64_t v) { std::me
 // wider half when n is odd) holds one cell of each orbit; the first is that
 // cell when y <= x, else its image (n-1-y, x) in the top rows. So the cells
 // below the quarter's diagonal take their images first, then the quarter is
-// turned into the other three. Two of the turns run down columns: they go
-// by tiles of 8 x 8 cells turned in registers, a whole row of a tile at once.
+// turned into the other three. The first step and two of the turns run down
+// columns: they go by blocks; the cells of blocks cut by the diagonal or an
+// edge go one by one.
 void turnquarters(uint8_t* c, int64_t n) {
-  const int64_t qw = (n + 1) / 2, qh = n / 2;
-  constexpr bool tiles = std::endian::native == std::endian::little;
-  uint64_t r[8];
-  for (int64_t y0 = 0; y0 < qh; y0 += 8)
-    for (int64_t x0 = 0; x0 < std::min(y0 + 8, qw); x0 += 8) {
-      if (tiles && x0 + 8 <= y0 && y0 + 8 <= qh) {
-        // Rows x0.. of the top-right quarter, from column n-8-y0: byte k of
-        // row i is the image of (x0+i, y0+7-k).
-        loadtile(c, n, n - 8 - y0, x0, r);
-        transpose8(r);
-        for (int m = 0; m < 8; ++m) storerow(c, n, x0, y0 + m, r[7 - m]);
+  const int64_t qw = (n + 1) / 2, qh = n / 2, b = blockside;
+  block in, out;
+  for (int64_t y0 = 0; y0 < qh; y0 += b)
+    for (int64_t x0 = 0; x0 < std::min(y0 + b, qw); x0 += b) {
+      if (x0 + b <= y0 && y0 + b <= qh) {
+        // Rows x0.. of the top-right quarter from column n-64-y0: byte k of
+        // row i is the image of (x0+i, y0+63-k); turned, row k goes to y0+63-k.
+        readblock(in, c + x0 * n + (n - b - y0), n);
+        turnblock(in.b, b, out.b, b);
+        writeblock(c + (y0 + b - 1) * n + x0, -n, out);
         continue;
       }
-      for (int64_t y = y0; y < std::min(y0 + 8, qh); ++y)
-        for (int64_t x = x0; x < std::min({x0 + 8, y, qw}); ++x) c[y * n + x] = c[x * n + (n - 1 - y)];
+      for (int64_t y = y0; y < std::min(y0 + b, qh); ++y)
+        for (int64_t x = x0; x < std::min({x0 + b, y, qw}); ++x) c[y * n + x] = c[x * n + (n - 1 - y)];
     }
-  for (int64_t x0 = 0; x0 < qw; x0 += 8)
-    for (int64_t y0 = 0; y0 < qh; y0 += 8) {
-      if (tiles && x0 + 8 <= qw && y0 + 8 <= qh) {
-        loadtile(c, n, x0, y0, r);
-        transpose8(r);  // r[j]: column x0+j, byte i from row y0+i
-        for (int j = 0; j < 8; ++j) {
-          storerow(c, n, n - 8 - y0, x0 + j, __builtin_bswap64(r[j]));
-          storerow(c, n, y0, n - 1 - x0 - j, r[j]);
-        }
+  for (int64_t x0 = 0; x0 < qw; x0 += b)
+    for (int64_t y0 = 0; y0 < qh; y0 += b) {
+      if (x0 + b <= qw && y0 + b <= qh) {
+        // Column x0+j of the quarter, upwards, is row x0+j on the right;
+        // downwards, row n-1-x0-j at the bottom.
+        readblock(in, c + y0 * n + x0, n);
+        turnblock(in.b + (b - 1) * b, -b, out.b, b);
+        writeblock(c + x0 * n + (n - b - y0), n, out);
+        turnblock(in.b, b, out.b, b);
+        writeblock(c + (n - 1 - x0) * n + y0, -n, out);
         continue;
       }
-      for (int64_t y = y0; y < std::min(y0 + 8, qh); ++y)
-        for (int64_t x = x0; x < std::min(x0 + 8, qw); ++x) {
+      for (int64_t y = y0; y < std::min(y0 + b, qh); ++y)
+        for (int64_t x = x0; x < std::min(x0 + b, qw); ++x) {
           c[x * n + (n - 1 - y)] = c[y * n + x];
           c[(n - 1 - x) * n + y] = c[y * n + x];
         }
