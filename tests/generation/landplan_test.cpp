@@ -223,10 +223,13 @@ TEST(LandPlan, AMarginKeepsLandAwayFromEveryEdge) {
 // The copy and the join over the orbits, against the rule written out
 // plainly: every cell of an orbit takes the value of the orbit's first cell
 // in grid order, which (joining) if still water first takes that of the
-// first other cell that is not. Sides odd and even, thin and square.
+// first other cell that is not. Sides odd and even, thin and square, small
+// and with whole blocks of the quarter turn.
 TEST(LandPlan, OrbitsCopyAndJoinAsTheirFirstCellsSay) {
   const std::vector<std::pair<int32_t, int32_t>> sizes = {{1, 1},   {2, 3},   {5, 5},   {6, 6},   {7, 4},  {1, 9},
-                                                          {17, 17}, {40, 40}, {49, 49}, {67, 67}, {64, 64}};
+                                                          {17, 17}, {40, 40}, {49, 49}, {67, 67}, {64, 64},
+                                                          // whole blocks of 64 x 64 cells in a quarter and below its diagonal
+                                                          {256, 256}, {259, 259}};
   for (symmetry s : symmetries())
     for (auto [w, h] : sizes) {
       if (s == symmetry::rotate90 && w != h) continue;
