@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generation/pipeline.h"
 
@@ -10,18 +16,66 @@ namespace {
 
 bool island(uint8_t c) { return c == land || c == obstacle; }
 
-// The groups of cells that inside() accepts, joined through the four side
-// neighbours and, with diagonal, the four corner ones: runs of such cells
-// along each row, joined with the runs of the row above that touch them.
-// visit(size, touchesedge) is called once per group.
-template <class Inside, class Visit>
-void groups(const std::vector<uint8_t>& classes, int32_t width, int32_t height, bool diagonal,
-            Inside inside, Visit visit) {
+// The cells a group is made of: those of class a or b, or with others, all
+// but those.
+struct classset {
+  uint8_t a, b;
+  bool others;
+  bool operator()(uint8_t c) const { return (c == a || c == b) != others; }
+};
+constexpr classset islandcells{land, obstacle, false};
+constexpr classset watercells{land, obstacle, true};
+constexpr classset landcells{land, land, false};
+
+// The cells of one row in the set as bits, bit x % 64 of word x / 64; bits
+// past the row's end are 0. Sixteen cells at a time where the processor
+// compares them side by side.
+void rowbits(const uint8_t* row, int32_t width, classset in, std::vector<uint64_t>& bits) {
+  bits.assign(static_cast<size_t>(width + 63) / 64, 0);
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(static_cast<char>(in.a)), b = _mm_set1_epi8(static_cast<char>(in.b));
+  const int flip = in.others ? 0xFFFF : 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))) ^ flip;
+    bits[static_cast<size_t>(x >> 6)] |= static_cast<uint64_t>(m) << (x & 63);
+  }
+#endif
+  for (; x < width; ++x) bits[static_cast<size_t>(x >> 6)] |= static_cast<uint64_t>(in(row[x])) << (x & 63);
+}
+
+// The first x from from on whose bit is set (with set) or clear (without), or
+// width when there is none.
+int32_t nextbit(const std::vector<uint64_t>& bits, int32_t from, int32_t width, bool set) {
+  if (from >= width) return width;
+  const uint64_t flip = set ? 0 : ~uint64_t{0};
+  size_t w = static_cast<size_t>(from >> 6);
+  uint64_t word = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
+  while (word == 0) {
+    if (++w == bits.size()) return width;
+    word = bits[w] ^ flip;
+  }
+  return std::min(static_cast<int32_t>(w * 64) + std::countr_zero(word), width);
+}
+
+// The groups of cells of the set in, joined through the four side neighbours
+// and, with diagonal, the four corner ones: runs of such cells along each row,
+// joined with the runs of the row above that touch them. visit(size,
+// touchesedge) is called once per group.
+template <class Visit>
+void groups(const std::vector<uint8_t>& classes, int32_t width, int32_t height, bool diagonal, classset in,
+            Visit visit) {
   struct run {
     int32_t x0, x1;  // inclusive
   };
   std::vector<int64_t> parent, size;
   std::vector<char> edge;
+  // About as many runs as a map of islands and lakes has, so that they seldom grow.
+  const auto expected = static_cast<size_t>(std::min<int64_t>(int64_t{height} * 8, int64_t{width} * height / 2 + 1));
+  parent.reserve(expected);
+  size.reserve(expected);
+  edge.reserve(expected);
   auto find = [&](int64_t i) {
     while (parent[static_cast<size_t>(i)] != i) {
       parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
@@ -39,20 +93,17 @@ void groups(const std::vector<uint8_t>& classes, int32_t width, int32_t height, 
     edge[static_cast<size_t>(a)] |= edge[static_cast<size_t>(b)];
   };
   std::vector<run> above, here;
+  std::vector<uint64_t> bits;
   int64_t abovefirst = 0;  // the number of the first run of the row above
   const int32_t reach = diagonal ? 1 : 0;
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = classes.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    rowbits(classes.data() + static_cast<size_t>(y) * static_cast<size_t>(width), width, in, bits);
     here.clear();
     const auto herefirst = static_cast<int64_t>(parent.size());
     size_t j = 0;  // the first run above that may still touch
-    for (int32_t x = 0; x < width;) {
-      if (!inside(row[x])) {
-        ++x;
-        continue;
-      }
+    for (int32_t x = nextbit(bits, 0, width, true); x < width; x = nextbit(bits, x, width, true)) {
       const int32_t x0 = x;
-      while (x < width && inside(row[x])) ++x;
+      x = nextbit(bits, x, width, false);
       const run r{x0, x - 1};
       const auto id = static_cast<int64_t>(parent.size());
       parent.push_back(id);
@@ -139,7 +190,7 @@ void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& cla
     case landstep::islands:
       s.islands = s.largestisland = s.land = 0;
       s.smallestisland = s.bigislands = 0;
-      groups(classes, width, height, true, island, [&](int64_t size, bool) {
+      groups(classes, width, height, true, islandcells, [&](int64_t size, bool) {
         ++s.islands;
         s.land += size;
         s.largestisland = std::max(s.largestisland, size);
@@ -150,7 +201,7 @@ void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& cla
       break;
     case landstep::lakes:
       s.lakes = 0;
-      groups(classes, width, height, false, [](uint8_t c) { return !island(c); },
+      groups(classes, width, height, false, watercells,
              [&](int64_t, bool edge) { s.lakes += edge ? 0 : 1; });
       break;
   }
@@ -164,7 +215,7 @@ void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width
 
 void measurereachable(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
   int64_t walkable = 0, largest = 0;
-  groups(classes, width, height, true, [](uint8_t c) { return c == land; }, [&](int64_t size, bool) {
+  groups(classes, width, height, true, landcells, [&](int64_t size, bool) {
     walkable += size;
     largest = std::max(largest, size);
   });
