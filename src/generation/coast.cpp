@@ -2,16 +2,22 @@
 // then the shore marking.
 //
 // Only water cells beside land take part, a thin line along the coasts, so a
-// pass first finds them a row at a time with plain byte arithmetic the
-// compiler vectorises, and works out neighbour masks for those cells alone.
+// pass first finds them a row at a time, as bits worked out sixteen cells at a
+// time, and works out neighbour masks for those cells alone.
 // After the first pass only rows around the cells the pass before turned into
 // land are looked at again: every other water cell would see the same
 // neighbours as last time and so change nothing.
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generation/buildmap.h"
 #include "generation/pipeline.h"
@@ -20,49 +26,69 @@
 namespace kv {
 namespace {
 
+// The cells of 64 columns from x0 on (fewer at the row's end) equal to v in
+// one row, as bits; with up and down (either may be null), in any of the
+// three rows. Sixteen cells at a time where the processor compares them side
+// by side.
+uint64_t classbits(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t x0, int32_t width,
+                   uint8_t v) {
+  const int32_t end = std::min(x0 + 64, width);
+  uint64_t bits = 0;
+  int32_t x = x0;
+#if defined(__SSE2__)
+  const __m128i value = _mm_set1_epi8(static_cast<char>(v));
+  const auto equal = [&](const uint8_t* r) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)), value);
+  };
+  for (; x + 16 <= end; x += 16) {
+    __m128i m = equal(row);
+    if (up) m = _mm_or_si128(m, equal(up));
+    if (down) m = _mm_or_si128(m, equal(down));
+    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))) << (x - x0);
+  }
+#endif
+  for (; x < end; ++x) {
+    const bool hit = row[x] == v || (up && up[x] == v) || (down && down[x] == v);
+    bits |= static_cast<uint64_t>(hit) << (x - x0);
+  }
+  return bits;
+}
+
 // Finds the water cells of one row that have a land cell among their eight
-// neighbours, for a window of columns.
+// neighbours, for a window of columns, as bits: bit x % 64 of word x / 64.
 class coastscan {
  public:
   explicit coastscan(int32_t width)
-      : landnear_(static_cast<size_t>(width) + 2, 0),
-        candidate_(static_cast<size_t>(width) + 8, 0),
-        width_(width) {}
+      : words_((width + 63) / 64), landnear_(static_cast<size_t>(words_) + 2, 0),
+        candidate_(static_cast<size_t>(words_) + 1, 0), width_(width) {}
 
-  // candidate()[x] for x in [lo, hi]: 1 when cell x is water beside land.
+  // Fills the candidate words of columns lo to hi: a bit is set when its cell
+  // is water beside land. Bits after hi are 0, where a window growing to the
+  // right finds them.
   void scan(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t lo, int32_t hi) {
-    // column[x]: a land cell in column x of the three rows; column[-1] and
-    // column[width] stay 0.
-    uint8_t* column = landnear_.data() + 1;
-    const int32_t a = std::max(lo - 1, 0), b = std::min(hi + 1, width_ - 1);
-    if (up && down) {
-      for (int32_t x = a; x <= b; ++x)
-        column[x] = (up[x] == land) | (row[x] == land) | (down[x] == land);
-    } else if (up) {
-      for (int32_t x = a; x <= b; ++x) column[x] = (up[x] == land) | (row[x] == land);
-    } else if (down) {
-      for (int32_t x = a; x <= b; ++x) column[x] = (row[x] == land) | (down[x] == land);
-    } else {
-      for (int32_t x = a; x <= b; ++x) column[x] = row[x] == land;
+    const int32_t w0 = lo / 64, w1 = hi / 64;
+    // near[k]: land in the columns of word k in any of the three rows;
+    // near[-1] and near[words] stay 0.
+    uint64_t* near = landnear_.data() + 1;
+    const int32_t n0 = std::max(w0 - 1, 0), n1 = std::min(w1 + 1, words_ - 1);
+    for (int32_t k = n0; k <= n1; ++k) near[k] = classbits(up, row, down, 64 * k, width_, land);
+    for (int32_t k = w0; k <= w1; ++k) {
+      const uint64_t beside = near[k] | near[k] << 1 | near[k - 1] >> 63 | near[k] >> 1 | near[k + 1] << 63;
+      uint64_t inrange = ~uint64_t{0};
+      if (k == w0) inrange &= ~uint64_t{0} << (lo % 64);
+      if (k == w1) inrange &= ~uint64_t{0} >> (63 - hi % 64);
+      candidate_[static_cast<size_t>(k)] = beside & classbits(nullptr, row, nullptr, 64 * k, width_, water) & inrange;
     }
-    uint8_t* c = candidate_.data();
-    for (int32_t x = lo; x <= hi; ++x)
-      c[x] = (row[x] == water) & (column[x - 1] | column[x] | column[x + 1]);
+    std::fill(candidate_.begin() + w1 + 1, candidate_.end(), 0);
   }
-  uint8_t* candidate() { return candidate_.data(); }
+  uint64_t* candidate() { return candidate_.data(); }
 
  private:
-  std::vector<uint8_t> landnear_;
-  std::vector<uint8_t> candidate_;
+  int32_t words_;
+  std::vector<uint64_t> landnear_;
+  std::vector<uint64_t> candidate_;
   int32_t width_;
 };
-
-// Whether the eight candidate flags from x on are all 0.
-bool noneofeight(const uint8_t* c, int32_t x) {
-  uint64_t word;
-  std::memcpy(&word, c + x, 8);
-  return word == 0;
-}
 
 // The columns of a row in which cells turned into land during one pass.
 struct span {
@@ -123,27 +149,25 @@ int32_t landrulepasses(genstate& g, std::vector<int64_t>* changed, const std::ve
       const uint8_t* up = y > 0 ? row - width : nullptr;
       const uint8_t* down = y + 1 < height ? row + width : nullptr;
       scan.scan(up, row, down, lo, hi);
-      uint8_t* candidate = scan.candidate();
-      for (int32_t x = lo; x <= hi;) {
-        if (!candidate[x]) {
-          x += (x + 8 <= hi + 1 && noneofeight(candidate, x)) ? 8 : 1;
-          continue;
-        }
-        const int16_t o = outcome[rowmask(up, row, down, x, width, land)];
-        if (o >= 0) {
+      uint64_t* candidate = scan.candidate();
+      // Candidates in column order; a cell turning into land makes the one to
+      // its right a candidate, so the word is read again after each cell.
+      for (int32_t k = lo / 64; k <= hi / 64; ++k) {
+        while (candidate[k] != 0) {
+          const int32_t x = 64 * k + std::countr_zero(candidate[k]);
+          candidate[k] &= candidate[k] - 1;
+          const int16_t o = outcome[rowmask(up, row, down, x, width, land)];
+          if (o < 0) continue;
           if (changed && o != row[x]) changed->push_back(int64_t{y} * width + x);
           row[x] = static_cast<uint8_t>(o);
-          if (o == land) {
-            again = true;
-            now[size_t(y)].add(x);
-            // The cell to its right now has a land neighbour, and is visited next.
-            if (x + 1 < width) {
-              candidate[x + 1] = row[x + 1] == water;
-              hi = std::max(hi, x + 1);
-            }
+          if (o != land) continue;
+          again = true;
+          now[size_t(y)].add(x);
+          if (x + 1 < width && row[x + 1] == water) {
+            candidate[(x + 1) / 64] |= uint64_t{1} << ((x + 1) % 64);
+            hi = std::max(hi, x + 1);
           }
         }
-        ++x;
       }
     }
     std::swap(before, now);
@@ -163,9 +187,9 @@ void markshore(genstate& g) {
     uint8_t* row = g.classmap.data() + int64_t{y} * width;
     scan.scan(y > 0 ? row - width : nullptr, row, y + 1 < height ? row + width : nullptr, 0,
               width - 1);
-    const uint8_t* candidate = scan.candidate();
-    for (int32_t x = 0; x < width; ++x)
-      if (candidate[x]) row[x] = shore;
+    const uint64_t* candidate = scan.candidate();
+    for (int32_t k = 0; k <= (width - 1) / 64; ++k)
+      for (uint64_t bits = candidate[k]; bits != 0; bits &= bits - 1) row[64 * k + std::countr_zero(bits)] = shore;
   }
 }
 

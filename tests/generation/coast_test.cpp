@@ -181,7 +181,8 @@ TEST(LandRules, SkippingUnchangedCoastsGivesTheLiteralResult) {
   };
   std::mt19937 rng(777);
   for (int round = 0; round < 300; ++round) {
-    const int32_t w = 1 + int32_t(rng() % 40), h = 1 + int32_t(rng() % 30);
+    // Some rows wider than a word of 64 cells, where a candidate run crosses words.
+    const int32_t w = 1 + int32_t(rng() % (round % 3 == 0 ? 200 : 40)), h = 1 + int32_t(rng() % 30);
     mapsdbtyp t = gentest::emptytype();
     t.landrulecount = int32_t(rng() % 120);
     const uint16_t results[] = {land, land, land, water, shore, 7};
