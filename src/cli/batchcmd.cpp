@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/mapbatch.h"
 #include "optionvalues.h"
@@ -141,8 +142,17 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
 
   progressbar bar("batch");
   const manifestformat format{opts.manifest && opts.manifest->ends_with(".json"), settings.save};
-  // The manifest file's bytes, written whole at the end.
-  std::string manifestbytes = manifestfile ? format.head() : std::string();
+  // The manifest file, written row by row into a temporary beside it (a pack
+  // of millions of maps keeps no rows in memory) and put in place at the end.
+  std::optional<replacingfile> manifest;
+  if (manifestfile) {
+    // A pack killed outright left its temporary there: gone once its run is.
+    const std::filesystem::path folder = std::filesystem::path(*opts.manifest).parent_path();
+    removestaletemporaries(tocp1251lossy(folder.empty() ? std::string(".") : folder.string()));
+    manifest.emplace(std::filesystem::path(*opts.manifest), naming::user);
+    const std::string head = format.head();
+    manifest->file().write(head.data(), head.size());
+  }
   int64_t made = 0;
   // A reader of standard output that goes away (a closed pipe) ends the pack
   // as Ctrl-C does.
@@ -161,7 +171,10 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   // Each map's line as soon as it and those before it are made.
   sinks.made = [&](const batchitem& item) {
     const bool first = made++ == 0;
-    if (manifestfile) manifestbytes += format.row(item, first);
+    if (manifest) {
+      const std::string row = format.row(item, first);
+      manifest->file().write(row.data(), row.size());
+    }
     if (closed) return false;
     if (manifestout) {
       say((first ? format.head() : std::string()) + format.row(item, first));
@@ -177,9 +190,10 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
       if (made == 0 && !closed) say(format.head());
       return;
     }
-    if (!manifestfile) return;
-    manifestbytes += format.tail(made > 0);
-    writehostfile(std::filesystem::path(*opts.manifest), manifestbytes.data(), manifestbytes.size());
+    if (!manifest) return;
+    const std::string tail = format.tail(made > 0);
+    manifest->file().write(tail.data(), tail.size());
+    manifest->commit();
     if (!closed) say("wrote\t" + *opts.manifest + '\n');
   };
   const auto howfar = [&] { return std::to_string(made) + " of " + std::to_string(settings.seeds.size()) + " maps"; };

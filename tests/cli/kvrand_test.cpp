@@ -1826,6 +1826,32 @@ TEST(kvrand, CtrlCStopsASearchWhichTellsWhatItMeasured) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::min<long>(static_cast<long>(measured), 10));
 }
 
+TEST(kvrand, APackKilledOutrightKeepsTheManifestOfBeforeAndTheNextClearsUp) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"batch", "--seeds", "0+2", "--width", "20", "--height", "20", "--manifest", "pack.csv"}).status, 0);
+  const std::string before = slurp("pack.csv");
+  // The rows of a long pack go into a temporary beside the manifest.
+  const pid_t pid = startkvrand({"batch", "--seeds", "0+1000000", "--jobs", "1", "--width", "20", "--height", "20",
+                                 "--manifest", "pack.csv"},
+                                "pack");
+  const auto temporaries = [] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.path().filename().string().rfind(".kvtmp", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (int i = 0; i < 400 && (temporaries().empty() || fs::file_size(temporaries().front()) < 4096); ++i)
+    usleep(25'000);
+  kill(pid, SIGKILL);
+  finishkvrand(pid, "pack");
+  ASSERT_EQ(temporaries().size(), 1u);
+  EXPECT_EQ(slurp("pack.csv"), before);
+  EXPECT_EQ(kvrand({"batch", "--seeds", "5+1", "--width", "20", "--height", "20", "--manifest", "pack.csv"}).status, 0);
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_NE(slurp("pack.csv"), before);
+}
+
 TEST(kvrand, APackWaitsWhileAnotherSavesUnderTheSameName) {
   kvtest::workfolder wf;
   makeworkspace({summer});
