@@ -35,6 +35,17 @@ void clearmaps() {
     if (e.is_regular_file()) fs::remove(e.path());
 }
 
+// A pack of three 30 x 30 maps saved as m1, m2 and m3.
+batchsettings threemaps(genstate& g) {
+  g.mapwidth = 30;
+  g.mapheight = 30;
+  batchsettings s;
+  s.seeds = parseseedrange("1-3");
+  s.nametemplate = "m{seed}";
+  s.save = true;
+  return s;
+}
+
 }  // namespace
 
 TEST(Batch, TwentySeedsOnTwoJobsEqualTwentySingleSaves) {
@@ -90,12 +101,7 @@ TEST(Batch, TwentySeedsOnTwoJobsEqualTwentySingleSaves) {
 TEST(Batch, ExistingMapsAreKeptUnlessForced) {
   kvtest::bundledtypes b;
   genstate& g = b.g;
-  g.mapwidth = 30;
-  g.mapheight = 30;
-  batchsettings s;
-  s.seeds = parseseedrange("1-3");
-  s.nametemplate = "m{seed}";
-  s.save = true;
+  batchsettings s = threemaps(g);
   std::vector<batchitem> items = runbatch(g, s, nullptr, nostop);
   const auto first = savedmaps();
   // A file that is no map under a name of the pack: refused before anything
@@ -142,12 +148,7 @@ TEST(Batch, RefusedBeforeAnythingIsMade) {
 TEST(Batch, AFileInAnotherLetterCaseIsTheMapOfThatName) {
   kvtest::bundledtypes b;
   genstate& g = b.g;
-  g.mapwidth = 30;
-  g.mapheight = 30;
-  batchsettings s;
-  s.seeds = parseseedrange("1-3");
-  s.nametemplate = "m{seed}";
-  s.save = true;
+  batchsettings s = threemaps(g);
   runbatch(g, s, nullptr, nostop);
   const auto first = savedmaps();
   fs::rename("maps/m1.kvmap", "maps/M1.KVMAP");
