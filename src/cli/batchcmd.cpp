@@ -171,16 +171,24 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   // Each map's line as soon as it and those before it are made.
   sinks.made = [&](const batchitem& item) {
     const bool first = made++ == 0;
+    if (!closed) {
+      if (manifestout) {
+        say((first ? format.head() : std::string()) + format.row(item, first));
+      } else {
+        say("seed\t" + std::to_string(item.seed) + '\t' + statusof(item, settings.save) +
+            (item.files.empty() ? "" : "\t") + hostfiles(item.files, "\t") + '\n');
+      }
+    }
     if (manifest) {
       const std::string row = format.row(item, first);
-      manifest->file().write(row.data(), row.size());
-    }
-    if (closed) return false;
-    if (manifestout) {
-      say((first ? format.head() : std::string()) + format.row(item, first));
-    } else {
-      say("seed\t" + std::to_string(item.seed) + '\t' + statusof(item, settings.save) +
-          (item.files.empty() ? "" : "\t") + hostfiles(item.files, "\t") + '\n');
+      try {
+        manifest->file().write(row.data(), row.size());
+      } catch (...) {
+        // A manifest that cannot take its rows ends the pack: the maps made
+        // are listed, and the older manifest stays.
+        manifest.reset();
+        throw;
+      }
     }
     return !closed;
   };

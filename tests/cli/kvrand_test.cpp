@@ -1096,6 +1096,26 @@ TEST(kvrand, APackEndedByAnErrorListsWhatItMadeAndWritesItsManifest) {
   EXPECT_NE(manifest.find("\n2,Random-2,wrote,maps/Random-2.kvmap,24,16,"), std::string::npos) << manifest;
 }
 
+TEST(kvrand, AManifestThatCannotTakeItsRowsEndsThePackAndTheOlderOneStays) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  kvtest::writefile("pack.csv", "older");
+  runresult r;
+  {
+    // Files of at most 8 KiB: the rows fill that long before the pack ends.
+    kvtest::filesizelimit limit(8192);
+    r = kvrand({"batch", "--seeds", "0+400", "--width", "12", "--height", "12", "--manifest", "pack.csv"});
+  }
+  EXPECT_EQ(r.status, 1);
+  const auto listed = std::count(r.out.begin(), r.out.end(), '\n');
+  EXPECT_GT(listed, 0);
+  EXPECT_LT(listed, 400);
+  EXPECT_NE(r.err.find("after " + std::to_string(listed) + " of 400 maps"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pack.csv"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp("pack.csv"), "older");
+  for (const auto& e : fs::directory_iterator(".")) EXPECT_NE(e.path().filename().string().rfind(".kvtmp", 0), 0u);
+}
+
 TEST(kvrand, AClosedStandardOutputEndsAPackWithItsManifestWritten) {
   kvtest::workfolder wf;
   makeworkspace({summer});
