@@ -18,6 +18,7 @@
 #include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/lock.h"
+#include "platform/shown.h"
 #include "platform/stdoutput.h"
 #include "platform/userworkspace.h"
 #include "suggest.h"
@@ -66,7 +67,7 @@ void enterinstalledworkspace() {
   kv::setdefaults(probe);
   if (kv::isworkspace(probe)) return;
   if (const auto folder = kv::enteruserworkspace())
-    std::cerr << "kvrand: the current folder is no workspace; working in " << folder->string() << '\n';
+    std::cerr << "kvrand: the current folder is no workspace; working in " << kv::shownname(folder->string()) << '\n';
 }
 
 // Where the usage of what went wrong is told: kvrand's help, or its command's.
@@ -120,7 +121,7 @@ int run(int argc, char** argv, std::string& command) {
     // the limits met are told once.
     const kv::startupnotes notes = kv::startup(g);
     for (const std::string& warning : notes.warnings)
-      std::cerr << "kvrand: предупреждение: " << warning << '\n';
+      std::cerr << "kvrand: предупреждение: " << kv::shownmessage(warning) << '\n';
   }
   if (row.stopsonctrlc) catchinterrupts();
   kv::commandenv env{g, std::cout, interrupted};
@@ -141,11 +142,11 @@ int main(int argc, char** argv) {
     return kv::outputclosedstatus;
   } catch (const kv::usageerror& e) {
     std::cout << std::flush;
-    std::cerr << "kvrand: " << e.what() << '\n' << helpcommand(command) << '\n';
+    std::cerr << "kvrand: " << kv::shownmessage(e.what()) << '\n' << helpcommand(command) << '\n';
     return 2;
   } catch (const kv::kverror& e) {
     std::cout << std::flush;
-    std::cerr << "kvrand: " << e.usertext() << '\n';
+    std::cerr << "kvrand: " << kv::shownmessage(e.usertext()) << '\n';
     return 1;
   } catch (const std::bad_alloc&) {
     std::cout << std::flush;
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const std::exception& e) {
     std::cout << std::flush;
-    std::cerr << "kvrand: " << e.what() << '\n';
+    std::cerr << "kvrand: " << kv::shownmessage(e.what()) << '\n';
     return 1;
   }
 }

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "platform/shown.h"
 
 namespace kv {
 namespace {
@@ -54,7 +55,7 @@ typeplan plantsx(const maketypeoptions& o) {
   const tsxtype t = plantsxtype(d, picture, {.shown = *o.fromtsx, .land = *o.land, .water = *o.water,
                                              .name = *o.name, .stem = *o.files,
                                              .passableproperty = o.passableproperty, .allowgaps = o.allowgaps});
-  for (const std::string& note : t.notes) std::cerr << "kvrand: " << note << '\n';
+  for (const std::string& note : t.notes) std::cerr << "kvrand: " << shownmessage(note) << '\n';
   return t.plan;
 }
 

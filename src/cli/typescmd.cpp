@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "platform/shown.h"
+
 namespace kv {
 
 namespace {
@@ -33,7 +35,7 @@ int typescommand(commandenv& env, const typesoptions&) {
     const mapsdbtyp& t = g.maptypes[static_cast<size_t>(k)];
     if (!t.unusable.empty()) {
       // Its number stays unused, so that every other type keeps its own.
-      std::cerr << "kvrand: " << k << ": " << t.unusable << '\n';
+      std::cerr << "kvrand: " << k << ": " << shownmessage(t.unusable) << '\n';
       continue;
     }
     env.out << k << '\t' << field(t.listname) << '\t' << field(t.sourcefile) << '\t' << t.landfirst << '+'

@@ -53,4 +53,15 @@ std::string shownname(std::string_view utf8) {
   return out;
 }
 
+std::string shownmessage(std::string_view utf8) {
+  std::string out;
+  for (size_t from = 0;;) {
+    const size_t end = utf8.find('\n', from);
+    out += shownname(utf8.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    from = end + 1;
+  }
+}
+
 }  // namespace kv

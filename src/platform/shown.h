@@ -24,4 +24,9 @@ bool controlcharacter(std::string_view s, size_t i, size_t n);
 // terminal an escape sequence. Backslashes stay as they are.
 std::string shownname(std::string_view utf8);
 
+// A message for standard error: its own line breaks kept, everything else as
+// shownname shows it, so a name or option quoted in it sends the terminal
+// no escape sequence.
+std::string shownmessage(std::string_view utf8);
+
 }  // namespace kv

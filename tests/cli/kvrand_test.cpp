@@ -915,6 +915,16 @@ TEST(kvrand, TypeByNumberNameOrFileName) {
             "kvrand: --type Осень: no map type of that name is loaded. Loaded:\n  0  Лето  (summer.nfo)\n"
             "  1  Зима  (winter.nfo)\nRun 'kvrand generate --help' for usage.\n");
   EXPECT_FALSE(fs::exists("maps/randomizer/tmpminimap.bmp"));
+  // What a refusal quotes reaches the terminal with its control characters
+  // written out, so it can send no escape sequence.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"generate", "--type", "\x1b[31mred"},
+        std::vector<std::string>{"search", "--seeds", "0+2", "--where", "land>=\x1b]0;x\x07"}}) {
+    const runresult r = kvrand(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1B"), std::string::npos) << r.err;
+  }
 }
 
 TEST(kvrand, StatsTellWhatTheMapIsLike) {
