@@ -1,6 +1,7 @@
 #include "app/mapbatch.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "app/parallel.h"
 #include "output/commands.h"
 #include "output/savedmap.h"
+#include "output/savemodes.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/namelock.h"
@@ -160,6 +162,36 @@ text batchname(const text& nametemplate, int32_t seed) {
   for (size_t at; (at = nametemplate.find(mark, from)) != text::npos; from = at + mark.size())
     name += nametemplate.substr(from, at - from) + numtext(seed);
   return name + nametemplate.substr(from);
+}
+
+bool packsaves(const gensettings& g, const batchsettings& settings, const std::filesystem::path& host) {
+  if (!settings.save) return false;
+  std::error_code ec;
+  const std::filesystem::path folder = host.parent_path().empty() ? "." : host.parent_path();
+  if (!std::filesystem::equivalent(folder, hostpath(g.mapsdir), ec)) return false;
+  const text file = w1251upper(tocp1251lossy(host.filename().string()));
+  const text& pattern = settings.nametemplate;
+  const text before = w1251upper(pattern.substr(0, pattern.find("{seed}")));
+  for (const char* suffix : savemodeof(g).suffixes) {
+    const text ending = w1251upper(suffix);
+    if (file.size() < ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0) continue;
+    const text name = file.substr(0, file.size() - ending.size());
+    if (name.compare(0, before.size(), before) != 0) continue;
+    // The seed a name of the pack would hold after the text before "{seed}".
+    size_t at = before.size(), digits = 0;
+    if (at < name.size() && name[at] == '-') ++at;
+    while (at + digits < name.size() && digits < 11 && name[at + digits] >= '0' && name[at + digits] <= '9') ++digits;
+    int64_t seed = settings.seeds.first;
+    if (pattern.find("{seed}") != text::npos) {
+      if (digits == 0) continue;
+      seed = std::stoll(name.substr(before.size(), at - before.size() + digits));
+      if (seed < INT32_MIN || seed > INT32_MAX) continue;
+    }
+    if (settings.seeds.contains(seed) &&
+        w1251upper(batchname(pattern, static_cast<int32_t>(seed))) == name)
+      return true;
+  }
+  return false;
 }
 
 void checkbatchnames(const text& nametemplate, int64_t count, bool save) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct batchitem {
 
 // The map name for a seed: every "{seed}" in nametemplate replaced.
 text batchname(const text& nametemplate, int32_t seed);
+
+// Whether a pack saves a file at host (a path on this machine), letter case
+// ignored: a manifest or another file written there would replace a map the
+// pack has made.
+bool packsaves(const gensettings& g, const batchsettings& settings, const std::filesystem::path& host);
 
 // Refuses a template without "{seed}" for more than one saved map: all of
 // them would get one name.

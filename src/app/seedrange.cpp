@@ -28,6 +28,11 @@ int32_t seedrange::seed(int64_t k) const {
   return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
+bool seedrange::contains(int64_t seed) const {
+  const int64_t offset = seed - first - (shard - 1);
+  return offset >= 0 && offset % shards == 0 && offset / shards < size();
+}
+
 seedrange parseseedrange(const std::string& s) {
   seedrange r;
   const size_t dash = s.find('-', 1);

@@ -17,6 +17,8 @@ struct seedrange {
   int64_t size() const;
   // The k-th seed of this shard, k < size().
   int32_t seed(int64_t k) const;
+  // Whether seed is one of this shard's.
+  bool contains(int64_t seed) const;
 };
 
 // "A-B" (both signed 32-bit, A <= B) or "A+N" (N seeds from A, N >= 1, the

@@ -134,11 +134,16 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   // With the manifest on standard output, it takes the place of the lines.
   const bool manifestout = opts.manifest && *opts.manifest == stdoutname;
   const bool manifestfile = opts.manifest && !manifestout;
-  // The report of a long run must have a place to go before the run starts.
+  // The report of a long run must have a place to go before the run starts,
+  // and not one where it would replace a map of the pack.
   if (manifestfile) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts.seeds);
+  if (manifestfile && packsaves(g, settings, std::filesystem::path(*opts.manifest)))
+    throw refusal("--manifest " + *opts.manifest +
+                  " is the name of a file of the pack's own maps: the manifest would replace that map. "
+                  "Nothing made; give the manifest another name.");
 
   progressbar bar("batch");
   const manifestformat format{opts.manifest && opts.manifest->ends_with(".json"), settings.save};

@@ -1695,7 +1695,38 @@ TEST(kvrand, PacksCheckEveryNameAndTheManifestFolderFirst) {
                                "compact", "--manifest", "nodir/pack.csv"});
   EXPECT_EQ(manifest.status, 1);
   EXPECT_EQ(manifest.err, "kvrand: Папка не найдена.\nnodir/pack.csv\n");
-  EXPECT_EQ(filesunder("maps").size(), filesunder("maps/randomizer").size() + 2);  // the sheet only
+  // A manifest named as a file of one of the pack's maps, in any letter case,
+  // would replace that map once the pack ends.
+  struct clash {
+    std::vector<std::string> pack;
+    std::string manifest;
+    bool refused;
+  };
+  const std::vector<std::string> type = filesunder("maps");
+  const std::vector<std::string> compact = {"--width", "20", "--height", "20", "--save", "compact"};
+  const std::vector<std::string> open = {"--width", "20", "--height", "20", "--save", "open"};
+  for (const clash& c : std::vector<clash>{{{"--seeds", "1+2"}, "maps/Random-2.kvmap", true},
+                                           {{"--seeds", "1+2"}, "maps/RANDOM-1.KVMAP", true},
+                                           {{"--seeds", "1+2"}, "maps/Random-3.kvmap", false},
+                                           {{"--seeds", "1+4", "--shard", "2/2"}, "maps/Random-3.kvmap", false},
+                                           {{"--seeds", "-3+2", "--name", "m{seed}x"}, "maps/m-2X.kvmap", true},
+                                           {{"--seeds", "1+2", "open"}, "maps/Random-1-minimap.bmp", true},
+                                           {{"--seeds", "1+2"}, "Random-1.kvmap", false}}) {
+    std::vector<std::string> args = {"batch", "--manifest", c.manifest};
+    const bool loose = c.pack.back() == "open";
+    args.insert(args.end(), c.pack.begin(), c.pack.end() - (loose ? 1 : 0));
+    for (const std::string& a : loose ? open : compact) args.push_back(a);
+    const runresult r = kvrand(args);
+    EXPECT_EQ(r.status, c.refused ? 1 : 0) << c.manifest << r.err;
+    if (c.refused) {
+      EXPECT_NE(r.err.find("own maps"), std::string::npos) << r.err;
+      EXPECT_FALSE(fs::exists(c.manifest)) << c.manifest;
+    }
+    // The maps made go, for the next case.
+    for (const std::string& f : filesunder("maps"))
+      if (std::find(type.begin(), type.end(), f) == type.end()) fs::remove(f);
+    fs::remove(c.manifest);
+  }
 }
 
 TEST(kvrand, PacksKeepOnlyWholeMapsAndDescribeThemAsSaved) {
