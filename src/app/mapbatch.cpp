@@ -171,7 +171,8 @@ bool packsaves(const gensettings& g, const batchsettings& settings, const std::f
   if (!std::filesystem::equivalent(folder, hostpath(g.mapsdir), ec)) return false;
   const text file = w1251upper(tocp1251lossy(host.filename().string()));
   const text& pattern = settings.nametemplate;
-  const text before = w1251upper(pattern.substr(0, pattern.find("{seed}")));
+  const size_t mark = pattern.find("{seed}");
+  const text before = w1251upper(pattern.substr(0, mark));
   for (const char* suffix : savemodeof(g).suffixes) {
     const text ending = w1251upper(suffix);
     if (file.size() < ending.size() || file.compare(file.size() - ending.size(), ending.size(), ending) != 0) continue;
@@ -182,7 +183,7 @@ bool packsaves(const gensettings& g, const batchsettings& settings, const std::f
     if (at < name.size() && name[at] == '-') ++at;
     while (at + digits < name.size() && digits < 11 && name[at + digits] >= '0' && name[at + digits] <= '9') ++digits;
     int64_t seed = settings.seeds.first;
-    if (pattern.find("{seed}") != text::npos) {
+    if (mark != text::npos) {
       if (digits == 0) continue;
       seed = std::stoll(name.substr(before.size(), at - before.size() + digits));
       if (seed < INT32_MIN || seed > INT32_MAX) continue;

@@ -134,12 +134,12 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   // With the manifest on standard output, it takes the place of the lines.
   const bool manifestout = opts.manifest && *opts.manifest == stdoutname;
   const bool manifestfile = opts.manifest && !manifestout;
-  // The report of a long run must have a place to go before the run starts,
-  // and not one where it would replace a map of the pack.
+  // The report of a long run must have a place to go before the run starts.
   if (manifestfile) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts.seeds);
+  // And not one where it would replace a map of the pack.
   if (manifestfile && packsaves(g, settings, std::filesystem::path(*opts.manifest)))
     throw refusal("--manifest " + *opts.manifest +
                   " is the name of a file of the pack's own maps: the manifest would replace that map. "

@@ -15,42 +15,23 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "generation/buildmap.h"
+#include "generation/cellbits.h"
 #include "generation/pipeline.h"
 #include "generation/progress.h"
 
 namespace kv {
 namespace {
 
-// The cells of 64 columns from x0 on (fewer at the row's end) equal to v in
-// one row, as bits; with up and down (either may be null), in any of the
-// three rows. Sixteen cells at a time where the processor compares them side
-// by side.
-uint64_t classbits(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t x0, int32_t width,
-                   uint8_t v) {
+// The cells of the 64 columns from x0 on (fewer at the row's end) that are
+// v in row or in up or down (either may be null), as bits.
+uint64_t columnbits(const uint8_t* up, const uint8_t* row, const uint8_t* down, int32_t x0, int32_t width,
+                    uint8_t v) {
   const int32_t end = std::min(x0 + 64, width);
-  uint64_t bits = 0;
-  int32_t x = x0;
-#if defined(__SSE2__)
-  const __m128i value = _mm_set1_epi8(static_cast<char>(v));
-  const auto equal = [&](const uint8_t* r) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x)), value);
-  };
-  for (; x + 16 <= end; x += 16) {
-    __m128i m = equal(row);
-    if (up) m = _mm_or_si128(m, equal(up));
-    if (down) m = _mm_or_si128(m, equal(down));
-    bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(m))) << (x - x0);
-  }
-#endif
-  for (; x < end; ++x) {
-    const bool hit = row[x] == v || (up && up[x] == v) || (down && down[x] == v);
-    bits |= static_cast<uint64_t>(hit) << (x - x0);
-  }
+  uint64_t bits = matchbits(row, x0, end, v, v);
+  if (up) bits |= matchbits(up, x0, end, v, v);
+  if (down) bits |= matchbits(down, x0, end, v, v);
   return bits;
 }
 
@@ -71,13 +52,13 @@ class coastscan {
     // near[-1] and near[words] stay 0.
     uint64_t* near = landnear_.data() + 1;
     const int32_t n0 = std::max(w0 - 1, 0), n1 = std::min(w1 + 1, words_ - 1);
-    for (int32_t k = n0; k <= n1; ++k) near[k] = classbits(up, row, down, 64 * k, width_, land);
+    for (int32_t k = n0; k <= n1; ++k) near[k] = columnbits(up, row, down, 64 * k, width_, land);
     for (int32_t k = w0; k <= w1; ++k) {
       const uint64_t beside = near[k] | near[k] << 1 | near[k - 1] >> 63 | near[k] >> 1 | near[k + 1] << 63;
       uint64_t inrange = ~uint64_t{0};
       if (k == w0) inrange &= ~uint64_t{0} << (lo % 64);
       if (k == w1) inrange &= ~uint64_t{0} >> (63 - hi % 64);
-      candidate_[static_cast<size_t>(k)] = beside & classbits(nullptr, row, nullptr, 64 * k, width_, water) & inrange;
+      candidate_[static_cast<size_t>(k)] = beside & columnbits(nullptr, row, nullptr, 64 * k, width_, water) & inrange;
     }
     std::fill(candidate_.begin() + w1 + 1, candidate_.end(), 0);
   }

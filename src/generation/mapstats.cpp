@@ -5,16 +5,12 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "generation/cellbits.h"
 #include "generation/pipeline.h"
 
 namespace kv {
 namespace {
-
-bool island(uint8_t c) { return c == land || c == obstacle; }
 
 // The cells a group is made of: those of class a or b, or with others, all
 // but those.
@@ -25,24 +21,17 @@ struct classset {
 };
 constexpr classset islandcells{land, obstacle, false};
 constexpr classset watercells{land, obstacle, true};
-constexpr classset landcells{land, land, false};
+constexpr classset walkablecells{land, land, false};
 
 // The cells of one row in the set as bits, bit x % 64 of word x / 64; bits
-// past the row's end are 0. Sixteen cells at a time where the processor
-// compares them side by side.
+// past the row's end are 0.
 void rowbits(const uint8_t* row, int32_t width, classset in, std::vector<uint64_t>& bits) {
-  bits.assign(static_cast<size_t>(width + 63) / 64, 0);
-  int32_t x = 0;
-#if defined(__SSE2__)
-  const __m128i a = _mm_set1_epi8(static_cast<char>(in.a)), b = _mm_set1_epi8(static_cast<char>(in.b));
-  const int flip = in.others ? 0xFFFF : 0;
-  for (; x + 16 <= width; x += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))) ^ flip;
-    bits[static_cast<size_t>(x >> 6)] |= static_cast<uint64_t>(m) << (x & 63);
+  bits.resize(static_cast<size_t>(width + 63) / 64);
+  for (int32_t x0 = 0; x0 < width; x0 += 64) {
+    const int32_t end = std::min(x0 + 64, width);
+    const uint64_t m = matchbits(row, x0, end, in.a, in.b);
+    bits[static_cast<size_t>(x0 / 64)] = in.others ? ~m & wordcells(end - x0) : m;
   }
-#endif
-  for (; x < width; ++x) bits[static_cast<size_t>(x >> 6)] |= static_cast<uint64_t>(in(row[x])) << (x & 63);
 }
 
 // The first x from from on whose bit is set (with set) or clear (without), or
@@ -165,13 +154,13 @@ void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& cla
     case landstep::count: {
       const uint8_t* c = classes.data();
       int64_t n = 0;
-      for (int64_t i = 0, cells = s.cells(); i < cells; ++i) n += island(c[i]);
+      for (int64_t i = 0, cells = s.cells(); i < cells; ++i) n += islandcells(c[i]);
       s.land = n;
       s.water = s.cells() - s.land;
       break;
     }
     case landstep::layout: {
-      auto at = [&](int64_t x, int64_t y) { return island(classes[static_cast<size_t>(y * w + x)]); };
+      auto at = [&](int64_t x, int64_t y) { return islandcells(classes[static_cast<size_t>(y * w + x)]); };
       s.edgeland = 0;
       for (int64_t x = 0; x < w; ++x) s.edgeland += at(x, 0) + (h > 1 ? at(x, h - 1) : 0);
       for (int64_t y = 1; y + 1 < h; ++y) s.edgeland += at(0, y) + (w > 1 ? at(w - 1, y) : 0);
@@ -180,7 +169,7 @@ void measurelandstep(mapstats& s, landstep step, const std::vector<uint8_t>& cla
         int64_t landcells = 0;
         for (int64_t y = y0; y < y1; ++y) {
           const uint8_t* row = classes.data() + y * w;
-          for (int64_t x = x0; x < x1; ++x) landcells += island(row[x]);
+          for (int64_t x = x0; x < x1; ++x) landcells += islandcells(row[x]);
         }
         const int64_t cells = (x1 - x0) * (y1 - y0);
         s.partshares.push_back(cells ? 100.0 * static_cast<double>(landcells) / static_cast<double>(cells) : 0);
@@ -215,7 +204,7 @@ void measureland(mapstats& s, const std::vector<uint8_t>& classes, int32_t width
 
 void measurereachable(mapstats& s, const std::vector<uint8_t>& classes, int32_t width, int32_t height) {
   int64_t walkable = 0, largest = 0;
-  groups(classes, width, height, true, landcells, [&](int64_t size, bool) {
+  groups(classes, width, height, true, walkablecells, [&](int64_t size, bool) {
     walkable += size;
     largest = std::max(largest, size);
   });
