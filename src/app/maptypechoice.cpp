@@ -1,6 +1,7 @@
 #include "app/maptypechoice.h"
 
 #include <charconv>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -38,12 +39,23 @@ uint8_t choosemaptype(const gencatalogue& g, const std::string& utf8) {
       throw refusal("--type " + utf8 + ": no map type is loaded at that number. " + loadedlist(g));
     return static_cast<uint8_t>(number);
   }
-  {
-    if (const std::optional<text> name = tocp1251(utf8)) {
+  if (const std::optional<text> name = tocp1251(utf8)) {
+    // The list name first, then the file's; two types of one name are told
+    // apart by number or file, never picked between in silence.
+    for (const bool byfile : {false, true}) {
+      std::vector<size_t> found;
       for (size_t k = 0; k < g.maptypes.size(); ++k)
-        if (g.maptypes[k].listname == *name) return static_cast<uint8_t>(k);
-      for (size_t k = 0; k < g.maptypes.size(); ++k)
-        if (stem(g.maptypes[k].sourcefile) == stem(*name)) return static_cast<uint8_t>(k);
+        if (byfile ? stem(g.maptypes[k].sourcefile) == stem(*name) : g.maptypes[k].listname == *name)
+          found.push_back(k);
+      if (found.size() == 1) return static_cast<uint8_t>(found.front());
+      if (found.size() > 1) {
+        std::string list;
+        for (size_t k : found)
+          list += "\n  " + std::to_string(k) + "  " + toutf8(g.maptypes[k].listname) + "  (" +
+                  toutf8(g.maptypes[k].sourcefile) + ")";
+        throw refusal("--type " + utf8 + " names " + std::to_string(found.size()) +
+                      " map types; give the list number or the description file instead:" + list);
+      }
     }
   }
   throw refusal("--type " + utf8 + ": no map type of that name is loaded. " + loadedlist(g));

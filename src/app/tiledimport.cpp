@@ -1,6 +1,8 @@
 #include "app/tiledimport.h"
 
 #include "authoring/tileterrain.h"
+#include "authoring/tileuse.h"
+#include "generation/genstate.h"
 #include "output/tiledcells.h"
 #include "platform/errors.h"
 #include "platform/shown.h"
@@ -81,16 +83,29 @@ genmap importedmap(const tiledmap& m, const std::string& source, const gencatalo
                             std::to_string(count) + " тайлов)");
 
   const std::vector<uint8_t> classes = tileclasses(t, static_cast<int>(count));
+  const std::vector<uint8_t> uses = tileuses(t);
   std::optional<std::vector<uint8_t>> kept;
   if (recorded == type) kept = keptcells(m, source);
   const size_t cells = m.tiles.size();
+  const auto width = static_cast<size_t>(m.width);
   std::vector<uint8_t> colours(cells);
   for (size_t i = 0; i < cells; ++i) {
-    const uint8_t cls = classes[m.tiles[i]];
-    colours[i] = kept && (*kept)[i] == cls
-                     ? (*kept)[cells + i]
-                     : cellcolour(t, cls, static_cast<int32_t>(i % static_cast<size_t>(m.width)),
-                                  static_cast<int32_t>(i / static_cast<size_t>(m.width)));
+    const uint16_t tile = m.tiles[i];
+    uint8_t cls = classes[tile];
+    if (sharedtile(uses[tile])) {
+      // A tile of several kinds tells nothing of the cell: the class the cell
+      // had at the export decides, where this tile can have it.
+      const uint8_t was = kept ? (*kept)[i] : 0;
+      if (was < water || was > obstacle || (uses[tile] & kindbit(static_cast<tilekind>(was - water))) == 0)
+        tiledfail(source, "клетка (" + std::to_string(i % width) + ", " + std::to_string(i / width) +
+                              "): тайл " + std::to_string(tile) + " у типа карты «" + toutf8(t.listname) +
+                              "» рисует клетки разных видов, и по нему не понять, какая это клетка; "
+                              "поставьте туда тайл одного вида");
+      cls = was;
+    }
+    colours[i] = kept && (*kept)[i] == cls ? (*kept)[cells + i]
+                                           : cellcolour(t, cls, static_cast<int32_t>(i % width),
+                                                        static_cast<int32_t>(i / width));
   }
   return makegenmap(m.width, m.height, *type, t, std::move(colours), m.tiles);
 }

@@ -35,7 +35,9 @@ std::vector<std::pair<std::string, std::string>> tiledmapproperties(const mapsdb
 // given, else of the type its "kvrand-type" names. A type given that is not
 // the one the map names is refused unless force (the kept colours are then
 // not used). Refuses, naming source and the first cell at fault, a tile
-// beyond the type's tiles; refuses a type that cannot be used.
+// beyond the type's tiles, and a tile the type draws for several kinds of
+// cell where the map does not keep a class that tile can have (an edited
+// cell: its class cannot be told); refuses a type that cannot be used.
 genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
                    std::optional<uint8_t> type, bool force);
 

@@ -186,11 +186,14 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
       ++differing;
     }
   }
+  // The tiles still draw, in the palette file's colours: a classic map
+  // carries the sheet's pixels with that palette.
   if (differing > 0)
-    c.breaking(file, 0, key,
+    c.warning(file, 0, key,
             n(differing) + " of the sheet's 256 colours differ from the palette file's (first: index " +
                 n(first) + ")",
-            "give the sheet the palette file's colours: classic maps store the tiles with that palette");
+            "give the sheet the palette file's colours: classic maps show the sheet's tiles in the palette "
+            "file's colours");
 }
 
 void checkpassability(const checkctx& c, const text& path, const std::string& key) {

@@ -1,7 +1,8 @@
 #include "authoring/maketype.h"
 
+#include "catalogue/maptypes.h"
+
 #include "authoring/coastmodel.h"
-#include "authoring/tileuse.h"
 #include "catalogue/typefiles.h"
 #include "output/staging.h"
 #include "output/tilesheet.h"
@@ -72,12 +73,6 @@ void checkplan(const typeplan& p) {
     for (uint16_t t : o.tiles)
       if (t >= n) refuse("Блок препятствия " + std::to_string(t) + " выходит за лист блоков.");
   }
-  // A saved map is read back by its tile numbers: each kind of cell needs its own.
-  for (const tileoverlap& o : overlappingtiles(planrecord(p))) {
-    static const char* const kinds[] = {"воды", "суши", "берега", "препятствий"};
-    refuse("Блок " + std::to_string(o.tile) + " служит и блоком " + kinds[static_cast<int>(o.first)] +
-           ", и блоком " + kinds[static_cast<int>(o.second)] + ": у каждого вида клеток должны быть свои блоки.");
-  }
   if (p.passable.size() != static_cast<size_t>(n))
     refuse("Таблица проходимости должна иметь по байту на каждый из " + std::to_string(n) + " блоков.");
   if (p.stem.empty() || p.stem.find_first_of("\\/:.") != text::npos)
@@ -136,6 +131,14 @@ std::vector<typefile> plannedfiles(const typeplan& p) {
 
 std::vector<text> writeplannedfiles(const text& mapsdir, const typeplan& p, bool replace) {
   const std::vector<typefile> files = plannedfiles(p);
+  // A second type of the same name could be chosen by name no longer.
+  if (!replace) {
+    const text own = asciilower(p.stem + ".nfo");
+    for (const auto& [file, name] : listednames(mapsdir))
+      if (name == p.name && asciilower(file) != own)
+        refuse("Тип карты с именем «" + toutf8(p.name) + "» уже есть (maps/randomizer/" + toutf8(file) +
+               "), ничего не записано: дайте новому типу другое имя (--force запишет его всё равно).");
+  }
   std::vector<text> paths;
   std::string existing;
   for (const typefile& f : files) {

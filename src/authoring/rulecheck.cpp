@@ -22,8 +22,8 @@ std::vector<ruleline> splitrules(const checkctx& c, const std::vector<uint8_t>& 
                                  const std::string& file, const std::string& key) {
   std::vector<ruleline> lines;
   if (bytes.empty()) {
-    c.error(file, 0, key, "the file is empty, and reading an empty rule file fails",
-            "write one rule per line, each ending with CR LF, or leave out the key");
+    c.warning(file, 0, key, "the file is empty: the type has no such rules",
+              "write one rule per line, each ending with CR LF, or leave out the key");
     return lines;
   }
   int lfonly = 0, firstlfonly = 0, crlines = 0;

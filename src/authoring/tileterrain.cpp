@@ -1,8 +1,10 @@
 #include "authoring/tileterrain.h"
 
+#include <algorithm>
 #include <array>
 
 #include "authoring/coastmodel.h"
+#include "authoring/tileuse.h"
 #include "generation/genstate.h"
 #include "generation/pipeline.h"
 
@@ -71,19 +73,10 @@ std::vector<int> tilecorners(const mapsdbtyp& t, int count) {
 }
 
 std::vector<uint8_t> tileclasses(const mapsdbtyp& t, int count) {
-  std::vector<uint8_t> out(static_cast<size_t>(count > 0 ? count : 0), 0);
-  auto mark = [&out](int64_t tile, uint8_t cls) {
-    if (tile >= 0 && tile < static_cast<int64_t>(out.size()) && out[static_cast<size_t>(tile)] == 0)
-      out[static_cast<size_t>(tile)] = cls;
-  };
-  for (int32_t i = 0; i < t.waterrange; ++i) mark(int64_t{t.waterfirst} + i, water);
-  for (int32_t i = 0; i < t.landrange; ++i) mark(int64_t{t.landfirst} + i, land);
-  const int32_t shorerules = usablerules(t.shorerulecount, ruletablesize);
-  for (int32_t k = 0; k < shorerules; ++k) mark(t.shoretile[k], shore);
-  for (const obstyp& o : t.obstacles)
-    for (uint16_t tile : o.tiles) mark(tile, obstacle);
-  for (uint8_t& c : out)
-    if (c == 0) c = land;
+  const std::vector<uint8_t> uses = tileuses(t);
+  std::vector<uint8_t> out(static_cast<size_t>(std::clamp(count, 0, 65536)));
+  for (size_t tile = 0; tile < out.size(); ++tile)
+    out[tile] = static_cast<uint8_t>(water + static_cast<int>(firstkind(uses[tile])));
   return out;
 }
 

@@ -21,9 +21,10 @@ namespace kv {
 std::vector<int> tilecorners(const mapsdbtyp& t, int count);
 
 // The cell class (generation/genstate.h's water, land, shore, obstacle) a
-// cell showing each tile 0 to count - 1 has, as the type draws it: plain
-// water and plain land tiles first, then tiles the shore rules draw, then
-// obstacle tiles; a tile nothing draws counts as land.
+// cell showing each tile 0 to count - 1 has, as the type draws it. A tile
+// the type draws for several kinds of cell takes the first of them in the
+// order water, land, shore, obstacle (tileuse.h); a tile nothing draws
+// counts as land.
 std::vector<uint8_t> tileclasses(const mapsdbtyp& t, int count);
 
 // The minimap colour of a cell of class cls at (x, y) that keeps no colour

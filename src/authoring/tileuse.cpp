@@ -1,16 +1,12 @@
 #include "authoring/tileuse.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
 
 namespace kv {
 namespace {
 
 constexpr int kinds = 4;
 constexpr int tilenumbers = 65536;
-
-uint8_t bit(tilekind k) { return static_cast<uint8_t>(1u << static_cast<unsigned>(k)); }
 
 // The tiles first + 0 ... first + count - 1 as the generator stores them.
 template <typename Mark>
@@ -23,24 +19,33 @@ void plaintiles(int32_t first, int32_t count, Mark mark) {
 
 }  // namespace
 
-std::vector<tileoverlap> overlappingtiles(const mapsdbtyp& t) {
-  auto uses = std::make_unique<std::array<uint8_t, tilenumbers>>();
-  uses->fill(0);
-  auto marker = [&](tilekind k) { return [&, k](uint16_t tile) { (*uses)[tile] |= bit(k); }; };
+std::vector<uint8_t> tileuses(const mapsdbtyp& t) {
+  std::vector<uint8_t> uses(tilenumbers, 0);
+  auto marker = [&](tilekind k) { return [&, k](uint16_t tile) { uses[tile] |= kindbit(k); }; };
   plaintiles(t.waterfirst, t.waterrange, marker(tilekind::water));
   plaintiles(t.landfirst, t.landrange, marker(tilekind::land));
   for (int32_t k = 0; k < t.shorerulecount && k < ruletablesize; ++k)
     if (const uint16_t tile = t.shoretile[static_cast<size_t>(k)]; tile != 0) marker(tilekind::coast)(tile);
   for (const obstyp& o : t.obstacles)
     for (uint16_t tile : o.tiles) marker(tilekind::obstacle)(tile);
+  return uses;
+}
 
+tilekind firstkind(uint8_t uses) {
+  for (int k = 0; k < kinds; ++k)
+    if (uses & kindbit(static_cast<tilekind>(k))) return static_cast<tilekind>(k);
+  return tilekind::land;
+}
+
+std::vector<tileoverlap> overlappingtiles(const mapsdbtyp& t) {
+  const std::vector<uint8_t> uses = tileuses(t);
   std::vector<tileoverlap> out;
   for (int a = 0; a < kinds; ++a) {
     for (int b = a + 1; b < kinds; ++b) {
       const auto ka = static_cast<tilekind>(a), kb = static_cast<tilekind>(b);
-      const uint8_t both = static_cast<uint8_t>(bit(ka) | bit(kb));
+      const uint8_t both = static_cast<uint8_t>(kindbit(ka) | kindbit(kb));
       for (int tile = 0; tile < tilenumbers; ++tile) {
-        if (((*uses)[static_cast<size_t>(tile)] & both) != both) continue;
+        if ((uses[static_cast<size_t>(tile)] & both) != both) continue;
         tileoverlap o{ka, kb, static_cast<uint16_t>(tile), 0, -1};
         for (int32_t k = 0; k < t.shorerulecount && k < ruletablesize && o.shorerule == 0; ++k)
           if (t.shoretile[static_cast<size_t>(k)] == tile) o.shorerule = k + 1;

@@ -1,6 +1,8 @@
-// Which tiles a map type gives each kind of cell. A saved map is read back
-// by its tile numbers alone, so water, land, coast and obstacle cells need
-// tiles of their own: a tile two kinds share reads as either.
+// Which tiles a map type gives each kind of cell. The game draws a cell by
+// its tile number alone, so a tile may serve several kinds (a rock drawn on
+// coasts and as an obstacle): maps are whole either way. Only what reads a
+// saved map back by its tiles (the Tiled export's cell classes and import)
+// cannot tell such cells apart, and takes the first kind in the order below.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,24 @@ namespace kv {
 
 enum class tilekind : uint8_t { water, land, coast, obstacle };
 
+// The bit of a kind in tileuses.
+constexpr uint8_t kindbit(tilekind k) { return static_cast<uint8_t>(1u << static_cast<unsigned>(k)); }
+
+// For every tile number 0 to 65535, the kinds of cell the generator can draw
+// it at, as kindbit bits. The plain tiles are those the generator can draw
+// (a count of 0 gives the first tile alone; a negative count, which draws
+// from every 16-bit number, is not looked at); coast tiles those of the
+// shore rules (0 is no tile: such a cell takes a water tile); obstacle tiles
+// those of the obstacle shapes.
+std::vector<uint8_t> tileuses(const mapsdbtyp& t);
+
+// The first kind of uses in the order water, land, coast, obstacle; land for
+// a tile nothing draws.
+tilekind firstkind(uint8_t uses);
+
+// Whether a tile serves more than one kind of cell.
+inline bool sharedtile(uint8_t uses) { return (uses & (uses - 1)) != 0; }
+
 struct tileoverlap {
   tilekind first = tilekind::water;   // the earlier kind in the order above
   tilekind second = tilekind::land;
@@ -20,10 +40,7 @@ struct tileoverlap {
   int obstacle = -1;                  // obstacle: the first obstacle holding the tile
 };
 
-// One entry for each pair of kinds that share a tile, in the order of the
-// kinds. The plain tiles are those the generator can draw (a count of 0
-// gives the first tile alone; a negative count is not looked at); coast
-// tiles those of the shore rules (0, no tile, left out).
+// One entry for each pair of kinds that share a tile, in the order of the kinds.
 std::vector<tileoverlap> overlappingtiles(const mapsdbtyp& t);
 
 }  // namespace kv

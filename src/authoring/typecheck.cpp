@@ -47,15 +47,29 @@ std::string tileorigin(const mapsdbtyp& t, tilekind kind, const tileoverlap& o) 
   return {};
 }
 
-// Tiles that two kinds of cell share, in what was read into c.report.type.
+const char* kindname(tilekind kind) {
+  switch (kind) {
+    case tilekind::water: return "water";
+    case tilekind::land: return "land";
+    case tilekind::coast: return "coast";
+    case tilekind::obstacle: return "obstacle";
+  }
+  return "";
+}
+
+// Tiles that two kinds of cell share, in what was read into c.report.type:
+// an ordinary choice (the game draws a cell by its tile alone), told because
+// reading a saved map back by its tiles cannot tell those cells apart.
 void checktileuse(const checkctx& c, const std::string& nfo) {
   const mapsdbtyp& t = c.report.type;
   for (const tileoverlap& o : overlappingtiles(t))
-    c.breaking(nfo, 0, "",
-               "tile " + std::to_string(o.tile) + " is both " + tileorigin(t, o.first, o) + " and " +
-                   tileorigin(t, o.second, o),
-               "give water, land, coast and obstacle cells tiles of their own: a saved map is read "
-               "back by its tile numbers, and a shared tile reads as either");
+    c.warning(nfo, 0, "",
+              "tile " + std::to_string(o.tile) + " is both " + tileorigin(t, o.first, o) + " and " +
+                  tileorigin(t, o.second, o),
+              std::string("maps are made and saved as usual; only reading a saved map back by its tiles "
+                          "(the Tiled export's cell classes, kvrand import) cannot tell such cells apart: "
+                          "it counts them as ") +
+                  kindname(o.first) + " cells, and import refuses an edited cell with this tile");
 }
 
 // A file key: the name stays inside the maps folder and names a file.
@@ -228,6 +242,15 @@ std::vector<typereport> checkmaptypes(const text& mapsdir,
                           "remove description files you do not use, or move them elsewhere", false});
     all.push_back(std::move(r));
   }
+  // Two types of one name: the list shows both, but a name picks neither.
+  for (size_t a = 0; a < all.size(); ++a)
+    for (size_t b = 0; b < all.size(); ++b)
+      if (a != b && !all[a].type.listname.empty() && all[a].type.listname == all[b].type.listname)
+        all[a].findings.push_back({severity::warning, all[a].file, 0, "",
+                                   "the name " + all[a].name + " is also the name of " + all[b].file,
+                                   "give each map type a name of its own: --type NAME then names neither "
+                                   "of them, and the list tells them apart only by file",
+                                   false});
   if (selectors.empty()) return all;
 
   std::vector<bool> chosen(all.size(), false);

@@ -26,9 +26,10 @@ struct finding {
   std::string key;      // the description key involved, or empty
   std::string message;  // what was found
   std::string advice;   // what is expected, what to do
-  // An error that makes every map of the type broken (tile numbers outside
-  // the sheet or shared by two kinds of cell, a sheet, palette or
-  // passability table that does not fit): no map is made from such a type.
+  // An error that makes the type's maps broken: a tile number a map could
+  // hold that the sheet does not (beyond TileN, negative or wrapped), no
+  // TileN, a sheet or passability table that does not fit the description.
+  // No map is made from such a type.
   bool breaksmap = false;
 };
 

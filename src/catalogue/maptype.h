@@ -52,6 +52,13 @@ struct mapsdbtyp {
   // type, the file at fault and "kvrand check NAME"; empty when it may. A
   // type whose files could not be read whole keeps only its names.
   std::string unusable;
+  // unusable because maps made from the type would be broken, not because
+  // its files could not be read: the list marks it, start-up says nothing.
+  bool breaksmaps = false;
+  // What maps of this type cannot do, in Russian (UTF-8), told once where
+  // maps are made from it: tiles shared by several kinds of cell. Empty
+  // for most types.
+  std::string caveat;
   // The description file and every file it names, as they were read: a
   // change on disk since then means the type must be read again.
   std::vector<filestamp> stamps;

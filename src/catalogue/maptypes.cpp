@@ -172,6 +172,40 @@ void readmaptype(const text& mapsdir, const text& nfoname, const std::filesystem
   std::rethrow_exception(failure);
 }
 
+std::vector<std::pair<text, text>> listednames(const text& mapsdir) {
+  std::vector<std::pair<text, text>> names;
+  for (const direntry& d : listdir(mapsdir + "randomizer\\*.nfo")) {
+    if (!d.regular) continue;
+    std::vector<parserectyp> parselist;
+    try {
+      parsefile(d.host, parselist);
+    } catch (const kverror&) {
+      continue;  // the type is refused at start-up, with its reason
+    }
+    text name = stemof(d.name);
+    for (const parserectyp& e : parselist)
+      if (e.key == descriptionkeys().name) name = e.value;
+    names.emplace_back(d.name, std::move(name));
+  }
+  return names;
+}
+
+std::vector<std::vector<size_t>> samenames(const std::vector<mapsdbtyp>& maptypes) {
+  std::vector<std::vector<size_t>> groups;
+  std::vector<bool> grouped(maptypes.size(), false);
+  for (size_t a = 0; a < maptypes.size(); ++a) {
+    if (grouped[a]) continue;
+    std::vector<size_t> same{a};
+    for (size_t b = a + 1; b < maptypes.size(); ++b)
+      if (maptypes[b].listname == maptypes[a].listname) {
+        same.push_back(b);
+        grouped[b] = true;
+      }
+    if (same.size() > 1) groups.push_back(std::move(same));
+  }
+  return groups;
+}
+
 void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes,
                   std::vector<std::string>* warnings) {
   maptypes.clear();
@@ -197,6 +231,15 @@ void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes,
       readmaptype(mapsdir, files[k].name, files[k].host, maptypes[k], warnings);
     } catch (const kverror&) {
       if (!first) first = std::current_exception();
+    }
+  }
+  if (warnings) {
+    for (const std::vector<size_t>& same : samenames(maptypes)) {
+      std::string files;
+      for (size_t k : same) files += (files.empty() ? "" : ", ") + toutf8(maptypes[k].sourcefile);
+      warnings->push_back(shown(mapsdir + "randomizer") + ": у типов " + files + " одно имя «" +
+                          toutf8(maptypes[same.front()].listname) +
+                          "»: по имени их не различить, выбирайте их по номеру или файлу описания.");
     }
   }
   if (first) std::rethrow_exception(first);

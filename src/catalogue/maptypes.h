@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/maptype.h"
@@ -22,9 +23,18 @@ constexpr int maxmaptypes = 255;
 // keeps its place with its names and unusable set, and the scan goes on;
 // once every type is read, the first input failure is thrown (ioerror).
 // With warnings, limits met are appended as UTF-8 lines: description files
-// beyond the first 255 (left out) and numbers beyond 32 bits (wrapped).
+// beyond the first 255 (left out), numbers beyond 32 bits (wrapped), and
+// types that share a list name.
 void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes,
                   std::vector<std::string>* warnings = nullptr);
+
+// (description file name, list name) of every description file, in listing
+// order, from the description files alone; one that cannot be read is left out.
+std::vector<std::pair<text, text>> listednames(const text& mapsdir);
+
+// The list positions of types that share a list name, a group for each
+// name shared, in list order.
+std::vector<std::vector<size_t>> samenames(const std::vector<mapsdbtyp>& maptypes);
 
 // Reads one type from its description file nfoname (listed as host) into t,
 // replacing all of it, stamps included. An input failure leaves t with its

@@ -21,14 +21,15 @@ template <typename Store>
 void readrulefile(infile& in, int32_t& count, const char* separators, Store store) {
   std::vector<uint8_t> bytes = in.readrest();
   size_t pos = 0;
-  // A byte is read before the end is tested, so an empty file or one ending
-  // in a CR runs past its end.
+  count = 0;
+  // A file of no bytes holds no rules. Otherwise a byte is read before the
+  // end is tested, so a file ending in a CR (its LF cut off) runs past its end.
+  if (bytes.empty()) return;
   auto next = [&]() -> uint8_t {
     if (pos >= bytes.size()) throw ioerror("Read beyond end of file", in.hostname());
     return bytes[pos++];
   };
 
-  count = 0;
   text accumulator;
   bool skip = false;
   do {

@@ -42,7 +42,7 @@ void declareimport(CLI::App& sub, importoptions& o) {
 int importcommand(commandenv& env, const importoptions& opts) {
   genstate& g = env.g;
   std::optional<uint8_t> type;
-  if (opts.maptype) type = choosemaptype(g, *opts.maptype);
+  if (opts.maptype) type = asusage([&] { return choosemaptype(g, *opts.maptype); });
   if (opts.name) g.mapname = *opts.name;
   choosesavemode(g, *opts.save);
   checkmapname(g);
@@ -58,9 +58,10 @@ int importcommand(commandenv& env, const importoptions& opts) {
     step(g.report, stage::reading, 1, 2);
     genmap m = importedmap(read, opts.file, g, type, opts.force);
     g.maptype = m.maptype;
+    bar.clear();
+    warncaveat(g, g.maptype);
     g.mapwidth = m.width;
     g.mapheight = m.height;
-    bar.clear();
     checkclassicsave(g, opts.yes);
     g.map = std::move(m);
     saved = savecommand(g, ask);

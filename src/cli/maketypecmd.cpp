@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/typeguard.h"
 #include "authoring/maketype.h"
 #include "authoring/pngimage.h"
 #include "authoring/tileset.h"
@@ -149,6 +150,11 @@ int maketypecommand(commandenv& env, const maketypeoptions& opts) {
       if (c == '\\') c = '/';
     out << "wrote\t" << shown << '\n';
   }
+  // Tiles shared by kinds of cell are the author's choice: told, not refused.
+  mapsdbtyp made = planrecord(plan);
+  made.sourcefile = plan.stem + ".nfo";
+  if (const std::string caveat = sharedtilescaveat(made); !caveat.empty())
+    std::cerr << "kvrand: предупреждение: " << shownmessage(caveat) << '\n';
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "app/maskfile.h"
 #include "app/parallel.h"
 #include "generation/settings.h"
+#include "platform/shown.h"
 #include "optionvalues.h"
 
 namespace kv {
@@ -64,8 +65,14 @@ void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* 
       ->type_name("FILE.png");
 }
 
+void warncaveat(const gencatalogue& g, size_t type) {
+  if (type < g.maptypes.size() && !g.maptypes[type].caveat.empty())
+    std::cerr << "kvrand: предупреждение: " << shownmessage(g.maptypes[type].caveat) << '\n';
+}
+
 void applymapoptions(genstate& g, const mapoptions& o) {
   if (o.maptype) g.maptype = asusage([&] { return choosemaptype(g, *o.maptype); });
+  warncaveat(g, g.maptype);
   for (const auto& [member, value] : o.settings) g.*member = value;
   if (o.name) g.mapname = *o.name;
   if (o.sym) g.plan.sym = *o.sym;

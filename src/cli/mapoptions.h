@@ -35,8 +35,11 @@ struct mapoptions {
 void declaremapoptions(CLI::App& sub, mapoptions& o, bool withseed, const char* namehelp);
 
 // The options given, applied to a started-up genstate; the mask picture is
-// read here.
+// read here. The chosen type's caveat goes to standard error.
 void applymapoptions(genstate& g, const mapoptions& o);
+
+// The caveat of map type number type, if it has one, on standard error.
+void warncaveat(const gencatalogue& g, size_t type);
 
 // The start of the help footer of a command that builds maps: how numbers
 // are read and the values the settings start at.

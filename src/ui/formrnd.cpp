@@ -522,8 +522,10 @@ void Trndfrm::FormCreate() {
       message = errortext(e);
     }
   }
+  // A type that loaded but would break its maps is only marked in the list
+  // and refused where it is used.
   for (const mapsdbtyp& t : g_.maptypes)
-    if (!t.unusable.empty())
+    if (!t.unusable.empty() && !t.breaksmaps)
       message += (message.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromStdString(t.unusable);
   if (!message.isEmpty()) dialogs_.showerror(this, message);
 }
@@ -533,13 +535,21 @@ void Trndfrm::showtypeitem(size_t k) {
   const int position = static_cast<int>(k);
   const bool usable = t.unusable.empty();
   // Marked, not left out: list position k stays type k.
-  typebox->setItemText(position, decode(t.listname) + (usable ? QString() : QString::fromUtf8(" (недоступен)")));
-  typebox->setItemData(position, usable ? QVariant() : QVariant(QString::fromStdString(t.unusable)), Qt::ToolTipRole);
+  // Two types of one name are told apart by their description files.
+  const bool named = std::count_if(g_.maptypes.begin(), g_.maptypes.end(),
+                                   [&](const mapsdbtyp& o) { return o.listname == t.listname; }) > 1;
+  typebox->setItemText(position, decode(t.listname) +
+                                     (named ? QStringLiteral(" (%1)").arg(decode(t.sourcefile)) : QString()) +
+                                     (usable ? QString() : QString::fromUtf8(" (недоступен)")));
+  const std::string& tip = usable ? t.caveat : t.unusable;
+  typebox->setItemData(position, tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip)), Qt::ToolTipRole);
   typebox->setItemData(position, usable ? QVariant() : QVariant::fromValue(QBrush(Qt::gray)), Qt::ForegroundRole);
 }
 
 void Trndfrm::refreshtypes() {
-  for (size_t k : reloadchanged(g_)) showtypeitem(k);
+  // A name changed in one type can make or end a pair of names: every item anew.
+  if (!reloadchanged(g_).empty())
+    for (size_t k = 0; k < g_.maptypes.size(); ++k) showtypeitem(k);
 }
 
 void Trndfrm::FormClose() {
@@ -617,6 +627,7 @@ void Trndfrm::dobtnClick() {
     refreshtypes();
     generate();
     showpreview();
+    tellcaveat();
   });
 }
 
@@ -626,6 +637,7 @@ void Trndfrm::btnredoClick() {
     refreshtypes();
     generate();
     showpreview();
+    tellcaveat();
   });
 }
 
@@ -661,16 +673,28 @@ void Trndfrm::showsaved(const std::vector<text>& saved, bool replaced) {
   // Two lines over the preview's lower edge: that it happened, and where; the
   // start of a long path gives way, so the name and its folder stay in sight.
   // The tooltip has every path whole.
-  savednote_->setText(what + QLatin1Char('\n') +
-                      savednote_->fontMetrics().elidedText(files.join(QStringLiteral(", ")), Qt::ElideLeft,
-                                                           savednote_->width() - 4));
-  savednote_->setToolTip(QString());
-  savednote_->show();
-  savednote_->raise();
-  savednotetimer_->start();
+  shownote(what, files.join(QStringLiteral(", ")));
   const QString tip = what + QLatin1Char('\n') + files.join(QLatin1Char('\n'));
   Image1->setToolTip(tip);
   btnsave->setToolTip(tip);
+}
+
+void Trndfrm::shownote(const QString& first, const QString& second) {
+  savednote_->setText(first + QLatin1Char('\n') +
+                      savednote_->fontMetrics().elidedText(second, Qt::ElideLeft, savednote_->width() - 4));
+  savednote_->show();
+  savednote_->raise();
+  savednotetimer_->start();
+}
+
+void Trndfrm::tellcaveat() {
+  if (!g_.map || g_.map->maptype >= g_.maptypes.size()) return;
+  const mapsdbtyp& t = g_.maptypes[g_.map->maptype];
+  if (t.caveat.empty() || std::find(caveatstold_.begin(), caveatstold_.end(), t.caveat) != caveatstold_.end())
+    return;
+  caveatstold_.push_back(t.caveat);
+  shownote(QString::fromUtf8("Тип «%1»: одни тайлы у клеток разных видов").arg(decode(t.listname)),
+           QString::fromUtf8("подробнее — в подсказке списка типов"));
 }
 
 void Trndfrm::mapchanged() {

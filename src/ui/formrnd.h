@@ -164,6 +164,11 @@ class Trndfrm : public QWidget {
   void previewclicked(QPoint at);
   // replaced: a map of the same name was there before.
   void showsaved(const std::vector<text>& saved, bool replaced);
+  // Two lines over the lower edge of the preview for a few seconds.
+  void shownote(const QString& first, const QString& second);
+  // After a map is made: the first time a map of a type with a caveat is
+  // made, a note says so (the type's tooltip has the whole text).
+  void tellcaveat();
   void previewmenu(const QPoint& at);
   void setstayontop(bool on);
   bool askclassicsize(const text& question);
@@ -186,6 +191,8 @@ class Trndfrm : public QWidget {
   // "Сохранено: ..." over the lower edge of the preview for a few seconds.
   QLabel* savednote_ = nullptr;
   QTimer* savednotetimer_ = nullptr;
+  // The caveats told so far, each once a session.
+  std::vector<std::string> caveatstold_;
 
   QGroupBox* Group1 = nullptr;
   QGroupBox* Group2 = nullptr;

@@ -140,7 +140,7 @@ const std::vector<mistake>& mistakes() {
       {"24-bit sheet", [] { patchsheet(28, 24, 2); }, severity::error, "blocks.bmp", -1, "",
        "24 bits per pixel"},
       {"sheet palette against the palette file", [] { patchsheet(54 + 4 * 200, 0x55, 1); },
-       severity::error, "blocks.bmp", -1, "", "index 200"},
+       severity::warning, "blocks.bmp", -1, "", "index 200"},
       {"missing file and the key that named it",
        [] { replacein(typesdir / "temperate.nfo", "Берег=temperate.shore", "Берег=nothere.shore"); },
        severity::error, "temperate.nfo", 11, "Берег", "nothere.shore"},
@@ -174,6 +174,8 @@ const std::vector<mistake>& mistakes() {
        "temperate.shore", 0, "", "no shore rule"},
       {"shore tile beyond TileN", [] { append(typesdir / "temperate.shore", "3-2:2;99\r\n"); },
        severity::error, "temperate.shore", 95, "", "tile 99"},
+      {"an obstacle drawn with a coast tile", [] { writefile(typesdir / "temperate.obs", obstacles(1, 1, 12)); },
+       severity::warning, "temperate.nfo", 0, "", "tile 12 is both a coast tile (shore rule 1) and a tile of obstacle 0"},
       {"line that is no rule", [] { append(typesdir / "temperate.shore", "3-2 2 14\r\n"); },
        severity::error, "temperate.shore", 95, "", "is not a shore rule"},
       {"value that is no number",
@@ -222,6 +224,20 @@ TEST(typecheck, everymistakeisexplained) {
     EXPECT_FALSE(hit->advice.empty());
     // One broken type hides nothing of the other.
     EXPECT_TRUE(typenamed(reports, "winter.nfo").findings.empty());
+  }
+}
+
+TEST(typecheck, typesofonenamearetold) {
+  kvtest::workfolder folder;
+  copybundled();
+  replacein(typesdir / "winter.nfo", "Имя=Зимний", "Имя=Умеренный");
+  const std::vector<typereport> reports = checkmaptypes("maps\\", {});
+  ASSERT_EQ(reports.size(), 2u);
+  for (const auto& [self, other] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    const std::vector<finding>& f = reports[static_cast<size_t>(self)].findings;
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].level, severity::warning);
+    EXPECT_EQ(f[0].message, "the name Умеренный is also the name of " + reports[static_cast<size_t>(other)].file);
   }
 }
 
@@ -282,24 +298,18 @@ TEST(typecheck, errorsthatbreakmapsaretoldapart) {
        "the number of plain land tiles is -1"},
       {"land beyond the sheet", [] { replacein(typesdir / "temperate.nfo", "НЗБ=6", "НЗБ=58"); },
        "the plain land tiles 58 to 63"},
-      {"water and land overlap",
-       [] {
-         replacein(typesdir / "temperate.nfo", "ДВБ=6", "ДВБ=13");
-       },
-       "tile 6 is both a plain water tile (0 to 12) and a plain land tile (6 to 11)"},
-      {"coast tile among the land tiles", [] { replacein(typesdir / "temperate.shore", "3-2:1;12", "3-2:1;7"); },
-       "tile 7 is both a plain land tile (6 to 11) and a coast tile (shore rule 1)"},
-      {"obstacle on a coast tile", [] { writefile(typesdir / "temperate.obs", obstacles(1, 1, 12)); },
-       "tile 12 is both a coast tile (shore rule 1) and a tile of obstacle 0"},
       {"shore tile beyond TileN", [] { append(typesdir / "temperate.shore", "3-2:2;99\r\n"); }, "tile 99"},
       {"obstacle tile beyond TileN", [] { writefile(typesdir / "temperate.obs", obstacles(1, 1, 60)); },
        "has the tile 60"},
-      {"sheet colours against the palette", [] { patchsheet(54 + 4 * 200, 0x55, 1); }, "index 200"},
       {"short passability table", [] { writefile("maps/temperate/pass.dat", std::string(10, '\0')); },
        "holds 10 bytes"},
       {"sheet too small for TileN", [] { replacein(typesdir / "temperate.nfo", "TileN=60", "TileN=70"); },
        "holds 60 tiles"},
       // Errors and warnings that leave every map whole.
+      {"water and land overlap", [] { replacein(typesdir / "temperate.nfo", "ДВБ=6", "ДВБ=13"); }, ""},
+      {"coast tile among the land tiles", [] { replacein(typesdir / "temperate.shore", "3-2:1;12", "3-2:1;7"); }, ""},
+      {"obstacle on a coast tile", [] { writefile(typesdir / "temperate.obs", obstacles(1, 1, 12)); }, ""},
+      {"sheet colours against the palette", [] { patchsheet(54 + 4 * 200, 0x55, 1); }, ""},
       {"misspelt key", [] { replacein(typesdir / "temperate.nfo", "Палитра=", "Палитр="); }, ""},
       {"mask no shore rule covers", [] { replacein(typesdir / "temperate.shore", "3-2:1;12\r\n", ""); }, ""},
       {"value that is no number", [] { replacein(typesdir / "temperate.nfo", "ДЗБ=6", "ДЗБ=6x"); }, ""},

@@ -264,7 +264,6 @@ TEST(LoadMapTypes, LimitsMetAreWarned) {
 TEST(LoadMapTypes, ErrorTextsOfNamedFiles) {
   kvtest::workfolder wf;
   writefile(typesdir / "short.pal", palettebytes(775));
-  writefile(typesdir / "empty.txt", "");
   writefile(typesdir / "cr.txt", "1:2\r");
   std::string obs;
   for (uint16_t w : {2, 1, 1, 5}) putu16(obs, w);  // two announced, one there
@@ -281,7 +280,6 @@ TEST(LoadMapTypes, ErrorTextsOfNamedFiles) {
       {"Палитра=short.pal", "Read beyond end of file", "short.pal"},
       {"Палитра=afolder", "File access denied", "afolder"},
       {"Землеправ=none.txt", "File not found", "none.txt"},
-      {"Землеправ=empty.txt", "Read beyond end of file", "empty.txt"},
       {"Берег=cr.txt", "Read beyond end of file", "cr.txt"},
       {"Берег=nodir\\x.txt", "Invalid filename", "x.txt"},
       {"Препятствия=short.obs", "Read beyond end of file", "short.obs"},
@@ -415,7 +413,7 @@ TEST(ReadLandRules, ByteLoop) {
       {"empty line", "\r\n", 1, {{0, 0}}},
       {"low bits", "300:70000\r\n", 1, {{44, 4464}}},
       {"CR then CR", "1:2\r\r3:4\r\n", 2, {{1, 2}, {3, 4}}},  // the second CR is the LF
-      {"zero bytes", "", -1, {}},
+      {"zero bytes: no rules", "", 0, {{0, 0}}},
       {"ends in CR", "3:1\r", -1, {}},
       {"ends in CR after a line", "3:1\r\n\r", -1, {}},
   };
@@ -455,7 +453,7 @@ TEST(ReadShoreRules, ByteLoop) {
       {"unterminated last line", "2-1:16;5\r\n3-2:8", 1, {{2, 1, 16, 5}, {3, 2, 0, 0}}},
       {"LF alone", "2-1:16;5\n3-2:8;6\n", 0, {{5, 2, 8, 0}}},
       {"CR alone", "2-1:16;5\r3-2:8;6\r\n", 2, {{2, 1, 16, 5}, {0, 2, 8, 6}}},
-      {"zero bytes", "", -1, {}},
+      {"zero bytes: no rules", "", 0, {{0, 0, 0, 0}}},
       {"ends in CR", "2-1:16;5\r", -1, {}},
   };
   kvtest::workfolder wf;

@@ -776,15 +776,6 @@ TEST(kvrand, ABrokenTypeIsRefusedWhereMapsAreMadeAndTheOthersWork) {
        "the plain land tiles 16 to 21 are not all tiles of the sheet"},
       {"shore tile beyond the sheet", [&] { replacein(types / "summer.shore", "3-2:255;3", "3-2:255;20"); },
        "the tile 20 is beyond the sheet's 20 tiles"},
-      {"water and land overlap", [&] { replacein(types / "summer.nfo", "ДВБ=4", "ДВБ=7"); },
-       "tile 16 is both a plain water tile (10 to 16) and a plain land tile (16 to 19)"},
-      {"a coast tile among the water tiles",
-       [&] { replacein(types / "summer.shore", "3-2:255;3", "3-2:255;12"); },
-       "tile 12 is both a plain water tile (10 to 13) and a coast tile (shore rule 1)"},
-      {"an obstacle on a coast tile", [&] {
-         kvtest::writefile(types / "summer.obs", std::string("\x01\x00\x01\x00\x01\x00\x05\x00", 8));
-       },
-       "tile 5 is both a coast tile (shore rule 3) and a tile of obstacle 0"},
       {"passability table too short", [&] { fs::resize_file("maps/tiles/sheet.pas", 12); },
        "holds 12 bytes, TileN is 20"},
   };
@@ -828,16 +819,81 @@ TEST(kvrand, ABrokenTypeIsRefusedWhereMapsAreMadeAndTheOthersWork) {
     EXPECT_EQ(listed.out.rfind("1\tЗима\twinter.nfo\t", 0), 0u) << listed.out;
     EXPECT_EQ(listed.err, "kvrand: 0: " + text.substr(8));
     // kvrand check tells more, by the name the refusal gives.
-    const runresult checked = kvrand({"check", "summer"});
-    EXPECT_EQ(checked.status, 1);
-    if (std::string(c.what).find("overlap") != std::string::npos) {
-      EXPECT_NE(checked.out.find(c.why), std::string::npos) << checked.out;
-    }
+    EXPECT_EQ(kvrand({"check", "summer"}).status, 1);
 
     const runresult other = kvrand({"generate", "--type", "winter", "--save", "classic", "--yes"});
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_TRUE(fs::exists("maps/Random.wrl"));
   }
+}
+
+TEST(kvrand, ATypeWhoseTilesServeSeveralKindsMakesItsMapsAndSaysSoOnce) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  // An obstacle drawn with summer's coast tile 5.
+  kvtest::writefile("maps/randomizer/summer.obs", std::string("\x01\x00\x01\x00\x01\x00\x05\x00", 8));
+  const std::string warning =
+      "kvrand: предупреждение: Тип карты «Лето» (summer.nfo) рисует одними тайлами клетки разных видов: 5 "
+      "(берега и препятствия). Карты делаются и сохраняются как обычно; только чтение карты по её тайлам "
+      "(классы клеток при экспорте в Tiled, kvrand import) не различает такие клетки и считает их клетками "
+      "первого вида в порядке вода, суша, берег, препятствие. Подробнее: kvrand check summer\n";
+  for (const char* mode : {"compact", "full", "open", "classic"}) {
+    SCOPED_TRACE(mode);
+    const runresult made = kvrand({"generate", "--type", "summer", "--save", mode, "--yes", "--name", mode});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, warning);
+    const runresult inspected = kvrand({"inspect", std::string("maps/") + mode + (std::string(mode) == "classic" ? ".wrl" : std::string(mode) == "open" ? ".cfg" : ".kvmap")});
+    EXPECT_EQ(inspected.status, 0) << inspected.err;
+  }
+  // Once for a pack of maps, not once a map.
+  const runresult pack = kvrand({"batch", "--type", "0", "--seeds", "1+3", "--save", "compact", "--name", "p{seed}"});
+  EXPECT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(pack.err.find(warning), pack.err.rfind(warning));
+  EXPECT_NE(pack.err.find(warning), std::string::npos) << pack.err;
+  EXPECT_TRUE(fs::exists("maps/p3.kvmap"));
+  // Another type says nothing; check tells the overlap as a warning.
+  EXPECT_EQ(kvrand({"stats", "--type", "winter"}).err, "");
+  const runresult checked = kvrand({"check", "summer"});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_NE(checked.out.find("warning: tile 5 is both a coast tile (shore rule 3) and a tile of obstacle 0"),
+            std::string::npos) << checked.out;
+}
+
+TEST(kvrand, TypesOfOneNameAreToldApartByNumberOrFile) {
+  kvtest::workfolder wf;
+  makeworkspace({summer, winter});
+  replacein("maps/randomizer/winter.nfo", "Имя=Зима", "Имя=Лето");
+  const std::string told = "kvrand: предупреждение: maps/randomizer: у типов summer.nfo, winter.nfo одно имя «Лето»: "
+                           "по имени их не различить, выбирайте их по номеру или файлу описания.\n";
+  const runresult byname = kvrand({"generate", "--type", "Лето"});
+  EXPECT_EQ(byname.status, 2);
+  EXPECT_EQ(byname.err.rfind(told + "kvrand: --type Лето names 2 map types; give the list number or the "
+                                    "description file instead:\n  0  Лето  (summer.nfo)\n  1  Лето  (winter.nfo)\n",
+                             0),
+            0u) << byname.err;
+  EXPECT_FALSE(fs::exists("maps/Random.kvmap"));
+  for (const char* type : {"winter", "1", "winter.nfo"}) {
+    const runresult r = kvrand({"generate", "--type", type, "--name", "w"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, told);
+  }
+  const runresult checked = kvrand({"check"});
+  EXPECT_NE(checked.out.find("maps/randomizer/winter.nfo: warning: the name Лето is also the name of "
+                             "maps/randomizer/summer.nfo"),
+            std::string::npos) << checked.out;
+
+  // make-type gives no second type a name in use, unless told to.
+  ASSERT_EQ(kvrand({"make-type", "--template", "mine.png"}).status, 0);
+  std::string desc = slurp("mine.txt");  // UTF-8, as the template writes it
+  desc.replace(desc.find("name = Мой_тип"), std::string("name = Мой_тип").size(), "name = Лето");
+  kvtest::writefile("mine.txt", desc);
+  const runresult refused = kvrand({"make-type", "mine.txt", "mine.png"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Тип карты с именем «Лето» уже есть (maps/randomizer/summer.nfo)"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists("maps/randomizer/mytype.nfo"));
+  EXPECT_EQ(kvrand({"make-type", "mine.txt", "mine.png", "--force"}).status, 0);
+  EXPECT_TRUE(fs::exists("maps/randomizer/mytype.nfo"));
 }
 
 TEST(kvrand, LimitsOfTheCatalogueAreWarnedOnceAtStartUp) {

@@ -1,6 +1,7 @@
 // The window and map types that break or change while it runs: a type whose
 // files cannot be read whole, or whose maps would be broken, stands marked in
-// the list and makes no map; a type rebuilt on disk is read again before the
+// the list and makes no map; one whose tiles serve several kinds of cell
+// makes its maps and says so once; a type rebuilt on disk is read again before the
 // next map is made or saved, so that what is saved is what kvrand makes.
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "catalogue/typefiles.h"
+#include "oddtypes.h"
+#include "output/commands.h"
 #include "uifixture.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +67,8 @@ class typereloadtest : public QObject {
 
  private slots:
   void brokentypesstandmarkedandmakenomap();
+  void typesofonenameshowtheirfiles();
+  void oddtypesmakeandsavetheirmaps();
   void atypebrokenwhileopenisrefusedandcomesback();
   void arebuilttypeissavedasitisnow();
   void acancelledbuildleavesthesettingsarebuildtakes();
@@ -76,42 +81,114 @@ void typereloadtest::brokentypesstandmarkedandmakenomap() {
   writefile("maps/randomizer/b.nfo", cp("Имя=Сломанный\r\nЗемлеправ=missing.txt\r\n"));
   writesmalltype("c", "Третий");
   writesmalltype("d", "Общий", 7);
+  kvtest::writemaptype("e.nfo", "Испорченный", [](kv::mapsdbtyp& t) { t.shoretile[0] = 99; });
   writefile("maps/randomizer/Big.sav", std::string(32, '\x10'));
   s.open();
 
   const QString missing = u("Тип карты «Сломанный» (b.nfo) не загружен: файл maps/randomizer/missing.txt не "
                             "прочитан (File not found). Подробнее: kvrand check b");
-  const QString shared = u("Тип карты «Общий» (d.nfo) даёт испорченные карты и не используется: "
-                           "maps/randomizer/d.nfo: tile 14 is both a plain water tile (10 to 16) and a coast "
-                           "tile (shore rule 1). Подробнее: kvrand check d");
-  // The start-up error as the platform words it, then why each type is left out.
+  const QString corrupt = u("Тип карты «Испорченный» (e.nfo) даёт испорченные карты и не используется: "
+                            "maps/randomizer/e.shore:1: Берег: the tile 99 is beyond the sheet's 32 tiles (TileN). "
+                            "Подробнее: kvrand check e");
+  // Start-up shows the input error alone: a type whose maps would be broken
+  // is marked in the list, and one sharing tiles is an ordinary type.
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
-  QCOMPARE(s.dialogs.errors[0], u("File not found.\nmaps/randomizer/missing.txt\n\n") + missing + u("\n\n") + shared);
+  QCOMPARE(s.dialogs.errors[0], u("File not found.\nmaps/randomizer/missing.txt\n\n") + missing);
 
-  // Every type keeps its place, the broken ones marked; the presets are there.
+  // Every type keeps its place, the unusable ones marked; the presets are there.
   QComboBox* typebox = s.find<QComboBox>("typebox");
-  QCOMPARE(typebox->count(), 4);
+  QCOMPARE(typebox->count(), 5);
   QCOMPARE(typebox->itemText(0), u("Первый"));
   QCOMPARE(typebox->itemText(1), u("Сломанный (недоступен)"));
   QCOMPARE(typebox->itemText(2), u("Третий"));
-  QCOMPARE(typebox->itemText(3), u("Общий (недоступен)"));
+  QCOMPARE(typebox->itemText(3), u("Общий"));
+  QCOMPARE(typebox->itemText(4), u("Испорченный (недоступен)"));
   QCOMPARE(typebox->itemData(1, Qt::ToolTipRole).toString(), missing);
+  QCOMPARE(typebox->itemData(4, Qt::ToolTipRole).toString(), corrupt);
+  QVERIFY(typebox->itemData(3, Qt::ToolTipRole).toString().contains(u("14 (воды и берега)")));
+  QVERIFY(!typebox->itemData(0, Qt::ToolTipRole).isValid());
   QCOMPARE(typebox->currentIndex(), 0);
   QCOMPARE(s.find<QComboBox>("savbox")->count(), 1);
 
-  for (int broken : {1, 3}) {
+  for (int broken : {1, 4}) {
     s.choosetype(broken);
     s.click("dobtn");
-    QCOMPARE(s.dialogs.errors.back(), broken == 1 ? missing : shared);
+    QCOMPARE(s.dialogs.errors.back(), broken == 1 ? missing : corrupt);
     QVERIFY(!previewexists());
     QVERIFY(!s.form->state().map);
   }
-  s.choosetype(2);
   const size_t shown = s.dialogs.errors.size();
+  QLabel* note = s.find<QLabel>("savednote");
+  s.choosetype(2);
   s.click("dobtn");
   QCOMPARE(s.dialogs.errors.size(), shown);
   QVERIFY(previewexists());
   QCOMPARE(int(s.form->state().map->maptype), 2);
+  QVERIFY(note->isHidden());
+
+  // The type that shares a tile makes its maps, and says once what that costs.
+  s.choosetype(3);
+  s.click("dobtn");
+  QCOMPARE(s.dialogs.errors.size(), shown);
+  QCOMPARE(int(s.form->state().map->maptype), 3);
+  QVERIFY(!note->isHidden());
+  QVERIFY(note->text().contains(u("Общий")));
+  note->hide();
+  s.click("dobtn");
+  QVERIFY(note->isHidden());
+  s.click("btnsave");
+  QCOMPARE(s.dialogs.errors.size(), shown);
+  QVERIFY(fs::exists("maps/Random.kvmap"));
+}
+
+void typereloadtest::typesofonenameshowtheirfiles() {
+  kvtest::session s(false);
+  writesmalltype("a", "Один");
+  writesmalltype("b", "Другой");
+  writesmalltype("c", "Один");
+  s.open();
+  QVERIFY(s.dialogs.errors.empty());
+  QComboBox* typebox = s.find<QComboBox>("typebox");
+  QCOMPARE(typebox->itemText(0), u("Один (a.nfo)"));
+  QCOMPARE(typebox->itemText(1), u("Другой"));
+  QCOMPARE(typebox->itemText(2), u("Один (c.nfo)"));
+
+  // Renamed on disk: told apart no more, as the list is read again.
+  writesmalltype("c", "Третий");
+  s.click("dobtn");
+  QCOMPARE(typebox->itemText(0), u("Один"));
+  QCOMPARE(typebox->itemText(2), u("Третий"));
+}
+
+// The hand-written odd but valid types: each makes the map the core makes
+// and saves it in every mode, without an error.
+void typereloadtest::oddtypesmakeandsavetheirmaps() {
+  kvtest::session s(false);
+  s.dialogs.answer = true;  // the classic size question
+  kvtest::writeoddtypes();
+  s.open();
+  QVERIFY(s.dialogs.errors.empty());
+  const std::vector<kvtest::oddtype>& corpus = kvtest::oddtypes();
+  QCOMPARE(s.find<QComboBox>("typebox")->count(), int(corpus.size()));
+  const char* const modes[][2] = {{"chkkva", "rb2cp"}, {"chkkva", "rb2fl"}, {"chkkva", "rb2of"}, {"chkqc", nullptr}};
+  for (size_t k = 0; k < corpus.size(); ++k) {
+    s.choosetype(int(k));
+    s.paste("inpmapn", QString::fromStdString(corpus[k].stem));
+    s.click("dobtn");
+    QVERIFY2(s.dialogs.errors.empty(), corpus[k].stem.c_str());
+    kv::genstate core = s.g();
+    core.randseed = static_cast<uint32_t>(core.seed);
+    kv::buildgenmap(core);
+    QCOMPARE(s.g().map->tilemap, core.map->tilemap);
+    QCOMPARE(s.g().map->classmap, core.map->classmap);
+    for (const auto& mode : modes) {
+      s.click(mode[0]);
+      if (mode[1]) s.click(mode[1]);
+      s.click("btnsave");
+      QVERIFY2(s.dialogs.errors.empty(), corpus[k].stem.c_str());
+    }
+    for (const char* file : {".kvmap", ".cfg", ".wrl"}) QVERIFY(fs::exists("maps/" + corpus[k].stem + file));
+  }
 }
 
 void typereloadtest::atypebrokenwhileopenisrefusedandcomesback() {
