@@ -680,8 +680,10 @@ void Trndfrm::showsaved(const std::vector<text>& saved, bool replaced) {
 }
 
 void Trndfrm::shownote(const QString& first, const QString& second) {
-  savednote_->setText(first + QLatin1Char('\n') +
-                      savednote_->fontMetrics().elidedText(second, Qt::ElideLeft, savednote_->width() - 4));
+  const QFontMetrics metrics = savednote_->fontMetrics();
+  const int room = savednote_->width() - 4;
+  savednote_->setText(metrics.elidedText(first, Qt::ElideRight, room) + QLatin1Char('\n') +
+                      metrics.elidedText(second, Qt::ElideLeft, room));
   savednote_->show();
   savednote_->raise();
   savednotetimer_->start();
@@ -693,8 +695,10 @@ void Trndfrm::tellcaveat() {
   if (t.caveat.empty() || std::find(caveatstold_.begin(), caveatstold_.end(), t.caveat) != caveatstold_.end())
     return;
   caveatstold_.push_back(t.caveat);
-  shownote(QString::fromUtf8("Тип «%1»: одни тайлы у клеток разных видов").arg(decode(t.listname)),
-           QString::fromUtf8("подробнее — в подсказке списка типов"));
+  // The preview is narrow: a short note there, the whole text as the tooltip
+  // of the preview and of the type's item in the list.
+  shownote(QString::fromUtf8("Общие тайлы"), QString::fromUtf8("см. подсказку"));
+  Image1->setToolTip(QString::fromStdString(t.caveat));
 }
 
 void Trndfrm::mapchanged() {

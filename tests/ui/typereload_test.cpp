@@ -132,7 +132,8 @@ void typereloadtest::brokentypesstandmarkedandmakenomap() {
   QCOMPARE(s.dialogs.errors.size(), shown);
   QCOMPARE(int(s.form->state().map->maptype), 3);
   QVERIFY(!note->isHidden());
-  QVERIFY(note->text().contains(u("Общий")));
+  QVERIFY(note->text().startsWith(u("Общие тайлы")));
+  QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("Тип карты «Общий» (d.nfo) рисует одними тайлами")));
   note->hide();
   s.click("dobtn");
   QVERIFY(note->isHidden());
