@@ -6,6 +6,9 @@
 #include "platform/errors.h"
 
 namespace kv {
+
+jsonvalue::jsonvalue() = default;
+
 namespace {
 
 // kvrand's documents nest three deep; a hostile one may not run the stack out.

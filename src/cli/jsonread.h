@@ -19,6 +19,10 @@ struct jsonvalue {
   std::vector<jsonvalue> items;                            // an array's values
   std::vector<std::pair<std::string, jsonvalue>> members;  // an object's, in document order
 
+  // Declared here, defined where jsonvalue is complete: a pair of a type
+  // still being defined may not be asked whether it can be made empty.
+  jsonvalue();
+
   // The member called name of an object; nullptr when there is none.
   const jsonvalue* find(std::string_view name) const;
   // A number that is a whole number in the signed 64-bit range.

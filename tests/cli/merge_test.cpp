@@ -93,12 +93,14 @@ TEST(Merge, SearchShardsGiveWhatOneRunPrints) {
     ASSERT_EQ(whole.status, 0) << whole.err;
     ASSERT_NE(whole.out.find("\"hits\":[{"), std::string::npos) << whole.out;
 
-    const kvtest::ran merged = kvrand(with({"merge"}, runshards(search, c.shards, true)));
+    std::vector<std::string> shards = runshards(search, c.shards, true);
+    const kvtest::ran merged = kvrand(with({"merge"}, shards));
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out, whole.out);
     EXPECT_EQ(merged.err, "");
-    // Into a file, the same bytes.
-    const kvtest::ran written = kvrand(with({"merge", "-o", "merged.json"}, runshards(search, c.shards)));
+    // Into a file, the same bytes, whatever the order the shards are named in.
+    std::reverse(shards.begin(), shards.end());
+    const kvtest::ran written = kvrand(with({"merge", "-o", "merged.json"}, shards));
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_EQ(written.out, "wrote\tmerged.json\n");
     EXPECT_EQ(slurp("merged.json"), whole.out);

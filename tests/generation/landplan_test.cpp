@@ -242,7 +242,7 @@ TEST(LandPlan, OrbitsCopyAndJoinAsTheirFirstCellsSay) {
         c = (r >> 16) % 3 == 0 ? land : water;  // a third land: joins happen
       }
       const std::vector<uint8_t> start = g.classmap;
-      const auto orbit = [&](int32_t x, int32_t y) {
+      const auto orbit = [&, w = w, h = h](int32_t x, int32_t y) {
         std::vector<size_t> cells = {size_t(y) * w + x};
         for (auto [ix, iy] : imagesof(s, w, h, x, y)) cells.push_back(size_t(iy) * w + ix);
         std::sort(cells.begin(), cells.end());
