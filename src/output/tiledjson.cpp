@@ -120,10 +120,38 @@ class jsonscan {
   uint64_t values_ = 0;
 };
 
+// The lists and objects of a document and how deep they nest, counted byte
+// by byte before the parse: the parser's lexer keeps every brace and bracket
+// since the last number or string, so a run of them ("[[[[" or "{},{},")
+// would cost what the file does again. A map has a few (layers, tilesets,
+// properties, an embedded tileset's tiles), however large it is.
+void skimcontainers(std::string_view bytes, const std::string& source) {
+  constexpr uint64_t allowed = uint64_t{1} << 18;
+  uint64_t containers = 0;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (quoted) {
+      if (c == '\\') ++at;
+      else if (c == '"') quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > deepestjson) tiledfail(source, "вложенность глубже " + std::to_string(deepestjson));
+      if (++containers > allowed)
+        tiledfail(source, "в документе больше " + std::to_string(allowed) + " списков и объектов JSON, а карте столько не нужно");
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+}
+
 }  // namespace
 
 tiledmap parsetmj(std::string_view bytes, const std::string& source, const std::optional<std::string>& layer,
                   const sidefiles& side) {
+  skimcontainers(bytes, source);
   jsonscan scan(source);
   if (!json::sax_parse(bytes.begin(), bytes.end(), &scan)) {
     if (scan.deep) tiledfail(source, "вложенность глубже " + std::to_string(deepestjson));

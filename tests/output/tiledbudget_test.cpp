@@ -44,16 +44,20 @@ std::string refusalof(const std::function<void()>& read) {
 }
 
 TEST(TiledBudget, JsonJunkAndNestingAreRefusedBeforeTheParse) {
-  const std::string objects = repeated("{},", junk) + "{}";
+  const std::string numbers = repeated("0,", junk) + "0";
   const std::vector<hostile> cases = {
-      {"objects after the size", jsonhead + R"("width":1,"height":1,"junk":[)" + objects + "]}",
+      {"numbers after the size", jsonhead + R"("width":1,"height":1,"junk":[)" + numbers + "]}",
        "в документе больше 262145 значений JSON, а карте 1 × 1 столько не нужно."},
-      {"objects before the size", jsonhead + R"("junk":[)" + objects + R"(],"width":1,"height":1})",
+      {"numbers before the size", jsonhead + R"("junk":[)" + numbers + R"(],"width":1,"height":1})",
        "в документе больше 262145 значений JSON, а карте 1 × 1 столько не нужно."},
-      {"no size at all", jsonhead + R"("junk":[)" + repeated("0,", junk) + "0]}",
+      {"no size at all", jsonhead + R"("junk":[)" + numbers + "]}",
        "в документе больше 262144 значений JSON, а карте без размера столько не нужно."},
+      {"empty objects", jsonhead + R"("width":1,"height":1,"junk":[)" + repeated("{},", junk) + "{}]}",
+       "в документе больше 262144 списков и объектов JSON, а карте столько не нужно."},
+      {"empty lists in a string's company", jsonhead + R"("junk":["[[[[",)" + repeated("[],", junk) + "[]]}",
+       "в документе больше 262144 списков и объектов JSON, а карте столько не нужно."},
       {"unclosed lists", repeated("[", 1 << 20), "вложенность глубже 256."},
-      {"a size no map has before junk", jsonhead + R"("width":100000,"height":100000,"junk":[)" + objects,
+      {"a size no map has before junk", jsonhead + R"("width":100000,"height":100000,"junk":[)" + numbers,
        "размер 100000 × 100000 недопустим: ширина и высота не меньше 1, клеток не больше 268435456."},
   };
   for (const hostile& c : cases) {
