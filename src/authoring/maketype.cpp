@@ -56,6 +56,14 @@ int32_t typeplan::tilecount() const {
   return static_cast<int32_t>(pixels.size() / tilebytes * sheetcolumns);
 }
 
+void checktypetiles(int64_t tiles, bool force) {
+  if (force || tiles <= largesttypetiles) return;
+  const int64_t sheetbytes = (tiles + sheetcolumns - 1) / sheetcolumns * tileside * sheetrowbytes;
+  throw refusal("Тип вышел бы из " + std::to_string(tiles) + " тайлов, лист блоков " +
+                std::to_string(sheetbytes >> 20) + " МБ; тип больше чем из " + std::to_string(largesttypetiles) +
+                " тайлов делается только с --force.");
+}
+
 void checkplan(const typeplan& p) {
   const int32_t n = p.tilecount();
   if (p.pixels.empty() || p.pixels.size() % tilebytes != 0)

@@ -34,6 +34,15 @@ struct typeplan {
   int32_t tilecount() const;  // whole rows of ten tiles in pixels
 };
 
+// The most tiles a type is made of unless the user asks for more (--force):
+// a sheet of 16 MiB. A tileset of 65,000 tiles of 2 x 2 points in a file of
+// a kilobyte would otherwise make a type of 254 MiB, in minutes and gigabytes.
+constexpr int64_t largesttypetiles = 4096;
+
+// Refuses, saying its size, a type of more than largesttypetiles tiles unless
+// force.
+void checktypetiles(int64_t tiles, bool force);
+
 // Refuses a plan whose tiles do not fit its sheet (refusal, with the reason).
 void checkplan(const typeplan& p);
 

@@ -157,10 +157,14 @@ tilesetdesc readtilesetdesc(const std::vector<uint8_t>& bytes, const std::string
   return d;
 }
 
-typeplan plantileset(const tilesetdesc& d, const std::vector<uint8_t>& rgba, int width, int height) {
+void checksheetsize(int width, int height) {
   if (width != sheetrowbytes || height < tileside || height % tileside != 0 || height > 6553 * tileside)
     throw refusal("Рисунок " + std::to_string(width) + "×" + std::to_string(height) +
                   " точек: нужен лист 640 точек в ширину и целое число рядов блоков по 64 точки.");
+}
+
+typeplan plantileset(const tilesetdesc& d, const std::vector<uint8_t>& rgba, int width, int height) {
+  checksheetsize(width, height);
   if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
     throw refusal("Рисунок неполон.");
   const int rows = height / tileside;

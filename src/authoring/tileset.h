@@ -47,6 +47,10 @@ std::string typestemproblem(const std::string& value);
 // Reads a description; a mistake throws refusal naming the file (shown) and line.
 tilesetdesc readtilesetdesc(const std::vector<uint8_t>& bytes, const std::string& shown);
 
+// Refuses a picture of a size no painted sheet has: 640 wide, whole rows of
+// 64 (make-type asks it of a picture's header, before decoding it).
+void checksheetsize(int width, int height);
+
 // The plan of the type: the picture (width x height RGBA, rows from the top)
 // reduced to 240 colours at palette entries 16 to 255, the minimap colours at
 // entries 8 to 15, the rules of the corner model. Throws refusal.

@@ -239,6 +239,7 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
     sheet.push_back({t, 0});
     obstacletiles.push_back(t);
   }
+  checktypetiles(static_cast<int64_t>(sheet.size()), o.large);
   if (!obstacletiles.empty())
     out.notes.push_back("tiles without terrain, each an obstacle of one cell: " + tilelist(obstacletiles));
 

@@ -24,6 +24,7 @@ struct tsxtypeoptions {
   std::string name, stem;                       // UTF-8, as make-type's name and files keys take them
   std::optional<std::string> passableproperty;  // a bool tile property
   bool allowgaps = false;                       // make the type even when coast patterns have no tile
+  bool large = false;                           // make it even of more than largesttypetiles tiles
 };
 
 struct tsxtype {

@@ -10,6 +10,7 @@
 #include "authoring/tsxtype.h"
 #include "optionvalues.h"
 #include "output/tiledread.h"
+#include "output/tilesheet.h"
 #include "output/tsxread.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -48,14 +49,19 @@ typeplan plantsx(const maketypeoptions& o) {
   infile f(set);
   f.limit(maxtiledbytes);
   const std::vector<uint8_t> xml = f.readrest();
-  const tsxdefinition d =
-      parsetsxdefinition(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()), *o.fromtsx);
+  tsxdefinition d;
+  try {
+    d = parsetsxdefinition(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()), *o.fromtsx);
+  } catch (const std::bad_alloc&) {
+    tiledfail(*o.fromtsx, "не хватило памяти на его чтение");
+  }
   const std::vector<uint8_t> png = readtiledside(set, d.image, largestinput);
   checktiledpng(set, d.image, png.data(), png.size());
   const rgbaimage picture = decodepng(png, d.image, largesttsxpicture);
   const tsxtype t = plantsxtype(d, picture, {.shown = *o.fromtsx, .land = *o.land, .water = *o.water,
                                              .name = *o.name, .stem = *o.files,
-                                             .passableproperty = o.passableproperty, .allowgaps = o.allowgaps});
+                                             .passableproperty = o.passableproperty, .allowgaps = o.allowgaps,
+                                             .large = o.force});
   for (const std::string& note : t.notes) std::cerr << "kvrand: " << shownmessage(note) << '\n';
   return t.plan;
 }
@@ -99,7 +105,7 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
   sub.add_option("DESCRIPTION", o.description, "The type's description (UTF-8 text)")
       ->type_name("DESCRIPTION");
   sub.add_option("TILES", o.tilespng, "The painted tile set")->type_name("TILES.png");
-  sub.add_flag("--force", o.force, "Replace the files of a type that exist already");
+  sub.add_flag("--force", o.force, "Replace the files of a type that exist already; make one of over 4096 tiles");
   addtextoption(sub, "--template", o.templatepng, "Write the empty template to paint on")
       ->type_name("FILE.png")
       ->check(fileonly())
@@ -141,7 +147,10 @@ int maketypecommand(commandenv& env, const maketypeoptions& opts) {
     plan = plantsx(opts);
   } else {
     const tilesetdesc d = readtilesetdesc(readinput(opts.description), opts.description);
-    const rgbaimage tiles = decodepng(readinput(opts.tilespng), opts.tilespng);
+    const rgbaimage tiles = decodepng(readinput(opts.tilespng), opts.tilespng, 0, [&opts](int width, int height) {
+      checksheetsize(width, height);
+      checktypetiles(int64_t{height} / tileside * sheetcolumns, opts.force);
+    });
     plan = plantileset(d, tiles.rgba, tiles.width, tiles.height);
   }
   for (const text& path : writeplannedfiles(mapsdir, plan, opts.force)) {

@@ -42,6 +42,24 @@ std::string difference(const std::string& a, const std::string& b) {
   return "порядок полей";
 }
 
+// The first name an object of v (or of its values, at any depth) holds twice.
+const std::string* twicenamed(const jsonvalue& v) {
+  for (size_t i = 0; i < v.members.size(); ++i) {
+    for (size_t j = 0; j < i; ++j)
+      if (v.members[j].first == v.members[i].first) return &v.members[i].first;
+    if (const std::string* inner = twicenamed(v.members[i].second)) return inner;
+  }
+  for (const jsonvalue& item : v.items)
+    if (const std::string* inner = twicenamed(item)) return inner;
+  return nullptr;
+}
+
+// A sum of shards' counts, refused rather than wrapped.
+void addcount(int64_t& sum, int64_t more, const char* name) {
+  if (__builtin_add_overflow(sum, more, &sum))
+    throw refusal(std::string("Сумма «") + name + "» долей больше " + std::to_string(INT64_MAX) + ".");
+}
+
 struct hitentry {
   int64_t position = 0;  // in the whole range
   double rankvalue = 0;
@@ -85,7 +103,17 @@ mergekind kindof(const mergeinput& in) {
 
 std::string mergesearches(const std::vector<mergeinput>& inputs) {
   std::vector<searchdoc> docs;
-  for (const mergeinput& in : inputs) docs.push_back(readof(in, [&] { return readsearchdoc(readjson(in.bytes)); }));
+  for (const mergeinput& in : inputs)
+    docs.push_back(readof(in, [&] {
+      const jsonvalue doc = readjson(in.bytes);
+      // Which of two values counts is anyone's guess: neither is taken.
+      if (const std::string* name = twicenamed(doc)) throw refusal("поле «" + *name + "» дважды");
+      searchdoc d = readsearchdoc(doc);
+      if (d.matched > d.searched)
+        throw refusal("подошло больше зёрен (" + std::to_string(d.matched) + "), чем измерено (" +
+                      std::to_string(d.searched) + ")");
+      return d;
+    }));
   const searchdoc& head = docs.front();
   std::vector<const mergeinput*> byshard(static_cast<size_t>(head.shards) + 1, nullptr);
   for (size_t i = 0; i < docs.size(); ++i) {
@@ -99,12 +127,17 @@ std::string mergesearches(const std::vector<mergeinput>& inputs) {
     if (seen) refuse(inputs[i], "доля " + std::to_string(d.shard) + "/" + std::to_string(d.shards) + " уже есть в «" + seen->name + "»");
     seen = &inputs[i];
   }
+  // The first few missing shards are named, the rest counted: a merge of one
+  // shard of 100,000 would otherwise list them all.
+  constexpr int64_t named = 10;
   std::string missing;
+  int64_t absent = 0;
   for (int32_t s = 1; s <= head.shards; ++s)
-    if (!byshard[static_cast<size_t>(s)]) {
+    if (!byshard[static_cast<size_t>(s)] && ++absent <= named) {
       if (!missing.empty()) missing += ", ";
       missing += std::to_string(s) + "/" + std::to_string(head.shards);
     }
+  if (absent > named) missing += " и ещё " + std::to_string(absent - named);
   if (!missing.empty())
     throw refusal("Не хватает долей поиска: " + missing + ". Слияние даёт результат только всего диапазона.");
 
@@ -161,15 +194,15 @@ std::string mergesearches(const std::vector<mergeinput>& inputs) {
     } else {
       for (size_t i = 0; i < docs.size(); ++i) {
         if (!docs[i].complete) stopped(i);
-        out.searched += docs[i].searched;
-        out.matched += docs[i].matched;
+        addcount(out.searched, docs[i].searched, "searched");
+        addcount(out.matched, docs[i].matched, "matched");
       }
     }
   } else {
     for (size_t i = 0; i < docs.size(); ++i) {
       if (!docs[i].complete) stopped(i);
-      out.searched += docs[i].searched;
-      out.matched += docs[i].matched;
+      addcount(out.searched, docs[i].searched, "searched");
+      addcount(out.matched, docs[i].matched, "matched");
     }
     std::sort(hits.begin(), hits.end(), [&](const hitentry& a, const hitentry& b) {
       if (run.ranked && a.rankvalue != b.rankvalue)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "generation/buildmap.h"
 #include "output/tiledcells.h"
@@ -49,20 +50,6 @@ size_t choosetiledlayer(const std::string& source, const std::vector<std::pair<s
   tiledfail(source, "в карте слои " + all + ", а читается один слой тайлов: назовите его в --layer");
 }
 
-void parsetiledxml(tinyxml2::XMLDocument& doc, std::string_view bytes, const std::string& source) {
-  if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
-    tiledfail(source, std::string("не читается как XML (") + doc.ErrorStr() + ")");
-}
-
-int64_t tiledattribute(const tinyxml2::XMLElement* e, const char* name, int64_t fallback, const std::string& source) {
-  const char* v = e->Attribute(name);
-  if (!v) return fallback;
-  int64_t n = 0;
-  if (e->QueryInt64Attribute(name, &n) != tinyxml2::XML_SUCCESS)
-    tiledfail(source, std::string("атрибут ") + name + "=\"" + v + "\" не число");
-  return n;
-}
-
 namespace {
 
 using tinyxml2::XMLDocument;
@@ -83,9 +70,15 @@ tiledtileset tilesetof(const XMLElement* e, const std::string& source) {
 
 }  // namespace
 
+xmlallowance tsxallowance(const xmlroot& root) {
+  // A tile takes a few nodes: its element, properties, a Wang tile.
+  const int64_t tiles = root.name == "tileset" ? std::clamp<int64_t>(root.number("tilecount"), 0, 1 << 20) : 0;
+  return {tiledbasenodes + 8 * static_cast<uint64_t>(tiles), "набору из " + std::to_string(tiles) + " тайлов"};
+}
+
 tiledtileset parsetsx(std::string_view bytes, const std::string& source) {
   XMLDocument doc;
-  parsetiledxml(doc, bytes, source);
+  parsetiledxml(doc, bytes, source, tsxallowance);
   const XMLElement* set = doc.FirstChildElement("tileset");
   if (!set) tiledfail(source, "не набор тайлов Tiled (нет элемента tileset)");
   return tilesetof(set, source);
@@ -94,7 +87,15 @@ tiledtileset parsetsx(std::string_view bytes, const std::string& source) {
 tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::optional<std::string>& layer,
                   const sidefiles& side) {
   XMLDocument doc;
-  parsetiledxml(doc, bytes, source);
+  // The declared size bounds the document before its cells are read: a cell
+  // is at most a <tile> and its gid.
+  parsetiledxml(doc, bytes, source, [&source](const xmlroot& root) {
+    const int64_t width = root.number("width"), height = root.number("height");
+    if (root.name != "map" || width < 0 || height < 0) return xmlallowance{tiledbasenodes, "документу без размера"};
+    checktiledsize(source, width, height);
+    return xmlallowance{tiledbasenodes + 2 * static_cast<uint64_t>(width * height),
+                        "карте " + std::to_string(width) + " × " + std::to_string(height)};
+  });
   const XMLElement* map = doc.FirstChildElement("map");
   if (!map) tiledfail(source, "не карта Tiled (нет элемента map)");
   if (textof(map->Attribute("orientation")) != "orthogonal")
@@ -222,7 +223,13 @@ tiledmap readtiledmap(const fs::path& path, const std::optional<std::string>& la
   const sidefiles side = [&path](const std::string& relative) {
     return readtiledside(path, relative, maxsmallfile);
   };
-  tiledmap m = ending == ".tmx" ? parsetmx(text, path.string(), layer, side) : parsetmj(text, path.string(), layer, side);
+  tiledmap m;
+  try {
+    m = ending == ".tmx" ? parsetmx(text, path.string(), layer, side) : parsetmj(text, path.string(), layer, side);
+  } catch (const std::bad_alloc&) {
+    // The map is bounded by its size; what ran out is this file's reading.
+    tiledfail(path.string(), "не хватило памяти на его чтение");
+  }
   checkpicture(path, m.tileset);
   return m;
 }

@@ -91,7 +91,7 @@ tsxwangset wangsetof(const XMLElement* e, uint32_t tilecount, const std::string&
 
 tsxdefinition parsetsxdefinition(std::string_view bytes, const std::string& source) {
   tinyxml2::XMLDocument doc;
-  parsetiledxml(doc, bytes, source);
+  parsetiledxml(doc, bytes, source, tsxallowance);
   const XMLElement* set = doc.FirstChildElement("tileset");
   if (!set) tiledfail(source, "не набор тайлов Tiled (нет элемента tileset)");
   tsxdefinition d;

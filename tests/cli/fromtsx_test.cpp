@@ -151,3 +151,17 @@ TEST(fromtsx, OptionsThatDoNotGoTogetherAreUsageErrors) {
 }
 
 }  // namespace
+
+TEST(fromtsx, ATypeOfMoreThan4096TilesIsMadeOnlyWithForce) {
+  kvtest::workfolder wf;
+  // Every pattern once and 4101 obstacles: a type of 4117 tiles.
+  std::vector<kvtest::tsxtilespec> tiles = kvtest::tsxallpatterns();
+  tiles.insert(tiles.end(), 4100, kvtest::tsxtilespec{-1});
+  tilesetworkspace(tiles);
+  const std::vector<std::string> before = kvtest::mapsfolder();
+  const kvtest::runresult r = maketype();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kvrand: Тип вышел бы из 4117 тайлов, лист блоков 16 МБ; тип больше чем из 4096 тайлов делается "
+                   "только с --force.\n");
+  EXPECT_EQ(kvtest::mapsfolder(), before);
+}

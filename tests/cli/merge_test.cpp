@@ -56,6 +56,16 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
+// doc with the whole-number member name set to value.
+std::string withnumber(std::string doc, const std::string& name, const std::string& value) {
+  const std::string key = "\"" + name + "\":";
+  const size_t at = doc.find(key);
+  EXPECT_NE(at, std::string::npos) << name;
+  if (at == std::string::npos) return doc;
+  const size_t from = at + key.size(), to = doc.find_first_not_of("0123456789", from);
+  return doc.replace(from, to - from, value);
+}
+
 }  // namespace
 
 TEST(Merge, SearchShardsGiveWhatOneRunPrints) {
@@ -118,10 +128,13 @@ TEST(Merge, AStoppedShardIsRefusedUnlessItGotFarEnough) {
   // A shard stopped after its first seeds, as Ctrl-C leaves it: enough when
   // the other shard's hits come first, not when the merged hits lie past it.
   const std::string two = slurp(files[1]);
+  // A stopped shard has matched no more seeds than it measured.
+  const std::string matched = two.substr(two.find("\"matched\":") + 10);
+  const int64_t twomatched = std::stoll(matched.substr(0, matched.find(',')));
   auto withsearched = [&](int64_t searched) {
     std::string s = replaced(two, "\"complete\":true", "\"complete\":false");
-    const size_t at = s.find("\"searched\":") + 11;
-    s.replace(at, s.find(',', at) - at, std::to_string(searched));
+    s = withnumber(withnumber(s, "searched", std::to_string(searched)), "matched",
+                   std::to_string(std::min(twomatched, searched)));
     kvtest::writefile(files[1], s);
   };
   const kvtest::ran one = kvrand({"merge", files[0], files[1]});
@@ -181,6 +194,12 @@ TEST(Merge, ResultsThatDoNotBelongTogetherAreRefused) {
   kvtest::writefile("broken.json", "{\"searched\":1,");
   kvtest::writefile("stranger.json", replaced(slurp(shards[1]), "{\"seed\":", "{\"seed\":999999,\"x\":"));
   kvtest::writefile("notjson.json", "{\"searched\":1}");
+  // Counts that cannot be, and a member that says two things.
+  kvtest::writefile("overflow.json", withnumber(slurp(shards[1]), "matched", "9223372036854775807"));
+  kvtest::writefile("overmatched.json", withnumber(withnumber(slurp(shards[1]), "searched", "10"), "matched", "11"));
+  kvtest::writefile("twice.json", replaced(slurp(shards[1]), "{\"searched\":", "{\"matched\":0,\"searched\":"));
+  variant("many.json", with(with({"search", "--type", "0"}, smallmaps),
+                            {"--seeds", "0+60", "--where", "land>=20", "--top", "5", "--json", "--shard", "1/40"}));
   const std::string s1 = shards[0], s2 = shards[1], s3 = shards[2];
 
   struct refusalcase {
@@ -202,6 +221,13 @@ TEST(Merge, ResultsThatDoNotBelongTogetherAreRefused) {
       {{s1, "half.json"}, 1, "kvrand: «half.json»: доля 1/2, а в «shard-1.json» доли из 3.\n"},
       {{s1, s2}, 1, "kvrand: Не хватает долей поиска: 3/3. Слияние даёт результат только всего диапазона.\n"},
       {{s1, s2, s3, s2}, 1, "kvrand: «shard-2.json»: доля 2/3 уже есть в «shard-2.json».\n"},
+      {{s1, "overflow.json", s3}, 1,
+       "kvrand: «overflow.json»: подошло больше зёрен (9223372036854775807), чем измерено (20).\n"},
+      {{s1, "overmatched.json", s3}, 1, "kvrand: «overmatched.json»: подошло больше зёрен (11), чем измерено (10).\n"},
+      {{s1, "twice.json", s3}, 1, "kvrand: «twice.json»: поле «matched» дважды.\n"},
+      {{"many.json"}, 1,
+       "kvrand: Не хватает долей поиска: 2/40, 3/40, 4/40, 5/40, 6/40, 7/40, 8/40, 9/40, 10/40, 11/40 и ещё 29. "
+       "Слияние даёт результат только всего диапазона.\n"},
       {{s1, "stranger.json", s3}, 1, "kvrand: «stranger.json»: находка 999999 не из этой доли.\n"},
       {{s1, "broken.json"}, 1, "kvrand: «broken.json»: Не JSON (байт 14): здесь должно быть: строка.\n"},
       {{"notjson.json"}, 1,
