@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -210,7 +211,13 @@ void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming 
     if (s.had) s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
     fs::path below = folders[i].lexically_relative(common);
     if (below == ".") below.clear();
-    entries.push_back({below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string()});
+    journalentry e{below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string(), {}, {}};
+    // What the journal may later move: these very files, and nothing put under their names since.
+    const std::optional<fileidentity> written = identityat(s.from), old = identityat(s.to);
+    if (!written) throwioerror(ENOENT, s.to.string(), who);
+    e.newfile = *written;
+    if (s.had && old) e.oldfile = *old;
+    entries.push_back(std::move(e));
   }
   const fs::path journal = writejournal(common, entries, uniquetail(), who, steps.front().to);
   notify(after, ++done);
