@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/shown.h"
+
 namespace fs = std::filesystem;
 
 namespace kv {
@@ -309,6 +311,13 @@ bool reservedname(std::string_view name) noexcept {
     if (same) return true;
   }
   return false;
+}
+
+void checkunreserved(std::string_view name, const std::string& shown) {
+  if (!reservedname(name)) return;
+  throw refusal("Имя «" + shownname(shown) +
+                "» занято Рандомайзером: так начинаются его временные файлы (.kvtmp, .kvold, .kvjournal-, "
+                "в любом регистре), которые он удаляет или переносит, найдя их оставленными. Выберите другое имя.");
 }
 
 std::optional<fileidentity> identityat(const fs::path& path) noexcept {

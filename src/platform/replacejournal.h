@@ -89,6 +89,9 @@ void syncfolder(const std::filesystem::path& folder) noexcept;
 // (".kvjournal-", ".kvtmp", ".kvold"): names the program takes for its own,
 // which it deletes once their run is gone, and never gives a file of the user.
 bool reservedname(std::string_view name) noexcept;
+// Throws refusal, naming shown (UTF-8: the name as the user sees it, or the
+// path it would have made), when name is reserved.
+void checkunreserved(std::string_view name, const std::string& shown);
 
 // Whether the process pid is still running (this process's own id aside when
 // ownprocess says its leftovers are stale).
