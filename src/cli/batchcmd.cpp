@@ -151,9 +151,8 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
   // of millions of maps keeps no rows in memory) and put in place at the end.
   std::optional<replacingfile> manifest;
   if (manifestfile) {
-    // A pack killed outright left its temporary there: gone once its run is.
-    const std::filesystem::path folder = std::filesystem::path(*opts.manifest).parent_path();
-    removestaletemporaries(tocp1251lossy(folder.empty() ? std::string(".") : folder.string()));
+    // A pack killed outright left its temporary there: gone once its run is
+    // (a file the user names clears such leftovers of its folder).
     manifest.emplace(std::filesystem::path(*opts.manifest), naming::user);
     const std::string head = format.head();
     manifest->file().write(head.data(), head.size());

@@ -5,6 +5,7 @@
 
 #include "platform/bytes.h"
 #include "platform/errors.h"
+#include "platform/replacejournal.h"
 
 namespace kv {
 namespace {
@@ -126,6 +127,8 @@ void writefolder(packstate& s, const text& folder, uint32_t parentblock,
     const direntry& e = item.entry;
     const text path = folder + "\\" + e.name;
     if (e.name.size() > 255) throw ioerror("Invalid filename", e.host.string());
+    // A leftover under the program's own names belongs in no map.
+    checkunreserved(e.name, e.host.string());
     // A link to a folder could lead back up into the folder packed and never
     // end; one out of it would put a stranger's file into a shared map. A
     // dangling link fails below as the missing file it is.

@@ -7,6 +7,7 @@
 #include "output/container.h"
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
+#include "platform/replacejournal.h"
 #include "platform/replacingfile.h"
 #include "platform/shown.h"
 
@@ -196,6 +197,9 @@ std::vector<std::filesystem::path> extractkvmap(const kvmapfile& c,
         part += ch;
         continue;
       }
+      // A file under the program's own names could later be taken for a
+      // killed run's leftover and moved or deleted, or move the user's files.
+      checkunreserved(part, (target / toutf8(part)).string());
       target /= toutf8(part);
       part.clear();
     }

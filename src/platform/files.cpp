@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "platform/errors.h"
 #include "platform/folderindex.h"
+#include "platform/replacejournal.h"
 #include "platform/shown.h"
 
 namespace fs = std::filesystem;
@@ -443,6 +444,7 @@ void deletefile(const fs::path& host) noexcept {
 
 void checkplainname(const text& name, const text& shownpath, const text& suffix) {
   if (!plainfilename(name, suffix)) throw ioerror("Invalid filename", toutf8(shownpath));
+  checkunreserved(name, toutf8(name));
 }
 
 text makeprivatefolder(const char* prefix) {

@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/shown.h"
+#include "platform/text.h"
 
 namespace kv {
 namespace {
@@ -22,14 +27,20 @@ bool ownfolder(const fs::path& folder) {
          (st.st_mode & 077) == 0;
 }
 
+// kvrand-locks-UID in the temporary folder; empty when there is no such folder.
+fs::path sharedtemplocks() {
+  std::error_code ec;
+  fs::path folder = fs::temp_directory_path(ec);
+  if (ec) return {};
+  return folder / ("kvrand-locks-" + std::to_string(geteuid()));
+}
+
 fs::path lockfolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
     if (ownfolder(runtime)) return runtime;
   }
-  std::error_code ec;
-  fs::path folder = fs::temp_directory_path(ec);
-  if (ec) return {};
-  folder /= "kvrand-locks-" + std::to_string(geteuid());
+  const fs::path folder = sharedtemplocks();
+  if (folder.empty()) return {};
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return ownfolder(folder) ? folder : fs::path();
 }
@@ -42,16 +53,17 @@ uint64_t hashof(const std::string& name) {
   return h;
 }
 
-}  // namespace
-
-namelock::namelock(const fs::path& folder, const std::string& name) {
-  struct stat where {};
-  if (stat(folder.c_str(), &where) != 0) return;
-  const fs::path locks = lockfolder();
-  if (locks.empty()) return;
-  const fs::path file = locks / ("names-" + std::to_string(where.st_dev) + "-" + std::to_string(where.st_ino));
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
+// Opens file and takes the name's byte range in it, waiting for any holder:
+// the descriptor, or -1 with errno telling why not.
+int lockin(const fs::path& file, const std::string& name) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
   struct flock range {};
   range.l_type = F_WRLCK;
   range.l_whence = SEEK_SET;
@@ -61,12 +73,41 @@ namelock::namelock(const fs::path& folder, const std::string& name) {
   // Open-file-description locks belong to this descriptor alone, so two jobs
   // of one process wait for each other as two processes do.
   int rc;
-  while ((rc = fcntl(fd_, F_OFD_SETLKW, &range)) != 0 && errno == EINTR) {
+  while ((rc = fcntl(fd, F_OFD_SETLKW, &range)) != 0 && errno == EINTR) {
   }
   if (rc != 0) {
-    ::close(fd_);
-    fd_ = -1;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+namelock::namelock(const fs::path& folder, const std::string& name) {
+  struct stat where {};
+  if (stat(folder.c_str(), &where) != 0) return;  // no maps folder: the save fails on its own
+  const fs::path locks = lockfolder();
+  if (!locks.empty()) {
+    fd_ = lockin(locks / ("names-" + std::to_string(where.st_dev) + "-" + std::to_string(where.st_ino)), name);
+    if (fd_ >= 0) return;
+  }
+  // Without a folder of one's own the lock lies beside the maps, where every
+  // run saving into them finds it.
+  const fs::path beside = folder / namelockfile;
+  fd_ = lockin(beside, name);
+  if (fd_ >= 0) return;
+  const std::string why = std::strerror(errno);
+  const fs::path shared = sharedtemplocks();
+  throw refusal("Карта «" + shownname(toutf8(name)) +
+                "» не сохранена: ей негде взять замок, который не даёт двум запускам писать одну карту разом. "
+                "Папка «" + shownname(shared.string()) +
+                "» не ваша или открыта другим (а $XDG_RUNTIME_DIR не задана своей папкой), и файл «" +
+                shownname(beside.string()) + "» не открылся (" + why +
+                "). Удалите чужую папку «" + shownname(shared.string()) +
+                "» или задайте XDG_RUNTIME_DIR своей папкой с правами 700 и повторите.");
 }
 
 namelock::~namelock() {

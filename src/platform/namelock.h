@@ -9,8 +9,10 @@
 // folder of the user's own outside the workspace ($XDG_RUNTIME_DIR, else
 // kvrand-locks-UID in the temporary folder), so no lock file lands among the
 // maps. Runs of other users in the same folder are not serialised. Where no
-// such lock can be had (no folder of one's own, a file system without
-// locks) the save goes on unguarded, as it did before such locks.
+// such folder can be had (another user made kvrand-locks-UID first, or it is
+// open to others) the lock file is namelockfile in the maps folder itself;
+// where that cannot be had either (a file system without locks) the save is
+// refused, naming the folder and what to do: never run unguarded.
 #pragma once
 
 #include <filesystem>
@@ -18,15 +20,19 @@
 
 namespace kv {
 
+// The lock file beside the maps, when no folder of one's own can be had.
+inline constexpr const char* namelockfile = ".kvlock-names";
+
 class namelock {
  public:
-  // Waits until no other holder of name in folder (a host path) is left.
+  // Waits until no other holder of name (Windows-1251) in folder (a host
+  // path) is left; throws refusal when no lock can be had.
   namelock(const std::filesystem::path& folder, const std::string& name);
   ~namelock();
   namelock(const namelock&) = delete;
   namelock& operator=(const namelock&) = delete;
 
-  // Whether the lock is held (false: unguarded, see above).
+  // Whether the lock is held (false only without the maps folder).
   bool held() const { return fd_ >= 0; }
 
  private:

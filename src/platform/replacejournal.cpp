@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/shown.h"
+
 namespace fs = std::filesystem;
 
 namespace kv {
@@ -128,9 +130,35 @@ bool ofprocess(std::string_view name, std::string_view prefix, std::string_view 
 
 bool startswith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+fileidentity identityof(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+          static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec)};
+}
+
+// "device:inode:size:written", in decimal.
+std::string encodeidentity(const fileidentity& id) {
+  return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
+         std::to_string(id.written);
+}
+
+bool decodeidentity(std::string_view in, fileidentity& id) {
+  uint64_t* parts[] = {&id.device, &id.inode, &id.size, &id.written};
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t colon = i < 3 ? in.find(':') : in.size();
+    if (colon == std::string_view::npos || colon == 0 || colon > 19 || !alldigits(in.substr(0, colon))) return false;
+    *parts[i] = std::stoull(std::string(in.substr(0, colon)));
+    in.remove_prefix(i < 3 ? colon + 1 : colon);
+  }
+  return true;
+}
+
+// The line after the first: the journal's own identity.
+constexpr std::string_view selfprefix = "self ";
+
 enum class journalkind { foreign, cutshort, whole };
 
-journalkind parsejournal(std::string_view bytes, std::string_view pid, std::vector<journalentry>& entries) {
+journalkind parsejournal(std::string_view bytes, std::string_view pid, fileidentity& self,
+                         std::vector<journalentry>& entries) {
   const size_t first = bytes.find('\n');
   if (first == std::string_view::npos || bytes.substr(0, first) != firstline) return journalkind::foreign;
   bytes.remove_prefix(first + 1);
@@ -141,27 +169,35 @@ journalkind parsejournal(std::string_view bytes, std::string_view pid, std::vect
       (bytes.size() > closing.size() && bytes[bytes.size() - closing.size() - 1] != '\n'))
     return journalkind::cutshort;
   bytes.remove_suffix(closing.size());
+  const size_t second = bytes.find('\n');
+  if (second == std::string_view::npos || !startswith(bytes, selfprefix) ||
+      !decodeidentity(bytes.substr(selfprefix.size(), second - selfprefix.size()), self))
+    return journalkind::foreign;
+  bytes.remove_prefix(second + 1);
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
     const std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(end + 1);
-    std::string_view fields[4];
+    constexpr int count = 6;
+    std::string_view fields[count];
     size_t at = 0;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < count; ++f) {
       const size_t tab = line.find('\t', at);
-      if ((tab == std::string_view::npos) != (f == 3)) return journalkind::foreign;
+      if ((tab == std::string_view::npos) != (f == count - 1)) return journalkind::foreign;
       fields[f] = line.substr(at, tab == std::string_view::npos ? tab : tab - at);
       at = tab + 1;
     }
     journalentry e;
     if (!decodefolder(fields[0], e.folder) || !decodename(fields[1], e.temporary) ||
-        !decodename(fields[3], e.target))
+        !decodename(fields[3], e.target) || !decodeidentity(fields[4], e.newfile))
       return journalkind::foreign;
-    if (fields[2] != "-" && !decodename(fields[2], e.aside)) return journalkind::foreign;
+    // A moved-aside file and its identity come together.
+    if ((fields[2] == "-") != (fields[5] == "-")) return journalkind::foreign;
+    if (fields[2] != "-" && (!decodename(fields[2], e.aside) || !decodeidentity(fields[5], e.oldfile)))
+      return journalkind::foreign;
     if (!ofprocess(e.temporary, ".kvtmp", pid)) return journalkind::foreign;
     if (!e.aside.empty() && !ofprocess(e.aside, ".kvold", pid)) return journalkind::foreign;
-    if (startswith(e.target, ".kvtmp") || startswith(e.target, ".kvold") || startswith(e.target, journalprefix))
-      return journalkind::foreign;
+    if (reservedname(e.target)) return journalkind::foreign;
     entries.push_back(std::move(e));
   }
   return entries.empty() ? journalkind::foreign : journalkind::whole;
@@ -178,13 +214,18 @@ descriptor openbelow(int parent, const fs::path& folder) {
   return at;
 }
 
-// Whether name is in the folder; false with ok cleared for anything there
-// that is not a regular file (a link included).
-bool present(int folder, const std::string& name, bool& ok) {
+// What stands under a name a journal lists.
+enum class standing { none, recorded, other };
+
+// Nothing, the file recorded (one of two), or another: a link or anything
+// that is not a regular file is never one recorded.
+standing standingof(int folder, const std::string& name, const fileidentity& one,
+                    const fileidentity* two = nullptr) {
   struct stat st {};
-  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISREG(st.st_mode)) ok = false;
-  return true;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return standing::none;
+  if (!S_ISREG(st.st_mode)) return standing::other;
+  const fileidentity id = identityof(st);
+  return id == one || (two && id == *two) ? standing::recorded : standing::other;
 }
 
 void recoverone(int folder, const std::string& name, bool ownprocess) {
@@ -208,41 +249,82 @@ void recoverone(int folder, const std::string& name, bool ownprocess) {
     got += static_cast<size_t>(n);
   }
   std::vector<journalentry> entries;
-  const journalkind kind = parsejournal(bytes, pid, entries);
+  fileidentity self;
+  const journalkind kind = parsejournal(bytes, pid, self, entries);
   if (kind == journalkind::foreign) return;
   if (kind == journalkind::whole) {
-    std::vector<descriptor> folders;
-    bool ok = true;
+    // A copy of a journal, or one brought in from elsewhere, is another file
+    // than the one its run wrote (its length and time change as it is written).
+    if (self.device != static_cast<uint64_t>(st.st_dev) || self.inode != static_cast<uint64_t>(st.st_ino)) return;
+    struct state {
+      descriptor at;
+      standing temporary, aside, target;
+    };
+    std::vector<state> states;
     bool newinplace = true;  // every temporary renamed onto its target
     for (const journalentry& e : entries) {
-      folders.push_back(openbelow(folder, e.folder));
-      const int at = folders.back().get();
+      state s{openbelow(folder, e.folder), standing::none, standing::none, standing::none};
+      const int at = s.at.get();
       if (at < 0) return;
-      if (present(at, e.temporary, ok)) newinplace = false;
-      if (!e.aside.empty()) present(at, e.aside, ok);
-      present(at, e.target, ok);
+      s.temporary = standingof(at, e.temporary, e.newfile);
+      if (!e.aside.empty()) s.aside = standingof(at, e.aside, e.oldfile);
+      // Before its move aside the target holds the older file, after its
+      // rename the new one.
+      s.target = standingof(at, e.target, e.newfile, e.aside.empty() ? nullptr : &e.oldfile);
+      if (s.temporary == standing::other || s.aside == standing::other || s.target == standing::other) return;
+      if (s.temporary == standing::recorded) newinplace = false;
+      states.push_back(std::move(s));
     }
-    if (!ok) return;
+    for (size_t i = 0; i < entries.size() && newinplace; ++i) {
+      // The older files go only once every target holds its new one.
+      if (standingof(states[i].at.get(), entries[i].target, entries[i].newfile) != standing::recorded) return;
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
       const journalentry& e = entries[i];
-      const int at = folders[i].get();
-      bool regular = true;
+      const state& s = states[i];
+      const int at = s.at.get();
       if (newinplace) {
-        if (!e.aside.empty()) ::unlinkat(at, e.aside.c_str(), 0);
-      } else if (!e.aside.empty() && present(at, e.aside, regular)) {
-        ::renameat(at, e.aside.c_str(), at, e.target.c_str());
-      } else if (e.aside.empty() && !present(at, e.temporary, regular)) {
-        ::unlinkat(at, e.target.c_str(), 0);  // a new file where none stood
+        if (s.aside == standing::recorded) ::unlinkat(at, e.aside.c_str(), 0);
+        continue;
       }
-      if (!newinplace) ::unlinkat(at, e.temporary.c_str(), 0);
+      if (s.aside == standing::recorded) {
+        ::renameat(at, e.aside.c_str(), at, e.target.c_str());
+      } else if (e.aside.empty() && s.target == standing::recorded) {
+        ::unlinkat(at, e.target.c_str(), 0);  // the new file where none stood
+      }
+      if (s.temporary == standing::recorded) ::unlinkat(at, e.temporary.c_str(), 0);
     }
-    for (const descriptor& d : folders) ::fsync(d.get());
+    for (const state& s : states) ::fsync(s.at.get());
   }
   ::unlinkat(folder, name.c_str(), 0);
   ::fsync(folder);
 }
 
 }  // namespace
+
+bool reservedname(std::string_view name) noexcept {
+  for (const std::string_view prefix : {journalprefix, std::string_view(".kvtmp"), std::string_view(".kvold")}) {
+    if (name.size() < prefix.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < prefix.size() && same; ++i)
+      same = (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]) == prefix[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+void checkunreserved(std::string_view name, const std::string& shown) {
+  if (!reservedname(name)) return;
+  throw refusal("Имя «" + shownname(shown) +
+                "» занято Рандомайзером: так начинаются его временные файлы (.kvtmp, .kvold, .kvjournal-, "
+                "в любом регистре), которые он удаляет или переносит, найдя их оставленными. Выберите другое имя.");
+}
+
+std::optional<fileidentity> identityat(const fs::path& path) noexcept {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return identityof(st);
+}
 
 bool runalive(int pid, bool ownprocess) noexcept {
   if (pid == ::getpid()) return !ownprocess;
@@ -258,17 +340,20 @@ void syncfolder(const fs::path& folder) noexcept {
 
 fs::path writejournal(const fs::path& folder, const std::vector<journalentry>& entries, const std::string& tail,
                       naming who, const fs::path& errortarget) {
-  std::string bytes = std::string(firstline) + "\n";
-  for (const journalentry& e : entries) {
-    bytes += encodefolder(e.folder) + "\t" + encodename(e.temporary) + "\t" +
-             (e.aside.empty() ? std::string("-") : encodename(e.aside)) + "\t" + encodename(e.target) + "\n";
-  }
-  bytes += "end\n";
   const fs::path path = folder / (std::string(journalprefix) + tail);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throwioerror(errno, errortarget.string(), who);
+  struct stat self {};
+  int err = ::fstat(fd, &self) != 0 ? errno : 0;
+  std::string bytes = std::string(firstline) + "\n" + std::string(selfprefix) + encodeidentity(identityof(self)) + "\n";
+  for (const journalentry& e : entries) {
+    bytes += encodefolder(e.folder) + "\t" + encodename(e.temporary) + "\t" +
+             (e.aside.empty() ? std::string("-") : encodename(e.aside)) + "\t" + encodename(e.target) + "\t" +
+             encodeidentity(e.newfile) + "\t" + (e.aside.empty() ? std::string("-") : encodeidentity(e.oldfile)) +
+             "\n";
+  }
+  bytes += "end\n";
   size_t put = 0;
-  int err = 0;
   while (put < bytes.size() && err == 0) {
     const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
     if (n < 0 && errno == EINTR) continue;

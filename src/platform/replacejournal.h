@@ -21,23 +21,48 @@
 // first line "kvjournal 1", every name a plain name (no "/", ".", ".."), the
 // temporaries and moved-aside files named after the journal's process, and
 // every file it names, where present, a regular file reached without passing
-// a link. Anything else stays as it is; one that has its first line but lacks
-// its closing line was cut short before any rename and is only removed.
+// a link. One that has its first line but lacks its closing line was cut
+// short before any rename and is only removed.
+//
+// Even such a journal undoes only what its own run did. It holds its own
+// identity and that of every file it moves (device, file number, length and
+// the time last written, to the nanosecond): the new file as written into its
+// temporary, the older file as it stood at the target. It is acted on only
+// when it is still the very file its run wrote (not a copy, nor one brought in
+// from elsewhere) and every name it lists holds nothing or the file it
+// recorded there; a file of anyone else under one of them (a map changed by
+// hand since, a file a journal made up names) leaves the journal and
+// everything it names as they are.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
 
 namespace kv {
 
+// What tells one file from any other, also from one put under its name later.
+struct fileidentity {
+  uint64_t device = 0, inode = 0, size = 0;
+  uint64_t written = 0;  // the time last written, nanoseconds since 1970
+  bool operator==(const fileidentity&) const = default;
+};
+
+// The identity of what stands at path, a link not followed; none when nothing does.
+std::optional<fileidentity> identityat(const std::filesystem::path& path) noexcept;
+
 struct journalentry {
   std::filesystem::path folder;  // below the journal's folder; empty for that folder itself
   std::string temporary;         // names inside folder
   std::string aside;             // empty when nothing stood at the target
   std::string target;
+  fileidentity newfile;          // the temporary, complete
+  fileidentity oldfile;          // what stood at the target; unset without aside
 };
 
 // Writes the journal of entries into folder under ".kvjournal-" + tail, with
@@ -59,6 +84,14 @@ void recoverreplacements(const std::filesystem::path& folder, bool ownprocess) n
 // power cut. What was renamed is in place whatever this gives: a failure is
 // not reported.
 void syncfolder(const std::filesystem::path& folder) noexcept;
+
+// Whether name begins, in any letter case, as the files of a replacement do
+// (".kvjournal-", ".kvtmp", ".kvold"): names the program takes for its own,
+// which it deletes once their run is gone, and never gives a file of the user.
+bool reservedname(std::string_view name) noexcept;
+// Throws refusal, naming shown (UTF-8: the name as the user sees it, or the
+// path it would have made), when name is reserved.
+void checkunreserved(std::string_view name, const std::string& shown);
 
 // Whether the process pid is still running (this process's own id aside when
 // ownprocess says its leftovers are stale).

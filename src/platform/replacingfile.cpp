@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -75,6 +76,7 @@ replacingfile::replacingfile(const fs::path& target, naming who, int slot)
     : target_(target), who_(who) {
   checkreplaceable(target_, who_);
   const fs::path folder = target_.parent_path();
+  if (who_ == naming::user) removestaletemporaries(folder, false);
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary_ = folder / temporaryname(slot);
@@ -146,25 +148,42 @@ text temporarybeside(const text& target, int slot) {
 }
 
 void removestaletemporaries(const text& folder) noexcept {
+  try {
+    removestaletemporaries(hostpath(folder), true);
+  } catch (...) {
+  }
+}
+
+void removestaletemporaries(const fs::path& folder, bool ownprocess) noexcept {
   // ".kvtmp<slot>-<pid>-..." and ".kvjournal-<pid>-...": the process id follows the first dash.
-  auto pidof = [](const text& name) {
+  auto pidof = [](const std::string& name) {
     const size_t dash = name.find('-');
-    return dash == text::npos ? 0 : textnumber(name.substr(dash + 1));
+    return dash == std::string::npos ? 0 : textnumber(name.substr(dash + 1));
+  };
+  // Letter case ignored, as the program's own listings ignore it.
+  auto begins = [](const std::string& name, std::string_view prefix) {
+    return name.size() >= prefix.size() && asciilower(name.substr(0, prefix.size())) == prefix;
   };
   try {
+    const fs::path here = folder.empty() ? fs::path(".") : folder;
     // First, as a journal tells by the temporaries still there which way to go.
-    recoverreplacements(hostpath(folder), true);
+    recoverreplacements(here, ownprocess);
     // A journal left in place (not certainly this program's) keeps the
     // temporaries it names as they are.
     std::set<int32_t> journalled;
-    for (const direntry& e : listdir(folder + "\\.kvjournal-*")) journalled.insert(pidof(e.name));
-    for (const direntry& e : listdir(folder + "\\.kvtmp*")) {
-      if (e.folder) continue;
+    std::vector<fs::path> temporaries;
+    for (const fs::directory_entry& e : fs::directory_iterator(here)) {
+      const std::string name = e.path().filename().string();
+      if (begins(name, ".kvjournal-")) journalled.insert(pidof(name));
+      std::error_code ec;
+      if (begins(name, ".kvtmp") && !e.is_directory(ec)) temporaries.push_back(e.path());
+    }
+    for (const fs::path& t : temporaries) {
       // A run that is still going (a map pack beside this run) keeps its
       // temporaries.
-      const int32_t pid = pidof(e.name);
-      if (journalled.count(pid) != 0 || (pid > 0 && runalive(pid, true))) continue;
-      deletefile(e.host);
+      const int32_t pid = pidof(t.filename().string());
+      if (journalled.count(pid) != 0 || (pid > 0 && runalive(pid, ownprocess))) continue;
+      deletefile(t);
     }
   } catch (...) {
   }
@@ -210,7 +229,12 @@ void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming 
     if (s.had) s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
     fs::path below = folders[i].lexically_relative(common);
     if (below == ".") below.clear();
-    entries.push_back({below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string()});
+    journalentry e{below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string(), {}, {}};
+    // What the journal may later move: these very files, and nothing put under their names since.
+    const std::optional<fileidentity> written = identityat(s.from), old = identityat(s.to);
+    if (written) e.newfile = *written;  // else its rename below fails and is undone
+    if (s.had && old) e.oldfile = *old;
+    entries.push_back(std::move(e));
   }
   const fs::path journal = writejournal(common, entries, uniquetail(), who, steps.front().to);
   notify(after, ++done);

@@ -36,7 +36,10 @@ using replacestep = std::function<void(int k)>;
 class replacingfile {
  public:
   // Creates the temporary beside target (a host path). who decides the words
-  // of the errors; slot only tells temporaries of one save apart by name.
+  // of the errors; slot only tells temporaries of one save apart by name. A
+  // file the user named (naming::user) first clears the temporaries that runs
+  // no longer alive left in its folder (removestaletemporaries): outside the
+  // workspace no start-up would.
   explicit replacingfile(const std::filesystem::path& target, naming who = naming::program,
                          int slot = 0);
   // Removes the temporary unless it was committed.
@@ -91,6 +94,12 @@ text temporarybeside(const text& target, int slot);
 // a run that kept no journal are never deleted: one may be the only copy of
 // a map. Never reports a failure.
 void removestaletemporaries(const text& folder) noexcept;
+// The same in a folder given as a host path, where the user has outputs
+// written (a picture, an extracted container, a Tiled map, a manifest).
+// ownprocess: whether this process's own leftovers count as a dead run's, as
+// at start-up; a writer of one output leaves them, as other threads of this
+// process may be saving into the folder.
+void removestaletemporaries(const std::filesystem::path& folder, bool ownprocess) noexcept;
 
 // Renames each (temporary, target) pair of host paths: the temporary over its
 // target, all or nothing; a folder among the targets fails before anything

@@ -1344,6 +1344,99 @@ TEST(kvrand, ExtractWritesTheContainerIntoTheFolderOnly) {
   EXPECT_EQ(kvrand({"render", "maps/Random.wrl", "-o", "a.png", "--tile-size", "0"}).status, 2);
 }
 
+// Every file under folder with its bytes.
+std::vector<std::pair<std::string, std::string>> contentsunder(const fs::path& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& f : filesunder(folder)) files.emplace_back(f, slurp(f));
+  return files;
+}
+
+// The id of a process that has ended.
+int endedpid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(kvrand, NamesThatBeginAsTheProgramsOwnTemporariesAreRefused) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "6", "--height", "4", "--save", "compact", "--tmx", "island.tmx"}).status,
+            0);
+  ASSERT_EQ(kvrand({"extract", "maps/Random.kvmap", "w"}).status, 0);
+  // A container that brings a journal of a killed run with its files: once
+  // extracted, it would put its own Map.cfg over the user's.
+  const std::string pid = std::to_string(endedpid());
+  kvtest::writefile("w/xkvtmp0-" + pid + "-a", "a temporary");
+  kvtest::writefile("w/xkvold0-" + pid + "-x", "planted");
+  kvtest::writefile("w/xkvjournal-" + pid + "-0-abcdef",
+                    "kvjournal 1\n.\t.kvtmp0-" + pid + "-a\t.kvold0-" + pid + "-x\tmap.cfg\nend\n");
+  kv::packfolder("w", "packed.kvmap");
+  std::string journalled = slurp("packed.kvmap");
+  for (size_t at; (at = journalled.find("xkv")) != std::string::npos;) journalled.replace(at, 1, ".");
+  kvtest::writefile("journalled.kvmap", journalled);
+  // One name in capitals, the rest of the container plain.
+  fs::remove_all("w2");
+  ASSERT_EQ(kvrand({"extract", "maps/Random.kvmap", "w2"}).status, 0);
+  kvtest::writefile("w2/xkvtmp0", "half a file");
+  kv::packfolder("w2", "packed2.kvmap");
+  std::string capitals = slurp("packed2.kvmap");
+  capitals.replace(capitals.find("xkvtmp0"), 7, ".KvTmp0");
+  kvtest::writefile("capitals.kvmap", capitals);
+
+  struct refused {
+    std::vector<std::string> line;
+    fs::path folder;  // what the command writes into: the same after it
+  };
+  const std::vector<refused> cases = {
+      {{"extract", "journalled.kvmap", "out"}, "out"},
+      {{"extract", "capitals.kvmap", "out"}, "out"},
+      {{"generate", "--width", "6", "--height", "4", "--name", ".KVTMP-notes", "--save", "compact"}, "maps"},
+      {{"generate", "--width", "6", "--height", "4", "--name", ".kvjournal-1", "--save", "open"}, "maps"},
+      {{"batch", "--seeds", "1+2", "--width", "6", "--height", "4", "--name", ".kvold{seed}", "--save", "full"},
+       "maps"},
+      {{"import", "island.tmx", "--name", ".kvtmp", "--save", "compact"}, "maps"},
+  };
+  kvtest::writefile("out/map.cfg", "the user's own");
+  for (const refused& c : cases) {
+    SCOPED_TRACE(c.line[0] + " " + c.line[1]);
+    const auto before = contentsunder(c.folder);
+    const runresult r = kvrand(c.line);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("занято Рандомайзером"), std::string::npos) << r.err;
+    // A later write into the folder finds nothing to recover either.
+    ASSERT_EQ(kvrand({"render", "maps/Random.kvmap", "-o", (c.folder / "after.png").string()}).status, 0);
+    fs::remove(c.folder / "after.png");
+    EXPECT_EQ(contentsunder(c.folder), before);
+  }
+}
+
+TEST(kvrand, OutputsClearWhatKilledRunsLeftInTheirFolder) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  ASSERT_EQ(kvrand({"generate", "--width", "6", "--height", "4", "--save", "compact"}).status, 0);
+  const std::vector<std::vector<std::string>> lines = {
+      {"extract", "maps/Random.kvmap", "out"},
+      {"render", "maps/Random.kvmap", "-o", "out/map.png"},
+      {"export", "maps/Random.kvmap", "--tmx", "out/map.tmx"},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line[0]);
+    fs::remove_all("out");
+    const std::string ended = "out/.kvtmp0-" + std::to_string(endedpid()) + "-0-abcdef";
+    const std::string running = "out/.kvtmp0-" + std::to_string(getpid()) + "-0-abcdef";
+    kvtest::writefile(ended, "left by a killed run");
+    kvtest::writefile(running, "of a run still going");
+    kvtest::writefile("out/notes.txt", "the user's");
+    const runresult r = kvrand(line);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_EQ(slurp(running), "of a run still going");
+    EXPECT_EQ(slurp("out/notes.txt"), "the user's");
+  }
+}
+
 TEST(kvrand, NamesFromFilesAreShownEscaped) {
   kvtest::workfolder wf;
   makeworkspace({summer});
@@ -1618,13 +1711,6 @@ TEST(kvrand, TmxrasterizerDrawsTheExportAsKvrandRenders) {
 }  // namespace
 
 // ---- Workspaces ----
-
-// Every file under folder with its bytes.
-std::vector<std::pair<std::string, std::string>> contentsunder(const fs::path& folder) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const std::string& f : filesunder(folder)) files.emplace_back(f, slurp(f));
-  return files;
-}
 
 TEST(kvrand, OutsideAWorkspaceEveryStartRefusesAndTouchesNothing) {
   struct foldercase {

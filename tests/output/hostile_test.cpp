@@ -172,6 +172,22 @@ TEST(Hostile, PackingNeverFollowsALinkOutOfTheWorkspace) {
   }
 }
 
+TEST(Hostile, PackingRefusesNamesThatBeginAsTheProgramsOwnTemporaries) {
+  for (const std::string name : {".kvtmp0-1-2-abcdef", ".KvOld0-1-x", "sub/.kvjournal-1-0-abcdef"}) {
+    SCOPED_TRACE(name);
+    kvtest::workfolder wf;
+    writefile("w/a", "a");
+    writefile("w/" + name, "left by a killed run");
+    std::string message;
+    try {
+      packfolder("w", "out.kvmap");
+    } catch (const refusal& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find("занято Рандомайзером"), std::string::npos) << message;
+  }
+}
+
 TEST(Hostile, OpenModeReplacesAllThreeFilesOrNone) {
   kvtest::workfolder wf;
   makefolders();

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "killedsave.h"
+#include "platform/replacejournal.h"
 #include "platform/replacingfile.h"
 #include "testsupport.h"
 
@@ -186,28 +188,107 @@ TEST(KillSafe, AJournalNotCertainlyOursMovesNothing) {
 
 TEST(KillSafe, AJournalThatIsALinkOrAnotherUsersOrOfARunStillGoingIsLeftAlone) {
   kvtest::workfolder wf;
-  const std::string dead = std::to_string(deadpid()), alive = std::to_string(::getppid());
-  // Undone, each would put d/maps/Map.cfg back from its moved-aside copy.
-  auto journal = [](const std::string& pid) {
-    return "kvjournal 1\n.\t.kvtmp0-" + pid + "-a\t.kvold0-" + pid + "-x\tMap.cfg\nend\n";
+  const std::vector<std::pair<fs::path, std::string>> news = {{"d/maps/Map.cfg", "new cfg"},
+                                                              {"d/maps/Map.dat", "new dat"}};
+  writefile("d/maps/Map.cfg", "old cfg");
+  writefile("d/maps/Map.dat", "old dat");
+  // Killed with both older files aside and Map.cfg new: undone, both older ones come back.
+  ASSERT_TRUE(kvtest::killedafter(4, [&](const replacestep& after) { replacewith(news, after); }));
+  std::vector<std::string> journals = kvtest::temporariesin("d/maps");
+  std::erase_if(journals, [](const std::string& n) { return n.rfind(".kvjournal-", 0) != 0; });
+  ASSERT_EQ(journals.size(), 1u);
+  const fs::path journal = fs::path("d/maps") / journals.front();
+  fs::rename(journal, "d/elsewhere");
+  fs::create_symlink("../elsewhere", journal);
+  const auto before = snapshot("d");
+  removestaletemporaries("d\\maps");
+  EXPECT_EQ(snapshot("d"), before);
+  // A run still going: what its journal names is left as it stands.
+  writefile("d/live/Map.cfg", "old");
+  replacewith({{"d/live/Map.cfg", "new"}, {"d/live/Map.dat", "new"}}, [](int k) {
+    if (k != 1) return;
+    const auto during = snapshot("d/live");
+    recoverreplacements("d/live", false);
+    EXPECT_EQ(snapshot("d/live"), during);
+  });
+  EXPECT_EQ(readfile("d/live/Map.cfg"), bytes("new"));
+  // The same journal as a file of its own is acted on: the older files are back.
+  fs::remove(journal);
+  fs::rename("d/elsewhere", journal);
+  removestaletemporaries("d\\maps");
+  EXPECT_EQ(readfile("d/maps/Map.cfg"), bytes("old cfg"));
+  EXPECT_EQ(readfile("d/maps/Map.dat"), bytes("old dat"));
+  EXPECT_EQ(kvtest::temporariesin("d/maps"), std::vector<std::string>{});
+}
+
+TEST(KillSafe, AJournalUndoesOnlyWhatItsOwnRunDid) {
+  // Each case leaves folder "d/maps" as a journal finds it; recovery must
+  // leave every file there as it is. "PID" stands for a run that has ended.
+  struct crafted {
+    std::string what;
+    std::function<void(const std::string& pid)> make;
   };
-  writefile("d/maps/Map.cfg", "new");
-  for (const std::string& pid : {dead, alive}) {
-    writefile("d/maps/.kvtmp0-" + pid + "-a", "never renamed");
-    writefile("d/maps/.kvold0-" + pid + "-x", "old");
+  // A real replacement of Map.cfg and Map.dat in folder, killed after step k.
+  auto killed = [](const fs::path& folder, int k) {
+    writefile(folder / "Map.cfg", "old cfg");
+    writefile(folder / "Map.dat", "old dat");
+    EXPECT_TRUE(kvtest::killedafter(k, [&](const replacestep& after) {
+      replacewith({{folder / "Map.cfg", "new cfg"}, {folder / "Map.dat", "new dat"}}, after);
+    }));
+  };
+  const std::vector<crafted> cases = {
+      {"a journal that puts a file of its own over a map",
+       [](const std::string& pid) {
+         writefile("d/maps/.kvtmp0-" + pid + "-a", "a temporary");
+         writefile("d/maps/.kvold0-" + pid + "-x", "planted");
+         writefile("d/maps/.kvjournal-" + pid + "-0-abcdef",
+                   "kvjournal 1\n.\t.kvtmp0-" + pid + "-a\t.kvold0-" + pid + "-x\tMap.cfg\nend\n");
+       }},
+      {"a journal that deletes a map as one it made",
+       [](const std::string& pid) {
+         writefile("d/maps/.kvtmp0-" + pid + "-a", "a temporary");
+         writefile("d/maps/.kvjournal-" + pid + "-0-abcdef", "kvjournal 1\n.\t.kvtmp0-" + pid + "-a\t-\tOther.cfg\n.\t.kvtmp1-" +
+                                                               pid + "-b\t-\tMap.cfg\nend\n");
+       }},
+      {"a journal that deletes a map, with identities made up",
+       [](const std::string& pid) {
+         writefile("d/maps/.kvtmp0-" + pid + "-a", "a temporary");
+         const std::string journal = "d/maps/.kvjournal-" + pid + "-0-abcdef";
+         writefile(journal, "");
+         struct stat st {};
+         ::stat(journal.c_str(), &st);
+         writefile(journal, "kvjournal 1\nself " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) +
+                                ":0:0\n.\t.kvtmp0-" + pid + "-a\t-\tOther.cfg\t1:2:11:3\t-\n.\t.kvtmp1-" + pid +
+                                "-b\t-\tMap.cfg\t1:2:3:4\t-\nend\n");
+       }},
+      {"a real journal copied with its files into another folder of maps",
+       [&](const std::string&) {
+         killed("d/first", 4);
+         for (const std::string& n : kvtest::temporariesin("d/first")) fs::copy_file("d/first/" + n, "d/maps/" + n);
+       }},
+      {"a map changed by hand after the kill, before the new files were all in",
+       [&](const std::string&) {
+         killed("d/maps", 4);
+         fs::remove("d/maps/Map.cfg");
+         writefile("d/maps/Map.cfg", "changed by hand");
+       }},
+      {"a map changed by hand after the kill, once the new files were in",
+       [&](const std::string&) {
+         killed("d/maps", 5);
+         writefile("d/maps/Map.dat", "changed by hand");
+       }},
+  };
+  for (const crafted& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::workfolder wf;
+    writefile("d/maps/Map.cfg", "the user's map");
+    writefile("d/maps/Map.dat", "the user's dat");
+    c.make(std::to_string(deadpid()));
+    const auto before = snapshot("d/maps");
+    removestaletemporaries("d\\maps");
+    replacewith({{"d/maps/Other.cfg", "other"}, {"d/maps/Other.dat", "other"}}, {});
+    fs::remove("d/maps/Other.cfg");
+    fs::remove("d/maps/Other.dat");
+    EXPECT_EQ(snapshot("d/maps"), before);
   }
-  writefile("d/elsewhere", journal(dead));
-  fs::create_symlink("../elsewhere", "d/maps/.kvjournal-" + dead + "-0-abcdef");
-  writefile("d/maps/.kvjournal-" + alive + "-0-abcdef", journal(alive));
-  removestaletemporaries("d\\maps");
-  EXPECT_EQ(readfile("d/maps/Map.cfg"), bytes("new"));
-  EXPECT_TRUE(fs::is_symlink("d/maps/.kvjournal-" + dead + "-0-abcdef"));
-  EXPECT_TRUE(fs::exists("d/maps/.kvjournal-" + alive + "-0-abcdef"));
-  EXPECT_TRUE(fs::exists("d/maps/.kvold0-" + alive + "-x"));
-  // The same journal as a file of its own is acted on: the older file is back.
-  fs::remove("d/maps/.kvjournal-" + dead + "-0-abcdef");
-  fs::rename("d/elsewhere", "d/maps/.kvjournal-" + dead + "-0-abcdef");
-  removestaletemporaries("d\\maps");
-  EXPECT_EQ(readfile("d/maps/Map.cfg"), bytes("old"));
-  EXPECT_FALSE(fs::exists("d/maps/.kvjournal-" + dead + "-0-abcdef"));
 }

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 
+#include "platform/errors.h"
 #include "testsupport.h"
 
 using namespace kv;
@@ -48,4 +51,77 @@ TEST(NameLock, ASecondHolderOfANameWaitsAndOtherNamesDoNot) {
     EXPECT_TRUE(fs::exists("released"));
   }
   waitpid(child, nullptr, 0);
+}
+
+// Where no folder of one's own can be had: the runtime folder and the one in
+// the temporary folder both open to others, as another user may have made them.
+class NameLockWithoutAFolderOfOnesOwn : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+      if (const char* v = std::getenv(name)) saved_[name] = v;
+    fs::create_directories("run");
+    fs::create_directories("tmp/kvrand-locks-" + std::to_string(geteuid()));
+    fs::permissions("run", fs::perms(0755));
+    fs::permissions("tmp/kvrand-locks-" + std::to_string(geteuid()), fs::perms(0755));
+    setenv("XDG_RUNTIME_DIR", fs::absolute("run").c_str(), 1);
+    setenv("TMPDIR", fs::absolute("tmp").c_str(), 1);
+    fs::create_directories("maps");
+  }
+  void TearDown() override {
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      if (saved_.count(name))
+        setenv(name, saved_[name].c_str(), 1);
+      else
+        unsetenv(name);
+    }
+  }
+  kvtest::workfolder wf_;
+  std::map<std::string, std::string> saved_;
+};
+
+TEST_F(NameLockWithoutAFolderOfOnesOwn, TheLockLiesBesideTheMapsAndStillMakesASecondHolderWait) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    char held = 'n';
+    try {
+      const namelock hold("maps", "Карта-7");
+      held = hold.held() ? 'y' : 'n';
+      if (write(ready[1], &held, 1) != 1) _exit(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      if (FILE* f = std::fopen("released", "w")) std::fclose(f);
+    } catch (...) {
+      if (write(ready[1], &held, 1) != 1) _exit(1);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(held, 'y');
+  {
+    const namelock same("maps", "Карта-7");
+    EXPECT_TRUE(same.held());
+    EXPECT_TRUE(fs::exists("released"));
+  }
+  waitpid(child, nullptr, 0);
+}
+
+TEST_F(NameLockWithoutAFolderOfOnesOwn, NoLockBesideTheMapsEitherRefusesTheSaveNamingTheFolder) {
+  // Something that is no lock file stands under its name.
+  fs::create_directories(fs::path("maps") / namelockfile);
+  std::string message;
+  try {
+    const namelock hold("maps", "Карта-7");
+  } catch (const refusal& e) {
+    message = e.what();
+  }
+  const std::string shared = (fs::absolute("tmp") / ("kvrand-locks-" + std::to_string(geteuid()))).string();
+  EXPECT_NE(message.find("«" + shared + "»"), std::string::npos) << message;
+  EXPECT_NE(message.find("XDG_RUNTIME_DIR"), std::string::npos) << message;
 }
