@@ -20,9 +20,14 @@ startupnotes startup(genstate& g, std::vector<text>* presetnames) {
   g.threads = machinejobs();
   clearworkdir(g);
   deletefile(previewpath(g));
-  removeleftovers(g);
+  const std::vector<text> stray = removeleftovers(g);
   g.presets.assign(1, presettyp{});
   startupnotes notes;
+  for (const text& journal : stray)
+    notes.warnings.push_back(hostpath(journal).string() +
+                             ": журнал замены файлов, который эта программа здесь не писала или чьи файлы с "
+                             "тех пор изменились; по нему ничего не сделано, названные в нём файлы не тронуты. "
+                             "Если он не нужен, удалите его.");
   try {
     loadmaptypes(g.mapsdir, g.maptypes, &notes.warnings);
   } catch (const kverror&) {

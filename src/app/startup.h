@@ -16,8 +16,10 @@ struct startupnotes {
   // The first input error a map type met while it was read; that type, and
   // every other one that failed, is kept unusable, and every other type loaded.
   std::exception_ptr typeerror;
-  // Limits met while the types were read (UTF-8 lines): description files
-  // beyond the first 255, numbers beyond 32 bits.
+  // What start-up left as it found it and the limits met while the types
+  // were read (UTF-8 lines): journals of replacements not certainly this
+  // program's, description files beyond the first 255, numbers beyond 32
+  // bits, types of one name.
   std::vector<std::string> warnings;
 };
 

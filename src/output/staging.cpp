@@ -1,10 +1,17 @@
 #include "output/staging.h"
 
+#include "platform/replacejournal.h"
+
 namespace kv {
 
-void removeleftovers(const gensettings& g) {
-  removestaletemporaries(g.mapsdir);
-  removestaletemporaries(g.mapsdir + "randomizer");
+std::vector<text> removeleftovers(const gensettings& g) {
+  std::vector<text> stray;
+  for (const text& folder : {g.mapsdir, g.mapsdir + "randomizer"}) {
+    removestaletemporaries(folder);
+    const text prefix = folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
+    for (const std::string& name : strayjournals(hostpath(folder))) stray.push_back(prefix + name);
+  }
+  return stray;
 }
 
 outfile& staging::stage(const text& target) {

@@ -17,8 +17,9 @@
 namespace kv {
 
 // Finishes or undoes the replacements a killed run left beside the maps and
-// the presets, and deletes its temporaries.
-void removeleftovers(const gensettings& g);
+// the presets, and deletes its temporaries. Returns the program paths of the
+// journals left alone there, not certainly this program's own.
+std::vector<text> removeleftovers(const gensettings& g);
 
 class staging {
  public:

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -228,12 +229,38 @@ standing standingof(int folder, const std::string& name, const fileidentity& one
   return id == one || (two && id == *two) ? standing::recorded : standing::other;
 }
 
-void recoverone(int folder, const std::string& name, bool ownprocess) {
-  const std::string_view rest = std::string_view(name).substr(journalprefix.size());
+// The process a journal's name says wrote it; none for a name not of that form.
+std::optional<int> journalpid(std::string_view name) {
+  if (!startswith(name, journalprefix)) return std::nullopt;
+  const std::string_view rest = name.substr(journalprefix.size());
   const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash > 9 || !alldigits(rest.substr(0, dash))) return;
-  const std::string pid(rest.substr(0, dash));
-  if (std::stoi(pid) <= 0 || runalive(std::stoi(pid), ownprocess)) return;
+  if (dash == std::string_view::npos || dash > 9 || !alldigits(rest.substr(0, dash))) return std::nullopt;
+  const int pid = std::stoi(std::string(rest.substr(0, dash)));
+  return pid > 0 ? std::optional<int>(pid) : std::nullopt;
+}
+
+// The names in the folder open as at that begin as journals do.
+std::vector<std::string> journalnames(int at) {
+  std::vector<std::string> journals;
+  const int copy = ::dup(at);
+  DIR* d = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (!d) {
+    if (copy >= 0) ::close(copy);
+    return journals;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    if (startswith(e->d_name, journalprefix)) journals.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return journals;
+}
+
+void recoverone(int folder, const std::string& name, bool ownprocess) {
+  const std::optional<int> run = journalpid(name);
+  if (!run || runalive(*run, ownprocess)) return;
+  // The digits as the name writes them: its temporaries carry the same.
+  const std::string_view rest = std::string_view(name).substr(journalprefix.size());
+  const std::string pid(rest.substr(0, rest.find('-')));
 
   // Held until the journal is gone: two runs starting at once never act on
   // one journal together, and one that was already dealt with is passed by.
@@ -379,22 +406,23 @@ void recoverreplacements(const fs::path& folder, bool ownprocess) noexcept {
   try {
     const descriptor at(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (at.get() < 0) return;
-    std::vector<std::string> journals;
-    {
-      const int copy = ::dup(at.get());
-      DIR* d = copy < 0 ? nullptr : ::fdopendir(copy);
-      if (!d) {
-        if (copy >= 0) ::close(copy);
-        return;
-      }
-      while (const dirent* e = ::readdir(d)) {
-        if (startswith(e->d_name, journalprefix)) journals.emplace_back(e->d_name);
-      }
-      ::closedir(d);
-    }
-    for (const std::string& name : journals) recoverone(at.get(), name, ownprocess);
+    for (const std::string& name : journalnames(at.get())) recoverone(at.get(), name, ownprocess);
   } catch (...) {
   }
+}
+
+std::vector<std::string> strayjournals(const fs::path& folder) noexcept {
+  std::vector<std::string> stray;
+  try {
+    const descriptor at(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return stray;
+    for (std::string& name : journalnames(at.get())) {
+      const std::optional<int> pid = journalpid(name);
+      if (!pid || !runalive(*pid, true)) stray.push_back(std::move(name));
+    }
+  } catch (...) {
+  }
+  return stray;
 }
 
 }  // namespace kv

@@ -80,6 +80,12 @@ void removejournal(const std::filesystem::path& journal) noexcept;
 // threads may be saving). Never reports a failure.
 void recoverreplacements(const std::filesystem::path& folder, bool ownprocess) noexcept;
 
+// The journals in folder that no running process will act on, once
+// recoverreplacements has done what it could: of runs no longer alive (or of
+// names no run of this program gives) that it left alone, as they are not
+// certainly its own. Names inside folder.
+std::vector<std::string> strayjournals(const std::filesystem::path& folder) noexcept;
+
 // Hands a folder's entries to the disk, so that a rename in it outlives a
 // power cut. What was renamed is in place whatever this gives: a failure is
 // not reported.

@@ -1359,6 +1359,36 @@ int endedpid() {
   return child;
 }
 
+TEST(kvrand, AJournalReceivedFromElsewhereTouchesNoFileAndIsTold) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  for (const char* name : {"victim1", "victim2", "keep"})
+    ASSERT_EQ(kvrand({"generate", "--width", "6", "--height", "4", "--save", "compact", "--name", name}).status, 0);
+  kvtest::writefile("maps/randomizer/notes.txt", "my notes");
+  // Journals of runs long gone that name the user's files: one with an empty
+  // temporary of another entry, one with a moved-aside file to put back.
+  const std::string pid = std::to_string(endedpid());
+  kvtest::writefile("maps/.kvjournal-" + pid + "-x",
+                    "kvjournal 1\n.\t.kvtmp1-" + pid + "-a\t-\tdecoy.kvmap\n.\t.kvtmp1-" + pid +
+                        "-b\t-\tvictim1.kvmap\nrandomizer\t.kvtmp1-" + pid + "-c\t-\tnotes.txt\nend\n");
+  kvtest::writefile("maps/.kvtmp1-" + pid + "-a", "");
+  kvtest::writefile("maps/.kvjournal-" + pid + "-y",
+                    "kvjournal 1\n.\t.kvtmp1-" + pid + "-d\t.kvold1-" + pid + "-d\tvictim2.kvmap\nend\n");
+  kvtest::writefile("maps/.kvold1-" + pid + "-d", "ATTACKER");
+  const std::vector<std::string> before = filesunder("maps");
+  std::map<std::string, std::string> bytes;
+  for (const std::string& f : before) bytes[f] = slurp(f);
+
+  const runresult r = kvrand({"types"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* journal : {"-x", "-y"})
+    EXPECT_NE(r.err.find("kvrand: предупреждение: maps/.kvjournal-" + pid + journal +
+                         ": журнал замены файлов, который эта программа здесь не писала"),
+              std::string::npos) << r.err;
+  EXPECT_EQ(filesunder("maps"), before);
+  for (const std::string& f : before) EXPECT_EQ(slurp(f), bytes[f]) << f;
+}
+
 TEST(kvrand, NamesThatBeginAsTheProgramsOwnTemporariesAreRefused) {
   kvtest::workfolder wf;
   makeworkspace({summer});
