@@ -1192,6 +1192,9 @@ void formrndtest::generationkeepstheloopanswering() {
     if (dialog && dialog->isVisible() && !dialog->wasCanceled()) {
       progressshown = true;
       stageshown = dialog->labelText();
+      // The window takes no input while the work runs: a click on
+      // "Сохранить" meanwhile does nothing.
+      s.click("btnsave");
       // Qt's own "Cancel", in Russian, as the user presses it.
       QPushButton* cancel = dialog->findChild<QPushButton*>();
       QVERIFY(cancel);
@@ -1200,9 +1203,6 @@ void formrndtest::generationkeepstheloopanswering() {
     }
   });
   watcher.start();
-  // The window takes no input while the work runs: a click on "Сохранить"
-  // posted meanwhile does nothing.
-  QTimer::singleShot(100, [&] { s.click("btnsave"); });
   s.click("dobtn");
   watcher.stop();
 
