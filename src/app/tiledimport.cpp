@@ -82,7 +82,6 @@ genmap importedmap(const tiledmap& m, const std::string& source, const gencatalo
                             std::to_string(m.tiles[i]) + " вне типа карты «" + toutf8(t.listname) + "» (в нём " +
                             std::to_string(count) + " тайлов)");
 
-  const std::vector<uint8_t> classes = tileclasses(t, static_cast<int>(count));
   const std::vector<uint8_t> uses = tileuses(t);
   std::optional<std::vector<uint8_t>> kept;
   if (recorded == type) kept = keptcells(m, source);
@@ -91,7 +90,8 @@ genmap importedmap(const tiledmap& m, const std::string& source, const gencatalo
   std::vector<uint8_t> colours(cells);
   for (size_t i = 0; i < cells; ++i) {
     const uint16_t tile = m.tiles[i];
-    uint8_t cls = classes[tile];
+    // The class tileclasses gives: the first kind the type draws the tile for.
+    auto cls = static_cast<uint8_t>(water + static_cast<int>(firstkind(uses[tile])));
     if (sharedtile(uses[tile])) {
       // A tile of several kinds tells nothing of the cell: the class the cell
       // had at the export decides, where this tile can have it.
