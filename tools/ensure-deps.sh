@@ -6,7 +6,7 @@ kv_packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core libpng-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
   tiled appstream desktop-file-utils
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   hyperfine qt6-translations-l10n ccache
   libtinyxml2-dev nlohmann-json3-dev zlib1g-dev libzstd-dev
   openssh-server openssh-client parallel rsync

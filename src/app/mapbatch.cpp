@@ -213,10 +213,11 @@ void runbatch(const genstate& base, const batchsettings& settings, const batchsi
               const std::atomic<bool>& stop) {
   const int64_t total = settings.seeds.size();
   checkbatchnames(settings.nametemplate, total, settings.save);
-  if (settings.save && base.outformat == mapformat::classic && !settings.yes &&
-      (base.mapwidth != 112 || base.mapheight != 112))
-    throw refusal(classicsizerefusal());
   checkgenerate(base);
+  if (settings.save) {
+    const text question = checksavefit(base, base.maptypes[base.maptype].tilecount);
+    if (!question.empty() && !settings.yes) throw refusal(unansweredrefusal(question));
+  }
   // Listed once: each new name of the pack is then matched without listing
   // the folder again.
   const auto index = settings.save ? std::make_shared<folderindex>(hostpath(base.mapsdir)) : nullptr;

@@ -34,8 +34,8 @@ void adoptmap(genstate& g, genstate&& work) {
   static_cast<gengrids&>(g) = std::move(static_cast<gengrids&>(work));
 }
 
-std::string classicsizerefusal() {
-  return questionforshow(classicsizequestion()) + "\nНикто не ответил на вопрос, и карта не сохранена: ответ «Да» даёт --yes.";
+std::string unansweredrefusal(const text& question) {
+  return questionforshow(question) + "\nНикто не ответил на вопрос, и карта не сохранена: ответ «Да» даёт --yes.";
 }
 
 std::string questionforshow(const text& question) {

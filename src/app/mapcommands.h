@@ -36,8 +36,8 @@ void adoptmap(genstate& g, genstate&& work);
 // The classic size question for showing, in UTF-8 with plain line breaks.
 std::string questionforshow(const text& question);
 
-// The refusal of a classic save of another size where nobody can answer the
-// question: the question, and how a script answers it.
-std::string classicsizerefusal();
+// The refusal of a save whose question nobody can answer: the question, and
+// how a script answers it.
+std::string unansweredrefusal(const text& question);
 
 }  // namespace kv

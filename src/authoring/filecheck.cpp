@@ -109,57 +109,64 @@ void checkobstacles(const checkctx& c, const text& path, const std::string& key)
   }
 }
 
-void checksheet(const checkctx& c, const text& path, const std::string& key, bool palettegiven) {
-  const std::string file = shownpath(path);
-  infile in(path);
-  const uint64_t size = in.size();
-  if (size < bmpdataoffset) {
-    c.breaking(file, 0, key, "the file holds " + n(static_cast<int64_t>(size)) + " bytes, less than a bitmap's headers",
-            "save the sheet as a Windows bitmap, 8 bits per pixel, 256 colours, no compression");
-    return;
-  }
-  std::array<uint8_t, bmpdataoffset> head{};
-  in.read(head.data(), head.size());
-  const uint8_t* h = head.data();
-  const std::string format = "save the sheet as a Windows bitmap (BMP) with 256 colours: "
-                             "8 bits per pixel, no compression (no RLE), 640 pixels wide";
-  if (h[0] != 'B' || h[1] != 'M') {
-    c.breaking(file, 0, key, "the file is not a Windows bitmap (it does not begin with \"BM\")", format);
-    return;
-  }
-  const uint32_t dataoffset = getu32(h + 10), infosize = getu32(h + 14);
-  const auto width = static_cast<int32_t>(getu32(h + 18));
-  const auto height = static_cast<int32_t>(getu32(h + 22));
-  const uint16_t bits = getu16(h + 28);
-  const uint32_t compression = getu32(h + 30), colours = getu32(h + 46);
+namespace {
+
+constexpr const char* sheetformat =
+    "save the sheet as a Windows bitmap (BMP) with 256 colours: "
+    "8 bits per pixel, no compression (no RLE), 640 pixels wide";
+
+// The fields of a sheet's bitmap headers that the checks read.
+struct sheethead {
+  uint32_t dataoffset = 0, infosize = 0, compression = 0, colours = 0;
+  int32_t width = 0, height = 0;
+  uint16_t bits = 0;
+};
+
+sheethead readsheethead(const uint8_t* h) {
+  sheethead s;
+  s.dataoffset = getu32(h + 10);
+  s.infosize = getu32(h + 14);
+  s.width = static_cast<int32_t>(getu32(h + 18));
+  s.height = static_cast<int32_t>(getu32(h + 22));
+  s.bits = getu16(h + 28);
+  s.compression = getu32(h + 30);
+  s.colours = getu32(h + 46);
+  return s;
+}
+
+// The layout of the pixels: whether the tiles can be read at all.
+bool checksheetlayout(const checkctx& c, const std::string& file, const std::string& key, const sheethead& s) {
+  const std::string format = sheetformat;
   bool usable = true;
-  if (bits != 8) {
-    c.breaking(file, 0, key, "the bitmap has " + n(bits) + " bits per pixel", format);
+  if (s.bits != 8) {
+    c.breaking(file, 0, key, "the bitmap has " + n(s.bits) + " bits per pixel", format);
     usable = false;
   }
-  if (compression != 0) {
+  if (s.compression != 0) {
     c.breaking(file, 0, key,
-            "the bitmap is compressed (method " + n(compression) + (compression == 1 ? ", RLE8" : "") + ")",
+            "the bitmap is compressed (method " + n(s.compression) + (s.compression == 1 ? ", RLE8" : "") + ")",
             format);
     usable = false;
   }
-  if (infosize != bmpinfoheadersize || dataoffset != bmpdataoffset || (colours != 0 && colours != 256)) {
+  if (s.infosize != bmpinfoheadersize || s.dataoffset != bmpdataoffset || (s.colours != 0 && s.colours != 256)) {
     c.breaking(file, 0, key,
-            "the pixels start at byte " + n(dataoffset) + " (header of " + n(infosize) + " bytes, " +
-                n(colours == 0 ? 256 : colours) + " colours)",
+            "the pixels start at byte " + n(s.dataoffset) + " (header of " + n(s.infosize) + " bytes, " +
+                n(s.colours == 0 ? 256 : s.colours) + " colours)",
             "they must start at byte 1078: a 40-byte information header and all 256 palette entries");
     usable = false;
   }
-  if (width != sheetrowbytes) {
-    c.breaking(file, 0, key, "the sheet is " + n(width) + " pixels wide",
+  if (s.width != sheetrowbytes) {
+    c.breaking(file, 0, key, "the sheet is " + n(s.width) + " pixels wide",
             "make it exactly 640 pixels wide: ten 64 x 64 tiles to a row");
     usable = false;
   }
-  if (height <= 0) {
-    c.breaking(file, 0, key, "the height field is " + n(height) + (height < 0 ? " (rows stored top-down)" : ""),
-            "store the rows bottom-up, as bitmaps usually are, with a positive height");
-    return;
-  }
+  return usable;
+}
+
+// The rows of tiles against TileN and against the file's length.
+void checksheetrows(const checkctx& c, const std::string& file, const std::string& key, const sheethead& s,
+                    uint64_t size, bool usable) {
+  const int32_t height = s.height;
   if (height % tileside != 0)
     c.error(file, 0, key, "the sheet is " + n(height) + " pixels high, not a multiple of 64",
             "make it a whole number of 64-pixel tile rows; a part row is not read");
@@ -175,7 +182,10 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
             "the file ends after " + n(static_cast<int64_t>(size)) + " bytes; its " + n(height) +
                 " rows of 640 pixels need " + n(bmpdataoffset + int64_t{sheetrowbytes} * height),
             "save the whole picture again");
-  if (!palettegiven) return;
+}
+
+// The sheet's own colours against the palette file's.
+void checksheetcolours(const checkctx& c, const std::string& file, const std::string& key, const uint8_t* h) {
   const auto& pal = c.report.type.palette;
   int differing = 0, first = -1;
   for (int i = 0; i < 256; ++i) {
@@ -194,6 +204,34 @@ void checksheet(const checkctx& c, const text& path, const std::string& key, boo
                 n(first) + ")",
             "give the sheet the palette file's colours: classic maps show the sheet's tiles in the palette "
             "file's colours");
+}
+
+}  // namespace
+
+void checksheet(const checkctx& c, const text& path, const std::string& key, bool palettegiven) {
+  const std::string file = shownpath(path);
+  infile in(path);
+  const uint64_t size = in.size();
+  if (size < bmpdataoffset) {
+    c.breaking(file, 0, key, "the file holds " + n(static_cast<int64_t>(size)) + " bytes, less than a bitmap's headers",
+            "save the sheet as a Windows bitmap, 8 bits per pixel, 256 colours, no compression");
+    return;
+  }
+  std::array<uint8_t, bmpdataoffset> head{};
+  in.read(head.data(), head.size());
+  if (head[0] != 'B' || head[1] != 'M') {
+    c.breaking(file, 0, key, "the file is not a Windows bitmap (it does not begin with \"BM\")", sheetformat);
+    return;
+  }
+  const sheethead s = readsheethead(head.data());
+  const bool usable = checksheetlayout(c, file, key, s);
+  if (s.height <= 0) {
+    c.breaking(file, 0, key, "the height field is " + n(s.height) + (s.height < 0 ? " (rows stored top-down)" : ""),
+            "store the rows bottom-up, as bitmaps usually are, with a positive height");
+    return;
+  }
+  checksheetrows(c, file, key, s, size, usable);
+  if (palettegiven) checksheetcolours(c, file, key, head.data());
 }
 
 void checkpassability(const checkctx& c, const text& path, const std::string& key) {

@@ -121,42 +121,37 @@ int typereport::count(severity s) const {
       std::count_if(findings.begin(), findings.end(), [&](const finding& f) { return f.level == s; }));
 }
 
-typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
-  typereport r;
-  r.index = index;
-  const text randomizer = mapsdir + "randomizer\\";
-  r.file = shownpath(randomizer + nfoname);
-  r.name = toutf8(nfoname.substr(0, nfoname.size() >= 4 ? nfoname.size() - 4 : 0));
-  const checkctx c{mapsdir, r};
-  description d;
-  try {
-    d = checkdescription(c, nfoname);
-  } catch (const kverror& e) {
-    c.error(r.file, 0, "", "the file cannot be read: " + e.usertext(), "check the file and its rights");
-    return r;
-  }
-  const typekeys& keys = descriptionkeys();
-  auto k = [](const text& key) { return toutf8(key); };
-  const std::string& nfo = r.file;
+namespace {
 
-  mapsdbtyp& t = r.type;
-  t.sourcefile = nfoname;
+std::string k(const text& key) { return toutf8(key); }
+
+// The name key: the type's list name, or a warning when it has none.
+void checkname(const checkctx& c, const description& d) {
+  const typekeys& keys = descriptionkeys();
+  typereport& r = c.report;
   if (d.name.given) {
-    t.name = d.name.value;
+    r.type.name = d.name.value;
     r.name = toutf8(d.name.value);
     if (d.name.value.empty())
-      c.warning(nfo, d.name.line, k(keys.name), "the name is empty",
+      c.warning(r.file, d.name.line, k(keys.name), "the name is empty",
                 "give the type a name: the list shows the file name instead");
   } else {
-    c.warning(nfo, 0, k(keys.name), "the key " + k(keys.name) + " is missing",
+    c.warning(r.file, 0, k(keys.name), "the key " + k(keys.name) + " is missing",
               "add a line " + k(keys.name) + "=NAME; the list shows the file name instead");
   }
+}
+
+// The numeric keys: each given, TileN within what tile numbers and the
+// classic file hold, the land and water ranges inside the sheet.
+void checknumbers(const checkctx& c, const description& d) {
+  const typekeys& keys = descriptionkeys();
+  const std::string& nfo = c.report.file;
+  mapsdbtyp& t = c.report.type;
   t.landfirst = d.landfirst.number;
   t.landrange = d.landrange.number;
   t.waterfirst = d.waterfirst.number;
   t.waterrange = d.waterrange.number;
   t.tilecount = d.tilecount.number;
-
   // Keys with numbers: missing ones leave 0, which no type wants.
   const std::pair<const describedkey*, const text*> numbers[] = {
       {&d.landfirst, &keys.landfirst},   {&d.landrange, &keys.landrange},
@@ -182,7 +177,15 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
              t.tilecount);
   checkrange(c, nfo, d.waterfirst, d.waterrange, k(keys.waterfirst), k(keys.waterrange), "water",
              t.tilecount);
+}
 
+// The files the description names beside it: palette, rules, obstacles, and
+// the tiles they use; tells whether the palette was found.
+bool checktypefiles(const checkctx& c, const description& d) {
+  const typekeys& keys = descriptionkeys();
+  typereport& r = c.report;
+  const std::string& nfo = r.file;
+  const text randomizer = c.mapsdir + "randomizer\\";
   const auto palette = namedfile(c, nfo, d.palette, k(keys.palette), randomizer, 1, true);
   if (palette) guarded(c, *palette, k(keys.palette), [&] { checkpalette(c, *palette, k(keys.palette)); return true; });
   const auto land = namedfile(c, nfo, d.landrules, k(keys.landrules), randomizer, 1, false);
@@ -196,13 +199,43 @@ typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
   const auto obstacles = namedfile(c, nfo, d.obstacles, k(keys.obstacles), randomizer, 1, false);
   if (obstacles) guarded(c, *obstacles, k(keys.obstacles), [&] { checkobstacles(c, *obstacles, k(keys.obstacles)); return true; });
   checktileuse(c, nfo);
-  const auto blocks = namedfile(c, nfo, d.blocks, k(keys.blocks), mapsdir, 0, true);
+  return palette.has_value();
+}
+
+// The tile sheet and the passability table, named from the maps folder.
+void checkgraphics(const checkctx& c, const description& d, bool palettegiven) {
+  const typekeys& keys = descriptionkeys();
+  mapsdbtyp& t = c.report.type;
+  const std::string& nfo = c.report.file;
+  const auto blocks = namedfile(c, nfo, d.blocks, k(keys.blocks), c.mapsdir, 0, true);
   if (d.blocks.given) t.blocksfile = d.blocks.value;
-  if (blocks) guarded(c, *blocks, k(keys.blocks), [&] { checksheet(c, *blocks, k(keys.blocks), palette.has_value()); return true; });
-  const auto pass = namedfile(c, nfo, d.pass, k(keys.pass), mapsdir, 0, true);
+  if (blocks) guarded(c, *blocks, k(keys.blocks), [&] { checksheet(c, *blocks, k(keys.blocks), palettegiven); return true; });
+  const auto pass = namedfile(c, nfo, d.pass, k(keys.pass), c.mapsdir, 0, true);
   if (d.pass.given) t.passfile = d.pass.value;
   if (pass) guarded(c, *pass, k(keys.pass), [&] { checkpassability(c, *pass, k(keys.pass)); return true; });
-  t.listname = d.name.given ? d.name.value : nfoname.substr(0, nfoname.size() - 4);
+}
+
+}  // namespace
+
+typereport checkmaptype(const text& mapsdir, const text& nfoname, int index) {
+  typereport r;
+  r.index = index;
+  r.file = shownpath(mapsdir + "randomizer\\" + nfoname);
+  r.name = toutf8(nfoname.substr(0, nfoname.size() >= 4 ? nfoname.size() - 4 : 0));
+  const checkctx c{mapsdir, r};
+  description d;
+  try {
+    d = checkdescription(c, nfoname);
+  } catch (const kverror& e) {
+    c.error(r.file, 0, "", "the file cannot be read: " + e.usertext(), "check the file and its rights");
+    return r;
+  }
+  r.type.sourcefile = nfoname;
+  checkname(c, d);
+  checknumbers(c, d);
+  const bool palettegiven = checktypefiles(c, d);
+  checkgraphics(c, d, palettegiven);
+  r.type.listname = d.name.given ? d.name.value : nfoname.substr(0, nfoname.size() - 4);
   return r;
 }
 

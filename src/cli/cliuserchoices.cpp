@@ -1,16 +1,14 @@
 #include "cliuserchoices.h"
 
-#include "output/classic.h"
+#include "output/savemodes.h"
 
 namespace kv {
 
-void checkclassicsave(const genstate& g, bool yes) {
-  if (g.outformat != mapformat::classic) return;
-  checkclassicfit(g.mapwidth, g.mapheight, g.maptypes[g.maptype].tilecount);
+void checksavequestion(const genstate& g, bool yes) {
   // A question nobody can answer refuses the save before the map and its
   // preview are made.
-  if ((g.mapwidth != 112 || g.mapheight != 112) && !cliuserchoices(yes).answerable())
-    throw refusal(classicsizerefusal());
+  const text question = checksavefit(g, g.maptypes[g.maptype].tilecount);
+  if (!question.empty() && !cliuserchoices(yes).answerable()) throw refusal(unansweredrefusal(question));
 }
 
 }  // namespace kv

@@ -24,7 +24,7 @@ class cliuserchoices : public userchoices {
 
   bool confirmclassicsize(const text& question) override {
     if (yes_) return true;
-    if (!answerable()) throw refusal(classicsizerefusal());
+    if (!answerable()) throw refusal(unansweredrefusal(question));
     std::string q = questionforshow(question);
     // The question starts on a line of its own, over the progress shown.
     if (isatty(STDERR_FILENO)) std::cerr << "\r\033[K";
@@ -42,9 +42,9 @@ class cliuserchoices : public userchoices {
   bool yes_;
 };
 
-// Before a map is made or read for a save in the chosen mode: a classic map
-// that does not fit the format's fields is refused, and so is one that is
-// not 112 x 112 when nobody can answer the size question.
-void checkclassicsave(const genstate& g, bool yes);
+// Before a map is made or read for a save in the chosen mode: a map the mode
+// cannot hold is refused, and so is one whose save would ask a question
+// nobody can answer.
+void checksavequestion(const genstate& g, bool yes);
 
 }  // namespace kv

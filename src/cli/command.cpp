@@ -1,5 +1,8 @@
 #include "command.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "batchcmd.h"
 #include "checkcmd.h"
 #include "generatecmd.h"
@@ -17,7 +20,7 @@ namespace kv {
 
 namespace {
 
-const commandrow rows[] = {
+constexpr commandrow rows[] = {
     {.name = "types",
      .description = "List the map types, one line each",
      .footer = typesfooter,
@@ -112,6 +115,24 @@ const commandrow rows[] = {
      .lock = lockuse::none,
      .declare = bindcommand<mergeoptions, declaremerge, mergecommand>},
 };
+
+// A command that reads or starts up the workspace holds its lock: otherwise
+// it could read files another run is replacing, or empty a folder that run
+// works in.
+constexpr bool workspacelocked() {
+  for (const commandrow& r : rows)
+    if (r.workspace != workspaceuse::none && r.lock == lockuse::none) return false;
+  return true;
+}
+static_assert(workspacelocked(), "a command that uses the workspace must take its lock");
+
+constexpr bool namesdiffer() {
+  for (size_t i = 0; i < std::size(rows); ++i)
+    for (size_t j = i + 1; j < std::size(rows); ++j)
+      if (std::string_view(rows[i].name) == rows[j].name) return false;
+  return true;
+}
+static_assert(namesdiffer(), "two commands share a name");
 
 }  // namespace
 

@@ -69,7 +69,7 @@ int generatecommand(commandenv& env, const generateoptions& opts) {
   if (opts.save) {
     choosesavemode(g, *opts.save);
     checkmapname(g);
-    checkclassicsave(g, opts.yes);
+    checksavequestion(g, opts.yes);
   }
 
   if (opts.randomseed) freshseed(g);

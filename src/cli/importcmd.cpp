@@ -62,7 +62,7 @@ int importcommand(commandenv& env, const importoptions& opts) {
     warncaveat(g, g.maptype);
     g.mapwidth = m.width;
     g.mapheight = m.height;
-    checkclassicsave(g, opts.yes);
+    checksavequestion(g, opts.yes);
     g.map = std::move(m);
     saved = savecommand(g, ask);
   }

@@ -78,7 +78,11 @@ std::vector<text> savemap(const genstate& g, userchoices& ask) {
     throw refusal(g.maptypes[g.map->maptype].unusable);
   const savemoderow& mode = savemodeof(g);
   checkmapname(g);
-  return mode.write(g, *g.map, ask);
+  const genmap& m = *g.map;
+  if (mode.checkfit) mode.checkfit(m.width, m.height, m.type.tilecount);
+  const text question = mode.question ? mode.question(m.width, m.height) : text();
+  if (!question.empty() && !ask.confirmclassicsize(question)) return {};
+  return mode.write(g, m);
 }
 
 std::vector<text> savetargets(const gensettings& g) {

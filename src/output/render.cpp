@@ -119,30 +119,107 @@ void renderpng(const genmap& m, const tilesheet& sheet, const std::filesystem::p
   out.commit();
 }
 
-void renderpng(const genmap& m, const tilesheet& sheet, const pngsink& sink, int32_t tilesize,
-               progress* report) {
-  checkrendersize(m.width, m.height, tilesize);
-  const auto size = static_cast<size_t>(tilesize);
-  const size_t width = static_cast<size_t>(m.width);
+namespace {
 
-  // Scaled down, each tile used is drawn once at its size (tiles the sheet
-  // lacks share one grey); at 64 pixels or more each pixel row is made from
-  // the sheet's row under it as it is written.
-  const bool down = tilesize < tileside;
-  constexpr uint32_t greykey = 65536;
-  std::unordered_map<uint32_t, rgbtile> tiles;
-  auto smalltile = [&](uint16_t n) -> const rgbtile& {
+// Makes the picture's pixel rows from rows of cells. Scaled down, each tile
+// used is drawn once at its size (tiles the sheet lacks share one grey); at
+// 64 pixels or more each pixel row is made from the sheet's row under it as
+// it is written.
+class rowpainter {
+ public:
+  rowpainter(const tilesheet& sheet, int32_t tilesize, size_t width)
+      : sheet(sheet), tilesize(tilesize), size(static_cast<size_t>(tilesize)), width(width),
+        down(tilesize < tileside), small(down ? width : 0) {
+    // Output pixel i of a tile shows source pixel across[i] of its row: the
+    // one under the output pixel's centre.
+    if (!down)
+      for (size_t i = 0; i < size; ++i) across.push_back(((2 * i + 1) * tileside) / (2 * size));
+  }
+
+  // Takes the cells of the next row of the map.
+  void startrow(const uint16_t* rowcells) {
+    cells = rowcells;
+    for (size_t x = 0; x < small.size(); ++x) small[x] = &smalltile(cells[x]);
+  }
+
+  // Pixel row i of the cells' row, into out.
+  void paint(size_t i, uint8_t* out) const {
+    // The source row under this output row's centre.
+    const int from = down ? 0 : static_cast<int>(((2 * i + 1) * tileside) / (2 * size));
+    for (size_t x = 0; x < width; ++x) {
+      if (down)
+        std::memcpy(out, small[x]->data() + i * size * 3, size * 3);
+      else if (!sheet.hastile(cells[x]))
+        std::memset(out, neutral, size * 3);
+      else
+        sheetpixels(sheet.tilerow(cells[x], from), out);
+      out += size * 3;
+    }
+  }
+
+ private:
+  static constexpr uint32_t greykey = 65536;
+
+  const rgbtile& smalltile(uint16_t n) {
     const uint32_t key = sheet.hastile(n) ? n : greykey;
     auto it = tiles.find(key);
     if (it != tiles.end()) return it->second;
     return tiles.emplace(key, scaled(fulltile(sheet, n), tilesize)).first->second;
-  };
-  // Output pixel i of a tile shows source pixel across[i] of its row: the one
-  // under the output pixel's centre.
-  std::vector<size_t> across;
-  if (!down)
-    for (size_t i = 0; i < size; ++i) across.push_back(((2 * i + 1) * tileside) / (2 * size));
+  }
 
+  void sheetpixels(const uint8_t* source, uint8_t* out) const {
+    for (size_t a : across) {
+      const uint8_t* bgr = sheet.palette.data() + 4 * source[a];
+      out[0] = bgr[2];
+      out[1] = bgr[1];
+      out[2] = bgr[0];
+      out += 3;
+    }
+  }
+
+  const tilesheet& sheet;
+  int32_t tilesize;
+  size_t size, width;
+  bool down;
+  std::unordered_map<uint32_t, rgbtile> tiles;
+  std::vector<size_t> across;
+  std::vector<const rgbtile*> small;
+  const uint16_t* cells = nullptr;
+};
+
+// Starts an RGB picture of width x height pixels on the sink.
+void startpng(png_structp png, png_infop info, const pngsink& sink, size_t width, size_t height) {
+  // libpng refuses pictures over a million pixels wide or high unless told
+  // otherwise; checkrendersize has bounded the picture already.
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_write_fn(png, const_cast<pngsink*>(&sink), writepng, flushpng);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+}
+
+// The map's pixel rows, one at a time: the memory a picture takes is one row
+// of it, whatever its height and tile size.
+void writerows(png_structp png, const genmap& m, const tilesheet& sheet, int32_t tilesize, progress* report) {
+  const size_t width = static_cast<size_t>(m.width), size = static_cast<size_t>(tilesize);
+  rowpainter painter(sheet, tilesize, width);
+  std::vector<uint8_t> row(width * size * 3);
+  for (int32_t y = 0; y < m.height; ++y) {
+    step(report, stage::picture, y, m.height);
+    painter.startrow(m.tilemap.data() + static_cast<size_t>(y) * width);
+    for (size_t i = 0; i < size; ++i) {
+      painter.paint(i, row.data());
+      png_write_row(png, row.data());
+    }
+  }
+}
+
+}  // namespace
+
+void renderpng(const genmap& m, const tilesheet& sheet, const pngsink& sink, int32_t tilesize,
+               progress* report) {
+  checkrendersize(m.width, m.height, tilesize);
   png_structp png = nullptr;
   png_infop info = nullptr;
   try {
@@ -150,49 +227,9 @@ void renderpng(const genmap& m, const tilesheet& sheet, const pngsink& sink, int
     if (!png) throw refusal("Рисунок не удалось закодировать в PNG.");
     info = png_create_info_struct(png);
     if (!info) throw refusal("Рисунок не удалось закодировать в PNG.");
-    // libpng refuses pictures over a million pixels wide or high unless told
-    // otherwise; checkrendersize has bounded the picture already.
-    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_write_fn(png, const_cast<pngsink*>(&sink), writepng, flushpng);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width * size),
-                 static_cast<png_uint_32>(static_cast<size_t>(m.height) * size), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-
-    // One pixel row at a time: the memory a picture takes is one row of it,
-    // whatever its height and tile size.
-    const size_t rowbytes = width * size * 3;
-    std::vector<uint8_t> row(rowbytes);
-    std::vector<const rgbtile*> small(down ? width : 0);
-    for (int32_t y = 0; y < m.height; ++y) {
-      step(report, stage::picture, y, m.height);
-      const uint16_t* cells = m.tilemap.data() + static_cast<size_t>(y) * width;
-      for (size_t x = 0; x < small.size(); ++x) small[x] = &smalltile(cells[x]);
-      for (size_t i = 0; i < size; ++i) {
-        uint8_t* out = row.data();
-        // The source row under this output row's centre.
-        const int from = down ? 0 : static_cast<int>(((2 * i + 1) * tileside) / (2 * size));
-        for (size_t x = 0; x < width; ++x) {
-          if (down) {
-            std::memcpy(out, small[x]->data() + i * size * 3, size * 3);
-            out += size * 3;
-          } else if (!sheet.hastile(cells[x])) {
-            std::memset(out, neutral, size * 3);
-            out += size * 3;
-          } else {
-            const uint8_t* source = sheet.tilerow(cells[x], from);
-            for (size_t a : across) {
-              const uint8_t* bgr = sheet.palette.data() + 4 * source[a];
-              out[0] = bgr[2];
-              out[1] = bgr[1];
-              out[2] = bgr[0];
-              out += 3;
-            }
-          }
-        }
-        png_write_row(png, row.data());
-      }
-    }
+    const size_t size = static_cast<size_t>(tilesize);
+    startpng(png, info, sink, static_cast<size_t>(m.width) * size, static_cast<size_t>(m.height) * size);
+    writerows(png, m, sheet, tilesize, report);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
   } catch (...) {

@@ -9,6 +9,7 @@
 #include "output/container.h"
 #include "output/pieces.h"
 #include "output/piecestream.h"
+#include "output/savemodes.h"
 #include "output/staging.h"
 #include "platform/files.h"
 
@@ -55,7 +56,7 @@ nativepieces preparenative(const genstate& g, const genmap& m) {
   nativepieces n;
   n.pieces = {mapdatpiece(m), minibmppiece(m), mapcfgpiece(m, g.packmode, g.mapname)};
   std::vector<std::pair<text, text>> copies;  // name, source
-  if (g.packmode == packing::full)
+  if (savemodeof(g).sheetinside)
     copies = {{"blocks.bmp", g.mapsdir + m.type.blocksfile}, {"pass.dat", g.mapsdir + m.type.passfile}};
   std::vector<text> names;
   for (const streampiece& p : n.pieces) names.push_back(p.name);
@@ -83,14 +84,14 @@ std::vector<text> finish(const genstate& g, staging& out) {
 
 }  // namespace
 
-std::vector<text> savecontainer(const genstate& g, const genmap& m, userchoices&) {
+std::vector<text> savecontainer(const genstate& g, const genmap& m) {
   const nativepieces n = preparenative(g, m);
   staging out(g.mapsindex.get());
   packfolder(g.workdir, out.stage(savetargets(g)[0]), n.direct ? n.pieces : std::vector<streampiece>{});
   return finish(g, out);
 }
 
-std::vector<text> saveloose(const genstate& g, const genmap& m, userchoices&) {
+std::vector<text> saveloose(const genstate& g, const genmap& m) {
   const nativepieces n = preparenative(g, m);
   const std::vector<text> targets = savetargets(g);
   staging out(g.mapsindex.get());
@@ -106,11 +107,7 @@ std::vector<text> saveloose(const genstate& g, const genmap& m, userchoices&) {
   return finish(g, out);
 }
 
-std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& ask) {
-  checkclassicfit(m);
-  if (m.width != 112 || m.height != 112) {
-    if (!ask.confirmclassicsize(classicsizequestion())) return {};
-  }
+std::vector<text> saveclassic(const genstate& g, const genmap& m) {
   step(g.report, stage::save, 0, 6);
   deletefile(previewpath(g));
   clearworkdir(g);

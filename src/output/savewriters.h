@@ -11,18 +11,15 @@
 
 namespace kv {
 
-class userchoices;
-
 // NAME.kvmap: the pieces, and in full packing the tile sheet and passability
 // table, packed into one container.
-std::vector<text> savecontainer(const genstate& g, const genmap& m, userchoices& ask);
+std::vector<text> savecontainer(const genstate& g, const genmap& m);
 
 // NAME.cfg, NAME.dat and NAME-minimap.bmp: the description, the tile map and
 // the minimap, side by side.
-std::vector<text> saveloose(const genstate& g, const genmap& m, userchoices& ask);
+std::vector<text> saveloose(const genstate& g, const genmap& m);
 
-// NAME.wrl. A map that is not 112 x 112 asks first (an answer of no writes
-// nothing); one that does not fit the 16-bit fields is refused.
-std::vector<text> saveclassic(const genstate& g, const genmap& m, userchoices& ask);
+// NAME.wrl, of a map that fits its 16-bit fields.
+std::vector<text> saveclassic(const genstate& g, const genmap& m);
 
 }  // namespace kv

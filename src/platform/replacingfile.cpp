@@ -189,28 +189,96 @@ void removestaletemporaries(const fs::path& folder, bool ownprocess) noexcept {
   }
 }
 
-void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming who, const replacestep& after) {
-  if (moves.empty()) return;
-  struct step {
-    fs::path from, to, aside;
-    bool had = false;
-  };
-  std::vector<step> steps;
-  std::vector<fs::path> folders;
+namespace {
+
+// One file of a save of several: the temporary written, its target, and the
+// name the older file is moved aside to while the new ones go in.
+struct replacement {
+  fs::path from, to, aside;
+  bool had = false;  // an older file is there
+};
+
+std::vector<replacement> replacements(const std::vector<std::pair<fs::path, fs::path>>& moves, naming who) {
+  std::vector<replacement> steps;
   for (const auto& [from, to] : moves) {
-    step s{from, to, {}, false};
+    replacement s{from, to, {}, false};
     struct stat st {};
     if (::lstat(s.to.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, s.to.string(), who);
       s.had = true;
     }
     steps.push_back(std::move(s));
-    folders.push_back(folderof(to));
   }
+  return steps;
+}
+
+// What the journal records of each file, with the names the older files are
+// moved aside to (set here).
+std::vector<journalentry> journalentries(std::vector<replacement>& steps, const std::vector<fs::path>& folders,
+                                         const fs::path& common) {
+  std::vector<journalentry> entries;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    replacement& s = steps[i];
+    if (s.had) s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
+    fs::path below = folders[i].lexically_relative(common);
+    if (below == ".") below.clear();
+    journalentry e{below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string(), {}, {}};
+    // What the journal may later move: these very files, and nothing put under their names since.
+    const std::optional<fileidentity> written = identityat(s.from), old = identityat(s.to);
+    if (written) e.newfile = *written;  // else its rename below fails and is undone
+    if (s.had && old) e.oldfile = *old;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+void syncfolders(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : std::set<fs::path>(folders.begin(), folders.end())) syncfolder(folder);
+}
+
+// The older files aside, then the new ones in; a failure puts back what was
+// moved and rethrows.
+void swapin(const std::vector<replacement>& steps, const std::vector<fs::path>& folders, naming who,
+            const replacestep& after, int& done) {
+  size_t aside = 0, renamed = 0;
+  try {
+    for (; aside < steps.size(); ++aside) {
+      const replacement& s = steps[aside];
+      if (!s.had) continue;
+      if (std::rename(s.to.c_str(), s.aside.c_str()) != 0) throwioerror(errno, s.to.string(), who);
+      notify(after, ++done);
+    }
+    for (; renamed < steps.size(); ++renamed) {
+      const replacement& s = steps[renamed];
+      if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string(), who);
+      notify(after, ++done);
+    }
+  } catch (...) {
+    for (size_t i = 0; i < aside; ++i) {
+      const replacement& s = steps[i];
+      if (s.had) {
+        std::rename(s.aside.c_str(), s.to.c_str());
+      } else if (i < renamed) {
+        std::error_code ec;
+        fs::remove(s.to, ec);
+      }
+    }
+    syncfolders(folders);
+    throw;
+  }
+}
+
+}  // namespace
+
+void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming who, const replacestep& after) {
+  if (moves.empty()) return;
+  std::vector<replacement> steps = replacements(moves, who);
+  std::vector<fs::path> folders;
+  for (const auto& move : moves) folders.push_back(folderof(move.second));
   int done = 0;
   notify(after, done);
   if (steps.size() == 1) {
-    const step& s = steps.front();
+    const replacement& s = steps.front();
     if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string(), who);
     notify(after, ++done);
     syncfolder(s.to.parent_path());
@@ -222,52 +290,18 @@ void replaceall(const std::vector<std::pair<fs::path, fs::path>>& moves, naming 
   // the whole folder on every save of a pack): journals name only the files
   // of saves of several files, and start-up recovers them in any case.
   recoverreplacements(common, false);
-
-  std::vector<journalentry> entries;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    step& s = steps[i];
-    if (s.had) s.aside = s.to.parent_path() / (".kvold" + std::to_string(i) + "-" + uniquetail());
-    fs::path below = folders[i].lexically_relative(common);
-    if (below == ".") below.clear();
-    journalentry e{below, s.from.filename().string(), s.aside.filename().string(), s.to.filename().string(), {}, {}};
-    // What the journal may later move: these very files, and nothing put under their names since.
-    const std::optional<fileidentity> written = identityat(s.from), old = identityat(s.to);
-    if (written) e.newfile = *written;  // else its rename below fails and is undone
-    if (s.had && old) e.oldfile = *old;
-    entries.push_back(std::move(e));
-  }
+  const std::vector<journalentry> entries = journalentries(steps, folders, common);
   const fs::path journal = writejournal(common, entries, uniquetail(), who, steps.front().to);
   notify(after, ++done);
-  size_t aside = 0, renamed = 0;
   try {
-    for (; aside < steps.size(); ++aside) {
-      const step& s = steps[aside];
-      if (!s.had) continue;
-      if (std::rename(s.to.c_str(), s.aside.c_str()) != 0) throwioerror(errno, s.to.string(), who);
-      notify(after, ++done);
-    }
-    for (; renamed < steps.size(); ++renamed) {
-      const step& s = steps[renamed];
-      if (std::rename(s.from.c_str(), s.to.c_str()) != 0) throwioerror(errno, s.to.string(), who);
-      notify(after, ++done);
-    }
+    swapin(steps, folders, who, after, done);
   } catch (...) {
-    for (size_t i = 0; i < aside; ++i) {
-      const step& s = steps[i];
-      if (s.had) {
-        std::rename(s.aside.c_str(), s.to.c_str());
-      } else if (i < renamed) {
-        std::error_code ec;
-        fs::remove(s.to, ec);
-      }
-    }
-    for (const fs::path& folder : std::set<fs::path>(folders.begin(), folders.end())) syncfolder(folder);
     removejournal(journal);
     throw;
   }
   // The new files on the disk before the only copies of the old ones go.
-  for (const fs::path& folder : std::set<fs::path>(folders.begin(), folders.end())) syncfolder(folder);
-  for (const step& s : steps) {
+  syncfolders(folders);
+  for (const replacement& s : steps) {
     if (!s.had) continue;
     ::unlink(s.aside.c_str());
     notify(after, ++done);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/typefiles.h"
+#include "cli/command.h"
 #include "output/container.h"
 #include "platform/namelock.h"
 #include "platform/text.h"
@@ -1985,6 +1986,10 @@ TEST(kvrand, BesideARunningPackOnlyPacksSearchesAndCommandsOnSavedMapsRun) {
   kvtest::workfolder wf;
   makeworkspace({summer});
   ASSERT_EQ(kvrand({"generate", "--save", "compact"}).status, 0);
+  ASSERT_EQ(kvrand({"export", "maps/Random.kvmap", "--tmx", "painted.tmx"}).status, 0);
+  const runresult shard = kvrand({"search", "--seeds", "1+2", "--jobs", "1", "--json"});
+  ASSERT_EQ(shard.status, 0) << shard.err;
+  kvtest::writefile("shard.json", shard.out);
   struct commandcase {
     std::vector<std::string> args;
     bool waits;  // for the whole workspace, which the pack shares with none of these
@@ -2002,7 +2007,17 @@ TEST(kvrand, BesideARunningPackOnlyPacksSearchesAndCommandsOnSavedMapsRun) {
       {{"stats"}, true},
       {{"batch", "--seeds", "1+2", "--jobs", "1"}, false},
       {{"search", "--seeds", "1+2", "--jobs", "1"}, false},
+      {{"sheet", "--seeds", "1+2", "--jobs", "1", "-o", "sheet.png"}, false},
+      {{"import", "painted.tmx", "--name", "back", "--save", "compact"}, true},
+      {{"merge", "shard.json"}, false},
   };
+  // Every command of the table is here, and waits exactly when its row says
+  // it holds the workspace alone.
+  for (const kv::commandrow& row : kv::commands()) {
+    const auto c = std::find_if(cases.begin(), cases.end(), [&](const commandcase& k) { return k.args[0] == row.name; });
+    ASSERT_NE(c, cases.end()) << "no case for " << row.name;
+    EXPECT_EQ(c->waits, row.lock == kv::lockuse::exclusive) << row.name;
+  }
   // A pack or a search under way holds the folder as this does.
   const int held = open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(flock(held, LOCK_SH), 0);
