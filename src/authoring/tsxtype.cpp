@@ -438,6 +438,21 @@ void takepassability(const tsxdefinition& d, const sheetplan& p, const std::stri
   if (!found) fail("ни у одного тайла типа нет свойства «" + property + "»; назовите в --passable-property свойство bool");
 }
 
+// The sheet as make-type's description says it: water first, then land,
+// the coasts after them.
+tilesetdesc describe(const tsxtypeoptions& o, int32_t watercount, int32_t landcount,
+                     const std::vector<tilesetdesc::obstacleat>& shapes) {
+  tilesetdesc desc;
+  desc.name = *tocp1251(o.name);
+  desc.stem = o.stem;
+  desc.watercount = watercount;
+  desc.landfirst = watercount;
+  desc.landcount = landcount;
+  desc.coastfirst = desc.landfirst + desc.landcount;
+  desc.obstacles = shapes;
+  return desc;
+}
+
 }  // namespace
 
 tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxtypeoptions& o) {
@@ -465,14 +480,7 @@ tsxtype plantsxtype(const tsxdefinition& d, const rgbaimage& picture, const tsxt
   const sheetplan sheet = laysheet(std::move(terrain), obstacles);
   checktypetiles(static_cast<int64_t>(sheet.tiles.size()), o.large);
 
-  tilesetdesc desc;
-  desc.name = *tocp1251(o.name);
-  desc.stem = o.stem;
-  desc.watercount = watercount;
-  desc.landfirst = watercount;
-  desc.landcount = static_cast<int32_t>(land.size());
-  desc.coastfirst = desc.landfirst + desc.landcount;
-  desc.obstacles = sheet.shapes;
+  const tilesetdesc desc = describe(o, watercount, static_cast<int32_t>(land.size()), sheet.shapes);
   const std::vector<uint8_t> rgba = drawsheet(sheet, cut, sorted.bypattern[allcorners][0], sorted.bypattern[0][0]);
   out.plan = plantileset(desc, rgba, sheetrowbytes, static_cast<int>(rgba.size() / tilebytes / sheetcolumns * tileside));
   out.plan.nocoast = missing;

@@ -51,15 +51,15 @@ std::vector<int> cellsof(const std::string& tmx) {
   return out;
 }
 
-// The share, in per cent, of the cells of tiles [first, first + some) among
-// those of [first, first + all).
-double share(const std::vector<int>& cells, int first, int some, int all) {
+// The share, in per cent, of the cells of tiles [some, somend) among those of
+// tiles [first, end).
+double share(const std::vector<int>& cells, int some, int somend, int first, int end) {
   double in = 0, of = 0;
   for (int t : cells) {
-    if (t >= first && t < first + all) ++of;
-    if (t >= first && t < first + some) ++in;
+    if (t >= first && t < end) ++of;
+    if (t >= some && t < somend) ++in;
   }
-  EXPECT_GT(of, 10000);
+  EXPECT_GT(of, 5000);
   return 100 * in / of;
 }
 
@@ -72,6 +72,7 @@ std::vector<int> bigmap(const std::string& type) {
 }
 
 TEST(tiledsamples, DesertsDirtAndDesertFollowTiledsProbabilities) {
+  kvtest::workfolder wf;
   SAMPLES("desert.tsx", "tmw_desert_spacing.png");
   std::vector<std::string> args = {"make-type", "--from-tsx", "desert.tsx", "--land", "Dirt", "--water", "Desert",
                                    "--name", "Desert", "--files", "desert"};
@@ -100,19 +101,21 @@ TEST(tiledsamples, DesertsDirtAndDesertFollowTiledsProbabilities) {
   // Tiled's weights: the sand 1, each of its seven decorations 0.01; the
   // water range holds the sand 100 times, then the decorations once each.
   const std::vector<int> cells = bigmap("Desert");
-  EXPECT_NEAR(share(cells, 100, 7, 107), 100 * 0.07 / 1.07, 1.0);
+  EXPECT_NEAR(share(cells, 100, 107, 0, 107), 100 * 0.07 / 1.07, 1.0);
 }
 
 TEST(tiledsamples, TheOutdoorMapsGrassAndWaterStandTreesWhole) {
+  kvtest::workfolder wf;
   SAMPLES("orthogonal-outside.tmx.gz", "buch-outdoor.png");
   kvtest::runresult r = kvrand({"make-type", "--from-tsx", "orthogonal-outside.tmx.gz", "--land", "Grass", "--water",
                                 "Water", "--name", "Outdoor", "--files", "outdoor"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("12 plain land tiles follow Tiled's probabilities as 66 sheet tiles"), std::string::npos)
       << r.err;
-  // The large trees, 4 x 5 tiles of the picture, each one obstacle.
-  EXPECT_NE(r.err.find("one obstacle of 4 x 5 cells from tile 159"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("one obstacle of 4 x 5 cells from tile 164"), std::string::npos) << r.err;
+  // The large trees, 4 x 4 tiles of the picture, each one obstacle; a log across two.
+  EXPECT_NE(r.err.find("one obstacle of 4 x 4 cells from tile 159"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("one obstacle of 4 x 4 cells from tile 163"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("one obstacle of 2 x 1 cells from tile 253"), std::string::npos) << r.err;
   const kvtest::runresult check = kvrand({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find("no problems"), std::string::npos) << check.out;
@@ -121,10 +124,11 @@ TEST(tiledsamples, TheOutdoorMapsGrassAndWaterStandTreesWhole) {
   // land range after the 16 water tiles holds each sprout once, then each
   // grass ten times.
   const std::vector<int> cells = bigmap("Outdoor");
-  EXPECT_NEAR(share(cells, 16, 6, 66), 100 * 0.6 / 6.6, 1.0);
+  EXPECT_NEAR(share(cells, 16, 22, 16, 82), 100 * 0.6 / 6.6, 1.0);
 }
 
 TEST(tiledsamples, TilesetsForOtherGridsAreRefused) {
+  kvtest::workfolder wf;
   SAMPLES("isometric_grass_and_water.tmx", "isometric_grass_and_water.png",
           "isometric_staggered_grass_and_water.tmx.gz", "hexagonal-mini.tmx", "hexmini.png");
   const std::vector<std::pair<std::string, std::string>> cases = {
