@@ -73,7 +73,7 @@ std::vector<int> bigmap(const std::string& type) {
 
 TEST(tiledsamples, DesertsDirtAndDesertFollowTiledsProbabilities) {
   kvtest::workfolder wf;
-  SAMPLES("desert.tsx", "tmw_desert_spacing.png");
+  SAMPLES("desert.tsx", "tmw_desert_spacing.png", "desert.tmx");
   std::vector<std::string> args = {"make-type", "--from-tsx", "desert.tsx", "--land", "Dirt", "--water", "Desert",
                                    "--name", "Desert", "--files", "desert"};
   // Dirt has no tiles of the two diagonal coasts, and Tiled may not turn its tiles.
@@ -97,6 +97,12 @@ TEST(tiledsamples, DesertsDirtAndDesertFollowTiledsProbabilities) {
       << r.err;
   const kvtest::runresult check = kvrand({"check"});
   EXPECT_EQ(check.status, 0) << check.out;
+  // The sample map names the tileset: the same type from it.
+  args[2] = "desert.tmx";
+  args[8] = "Desert2";
+  args[10] = "desert2";
+  ASSERT_EQ(kvrand(args).status, 0);
+  EXPECT_EQ(slurp("maps/desert2/blocks.bmp"), slurp("maps/desert/blocks.bmp"));
 
   // Tiled's weights: the sand 1, each of its seven decorations 0.01; the
   // water range holds the sand 100 times, then the decorations once each.
