@@ -1,5 +1,6 @@
-// The Tiled tileset readers (.tsx) over fuzzed bytes: the tileset of a map,
-// and a whole tileset made into a map type (on a small picture of its own).
+// The Tiled tileset readers, XML (.tsx) and JSON (.tsj), over fuzzed bytes:
+// the tileset of a map, and a whole tileset made into a map type (on a small
+// picture of its own).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,12 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const bool json = size > 0 && data[0] == '{';
   try {
-    kv::parsetsx(bytes, "m.tsx");
+    json ? kv::parsetsj(bytes, "m.tsj") : kv::parsetsx(bytes, "m.tsx");
   } catch (const kv::kverror&) {
   }
   try {
-    const kv::tsxdefinition d = kv::parsetsxdefinition(bytes, "m.tsx");
+    const kv::tsxdefinition d = json ? kv::parsetsjdefinition(bytes, "m.tsj") : kv::parsetsxdefinition(bytes, "m.tsx");
     kv::rgbaimage picture{96, 80, {}};
     for (int i = 0; i < picture.width * picture.height; ++i)
       picture.rgba.insert(picture.rgba.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i / 96), 90,

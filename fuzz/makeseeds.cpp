@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the bundled map types:
 // makeseeds DATA_MAPS OUTDIR makes OUTDIR/<target>/<seed> files.
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,19 @@ void savedmapseeds(const fs::path& maps, const fs::path& out) {
   fs::remove_all(scratch);
 }
 
+std::string gzipped(const std::string& text) {
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(text.size())) + 64);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  deflate(&z, Z_FINISH);
+  deflateEnd(&z);
+  return std::string(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(z.total_out));
+}
+
 // The Tiled readers' seeds: a small map as the export writes it (with its
 // properties and the tileset with its Wang set), the same layer in base64
 // and zlib, and a JSON map as Tiled writes it.
@@ -134,6 +148,20 @@ void tiledseeds(const kv::mapsdbtyp& t, const fs::path& out) {
       R"("tilesets":[{"firstgid":1,"source":"m.tsx"}],)"
       R"("layers":[{"type":"tilelayer","name":"tiles","width":3,"height":2,"data":[1,2,3,4,5,6]}]})";
   write(out / "tiledmap" / "json", std::string(1, '\1') + kvfuzz::joinpieces({tmj, tsx}));
+  // The same map gzip-compressed whole (as .tmx.gz), and the JSON map with a JSON tileset (.tsj).
+  write(out / "tiledmap" / "gzip", std::string(1, '\2') + kvfuzz::joinpieces({gzipped(tmx), tsx}));
+  const std::string tsj =
+      R"({"type":"tileset","name":"set","tilewidth":64,"tileheight":64,"columns":10,"tilecount":20,)"
+      R"("image":"m-tiles.png","properties":[{"name":"kvrand-sheet","type":"string","value":"20:0"}],)"
+      R"("tiles":[{"id":3,"probability":0.5,"properties":[{"name":"passable","type":"bool","value":true}]}],)"
+      R"("transformations":{"hflip":true,"vflip":false,"rotate":true,"preferuntransformed":false},)"
+      R"("wangsets":[{"name":"Coast","type":"corner","tile":-1,"colors":[{"name":"Land"},{"name":"Water"}],)"
+      R"("wangtiles":[{"tileid":0,"wangid":[0,2,0,2,0,2,0,2]},{"tileid":1,"wangid":[0,1,0,1,0,1,0,1]},)"
+      R"({"tileid":2,"wangid":[0,1,0,2,0,2,0,2]}]}]})";
+  write(out / "tileset" / "tsj", tsj);
+  std::string tmjtsj = tmj;
+  tmjtsj.replace(tmjtsj.find("m.tsx"), 5, "m.tsj");
+  write(out / "tiledmap" / "tsj", std::string(1, '\1') + kvfuzz::joinpieces({tmjtsj, tsj}));
 }
 
 }  // namespace

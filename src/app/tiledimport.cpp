@@ -34,6 +34,17 @@ std::optional<std::vector<uint8_t>> keptcells(const tiledmap& m, const std::stri
   return cells;
 }
 
+// The loaded type the map's kvrand-type names, if any.
+std::optional<uint8_t> recordedtype(const tiledmap& m, const std::vector<mapsdbtyp>& types) {
+  const std::string* name = m.property(typeproperty);
+  if (!name) return std::nullopt;
+  const text listname = tocp1251lossy(*name);
+  std::optional<uint8_t> out;
+  for (size_t i = 0; i < types.size() && i < 256; ++i)
+    if (types[i].listname == listname) out = static_cast<uint8_t>(i);
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> tiledmapproperties(const mapsdbtyp& t, int32_t width,
@@ -51,26 +62,43 @@ std::vector<std::pair<std::string, std::string>> tiledmapproperties(const mapsdb
           {cellsproperty, sizeprefix(width, height) + tobase64(deflatebytes(packed))}};
 }
 
-genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
-                   std::optional<uint8_t> type, bool force) {
+uint8_t importedtype(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
+                     std::optional<uint8_t> type, bool force) {
   const std::vector<mapsdbtyp>& types = catalogue.maptypes;
-  std::optional<uint8_t> recorded;
   const std::string* name = m.property(typeproperty);
-  if (name) {
-    const text listname = tocp1251lossy(*name);
-    for (size_t i = 0; i < types.size() && i < 256; ++i)
-      if (types[i].listname == listname) recorded = static_cast<uint8_t>(i);
-  }
+  const std::optional<uint8_t> recorded = recordedtype(m, types);
   if (!type) {
     if (!recorded)
       tiledfail(source, name ? "тип карты «" + *name + "» не загружен: назовите тип в --type"
                              : "карта не говорит, из какого она типа: назовите тип в --type");
-    type = recorded;
-  } else if (recorded && *recorded != *type && !force) {
-    tiledfail(source, "карта сделана из типа «" + *name + "», а --type называет «" +
-                          toutf8(types.at(*type).listname) +
-                          "»: чтобы взять его всё равно, добавьте --force");
+    return *recorded;
   }
+  if (recorded && *recorded != *type && !force)
+    tiledfail(source, "карта сделана из типа «" + *name + "», а --type называет «" + toutf8(types.at(*type).listname) +
+                          "»: чтобы взять его всё равно, добавьте --force");
+  return *type;
+}
+
+void checkimportedtileset(const tiledmap& m, const std::string& source, const mapsdbtyp& t,
+                          const std::string& typefingerprint, bool force) {
+  if (force || typefingerprint.empty() || m.tileset.fingerprint == typefingerprint) return;
+  const std::string set = m.tileset.source.empty() ? "встроенный в карту набор тайлов «" + m.tileset.name + "»"
+                                                   : "набор тайлов «" + besidename(source, m.tileset.source) + "»";
+  const std::string advice =
+      ": рисуйте карту набором тайлов, который записала выгрузка этого типа (kvrand export или generate --tmx), "
+      "а карту, нарисованную прежним набором, выгрузите заново; чтобы взять её как есть, добавьте --force";
+  if (m.tileset.fingerprint.empty())
+    tiledfail(source, set + " записан не выгрузкой типа карты «" + toutf8(t.listname) +
+                          "» (в нём нет свойства " + tiledfingerprintproperty + ", которое пишет выгрузка)" + advice);
+  tiledfail(source, set + " записан для других тайлов, чем у типа карты «" + toutf8(t.listname) +
+                        "» сейчас (тип с тех пор переделан, или набор от другого типа)" + advice);
+}
+
+genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
+                   std::optional<uint8_t> chosen, bool force) {
+  const std::vector<mapsdbtyp>& types = catalogue.maptypes;
+  const std::optional<uint8_t> recorded = recordedtype(m, types);
+  const std::optional<uint8_t> type = importedtype(m, source, catalogue, chosen, force);
   const mapsdbtyp& t = types.at(*type);
   if (!t.unusable.empty()) throw refusal(t.unusable);
 
@@ -80,7 +108,9 @@ genmap importedmap(const tiledmap& m, const std::string& source, const gencatalo
       tiledfail(source, "клетка (" + std::to_string(i % static_cast<size_t>(m.width)) + ", " +
                             std::to_string(i / static_cast<size_t>(m.width)) + "): тайл " +
                             std::to_string(m.tiles[i]) + " вне типа карты «" + toutf8(t.listname) + "» (в нём " +
-                            std::to_string(count) + " тайлов)");
+                            std::to_string(count) +
+                            " тайлов): рисуйте карту набором тайлов, который записала выгрузка этого типа "
+                            "(kvrand export или generate --tmx)");
 
   const std::vector<uint8_t> uses = tileuses(t);
   std::optional<std::vector<uint8_t>> kept;

@@ -38,6 +38,20 @@ std::vector<std::pair<std::string, std::string>> tiledmapproperties(const mapsdb
 // beyond the type's tiles, and a tile the type draws for several kinds of
 // cell where the map does not keep a class that tile can have (an edited
 // cell: its class cannot be told); refuses a type that cannot be used.
+// The map type importedmap takes: refuses as it does.
+uint8_t importedtype(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
+                     std::optional<uint8_t> type, bool force);
+
+// An export's tileset carries the fingerprint of the tiles it was written
+// for (tmx.h's tsxterrain::fingerprint). Unless force, refuses, naming the
+// tileset and saying what to do, a map whose tileset has another fingerprint
+// than typefingerprint, the fingerprint of type t's tiles as they are (stale:
+// the type was made anew; foreign: another type's), or none (not written by
+// an export, as a tileset the type was made from). An empty typefingerprint
+// (the type's sheet cannot be read) checks nothing.
+void checkimportedtileset(const tiledmap& m, const std::string& source, const mapsdbtyp& t,
+                          const std::string& typefingerprint, bool force);
+
 genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,
                    std::optional<uint8_t> type, bool force);
 

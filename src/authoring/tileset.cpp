@@ -163,6 +163,108 @@ void checksheetsize(int width, int height) {
                   " точек: нужен лист 640 точек в ширину и целое число рядов блоков по 64 точки.");
 }
 
+namespace {
+
+// The obstacles as the description places them on the sheet of rows rows.
+std::vector<obstyp> obstaclesof(const tilesetdesc& d, int rows) {
+  std::vector<obstyp> out;
+  for (const tilesetdesc::obstacleat& o : d.obstacles) {
+    const int32_t column = o.tile % sheetcolumns, row = o.tile / sheetcolumns;
+    if (column + o.width > sheetcolumns || row + o.height > rows)
+      throw refusal("Препятствие с блока " + std::to_string(o.tile) + " размером " + std::to_string(o.width) +
+                    "×" + std::to_string(o.height) + " выходит за лист блоков.");
+    obstyp shape;
+    shape.width = o.width;
+    shape.height = o.height;
+    for (int32_t j = 0; j < o.height; ++j)
+      for (int32_t i = 0; i < o.width; ++i)
+        shape.tiles.push_back(static_cast<uint16_t>(o.tile + j * sheetcolumns + i));
+    out.push_back(std::move(shape));
+  }
+  return out;
+}
+
+// The picture reduced to the painted entries of the palette. The picture in
+// tile-sheet order is the picture itself: 640 wide, rows from the top.
+void quantizesheet(const std::vector<uint8_t>& rgba, int width, int height, typeplan& p) {
+  const quantized q = quantizergba(rgba, width, height, 256 - firstpainted);
+  p.pixels.resize(q.indices.size());
+  for (size_t i = 0; i < q.indices.size(); ++i) p.pixels[i] = static_cast<uint8_t>(q.indices[i] + firstpainted);
+  for (size_t i = 0; i < q.colours.size(); ++i)
+    for (size_t c = 0; c < 3; ++c) p.palette[3 * (firstpainted + i) + c] = q.colours[i][c];
+}
+
+// The mean colour of the given tiles of the picture (those on the sheet).
+std::array<uint8_t, 3> meancolour(const std::vector<uint8_t>& rgba, int width, int32_t tiles,
+                                  const std::vector<int32_t>& which) {
+  std::array<double, 3> sum{};
+  double count = 0;
+  for (int32_t t : which) {
+    if (t < 0 || t >= tiles) continue;
+    const int ox = (t % sheetcolumns) * tileside, oy = (t / sheetcolumns) * tileside;
+    for (int y = 0; y < tileside; ++y)
+      for (int x = 0; x < tileside; ++x) {
+        const size_t at = (static_cast<size_t>(oy + y) * static_cast<size_t>(width) + static_cast<size_t>(ox + x)) * 4;
+        for (size_t c = 0; c < 3; ++c) sum[c] += rgba[at + c];
+        ++count;
+      }
+  }
+  std::array<uint8_t, 3> out{};
+  for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(count > 0 ? std::lround(sum[c] / count) : 0);
+  return out;
+}
+
+std::vector<int32_t> span(int32_t first, int32_t count) {
+  std::vector<int32_t> v;
+  for (int32_t t = first; t < first + count; ++t) v.push_back(t);
+  return v;
+}
+
+// Minimap colours: as given, else the mean colour of each kind of tile and a
+// darker one; at palette entries minimapentry on.
+void minimapcolours(const tilesetdesc& d, const std::vector<uint8_t>& rgba, int width, int32_t tiles,
+                    typeplan& p) {
+  std::array<std::array<uint8_t, 3>, 8> minimap{};
+  if (d.minimap) {
+    minimap = *d.minimap;
+  } else {
+    std::vector<int32_t> obstacletiles;
+    for (const obstyp& o : p.obstacles) obstacletiles.insert(obstacletiles.end(), o.tiles.begin(), o.tiles.end());
+    const std::array<std::array<uint8_t, 3>, 4> kinds = {
+        meancolour(rgba, width, tiles, span(d.waterfirst, d.watercount)),
+        meancolour(rgba, width, tiles, span(d.landfirst, d.landcount)),
+        meancolour(rgba, width, tiles, span(d.coastfirst, static_cast<int32_t>(coastpatterns().size()))),
+        meancolour(rgba, width, tiles, obstacletiles)};
+    for (size_t k = 0; k < 4; ++k) {
+      minimap[2 * k] = kinds[k];
+      for (size_t c = 0; c < 3; ++c) minimap[2 * k + 1][c] = static_cast<uint8_t>(kinds[k][c] * 9 / 10);
+    }
+  }
+  for (size_t i = 0; i < 8; ++i) {
+    p.minicolors[i] = static_cast<uint8_t>(minimapentry + i);
+    for (size_t c = 0; c < 3; ++c) p.palette[3 * (minimapentry + i) + c] = minimap[i][c];
+  }
+}
+
+// Passable: as given, else the land tiles and the coast bays, whose middle is on the beach.
+void passability(const tilesetdesc& d, int32_t tiles, typeplan& p) {
+  p.passable.assign(static_cast<size_t>(tiles), 0);
+  auto setpassable = [&](int32_t t) {
+    if (t < 0 || t >= tiles) throw refusal("Проходимый блок " + std::to_string(t) + " выходит за лист блоков.");
+    p.passable[static_cast<size_t>(t)] = 1;
+  };
+  if (d.passable) {
+    for (int32_t t : *d.passable) setpassable(t);
+    return;
+  }
+  for (int32_t t = d.landfirst; t < d.landfirst + d.landcount; ++t) setpassable(t);
+  const std::vector<int> patterns = coastpatterns();
+  for (size_t c = 0; c < patterns.size(); ++c)
+    if (threecorners(patterns[c])) setpassable(d.coastfirst + static_cast<int32_t>(c));
+}
+
+}  // namespace
+
 typeplan plantileset(const tilesetdesc& d, const std::vector<uint8_t>& rgba, int width, int height) {
   checksheetsize(width, height);
   if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
@@ -179,83 +281,10 @@ typeplan plantileset(const tilesetdesc& d, const std::vector<uint8_t>& rgba, int
   p.landfirst = d.landfirst;
   p.landcount = d.landcount;
   p.coastfirst = d.coastfirst;
-  for (const tilesetdesc::obstacleat& o : d.obstacles) {
-    const int32_t column = o.tile % sheetcolumns, row = o.tile / sheetcolumns;
-    if (column + o.width > sheetcolumns || row + o.height > rows)
-      throw refusal("Препятствие с блока " + std::to_string(o.tile) + " размером " + std::to_string(o.width) +
-                    "×" + std::to_string(o.height) + " выходит за лист блоков.");
-    obstyp shape;
-    shape.width = o.width;
-    shape.height = o.height;
-    for (int32_t j = 0; j < o.height; ++j)
-      for (int32_t i = 0; i < o.width; ++i)
-        shape.tiles.push_back(static_cast<uint16_t>(o.tile + j * sheetcolumns + i));
-    p.obstacles.push_back(std::move(shape));
-  }
-
-  // The picture in tile-sheet order is the picture itself: 640 wide, rows from the top.
-  const quantized q = quantizergba(rgba, width, height, 256 - firstpainted);
-  p.pixels.resize(q.indices.size());
-  for (size_t i = 0; i < q.indices.size(); ++i) p.pixels[i] = static_cast<uint8_t>(q.indices[i] + firstpainted);
-  for (size_t i = 0; i < q.colours.size(); ++i)
-    for (size_t c = 0; c < 3; ++c) p.palette[3 * (firstpainted + i) + c] = q.colours[i][c];
-
-  // Minimap colours: as given, else the mean colour of each kind of tile.
-  std::array<std::array<uint8_t, 3>, 8> minimap{};
-  if (d.minimap) {
-    minimap = *d.minimap;
-  } else {
-    auto mean = [&](const std::vector<int32_t>& which) {
-      std::array<double, 3> sum{};
-      double count = 0;
-      for (int32_t t : which) {
-        if (t < 0 || t >= tiles) continue;
-        const int ox = (t % sheetcolumns) * tileside, oy = (t / sheetcolumns) * tileside;
-        for (int y = 0; y < tileside; ++y)
-          for (int x = 0; x < tileside; ++x) {
-            const size_t at = (static_cast<size_t>(oy + y) * width + static_cast<size_t>(ox + x)) * 4;
-            for (size_t c = 0; c < 3; ++c) sum[c] += rgba[at + c];
-            ++count;
-          }
-      }
-      std::array<uint8_t, 3> out{};
-      for (size_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(count > 0 ? std::lround(sum[c] / count) : 0);
-      return out;
-    };
-    auto span = [](int32_t first, int32_t count) {
-      std::vector<int32_t> v;
-      for (int32_t t = first; t < first + count; ++t) v.push_back(t);
-      return v;
-    };
-    std::vector<int32_t> obstacletiles;
-    for (const obstyp& o : p.obstacles) obstacletiles.insert(obstacletiles.end(), o.tiles.begin(), o.tiles.end());
-    const std::array<std::array<uint8_t, 3>, 4> kinds = {
-        mean(span(d.waterfirst, d.watercount)), mean(span(d.landfirst, d.landcount)),
-        mean(span(d.coastfirst, static_cast<int32_t>(coastpatterns().size()))), mean(obstacletiles)};
-    for (size_t k = 0; k < 4; ++k) {
-      minimap[2 * k] = kinds[k];
-      for (size_t c = 0; c < 3; ++c) minimap[2 * k + 1][c] = static_cast<uint8_t>(kinds[k][c] * 9 / 10);
-    }
-  }
-  for (size_t i = 0; i < 8; ++i) {
-    p.minicolors[i] = static_cast<uint8_t>(minimapentry + i);
-    for (size_t c = 0; c < 3; ++c) p.palette[3 * (minimapentry + i) + c] = minimap[i][c];
-  }
-
-  // Passable: as given, else the land tiles and the coast bays, whose middle is on the beach.
-  p.passable.assign(static_cast<size_t>(tiles), 0);
-  auto setpassable = [&](int32_t t) {
-    if (t < 0 || t >= tiles) throw refusal("Проходимый блок " + std::to_string(t) + " выходит за лист блоков.");
-    p.passable[static_cast<size_t>(t)] = 1;
-  };
-  if (d.passable) {
-    for (int32_t t : *d.passable) setpassable(t);
-  } else {
-    for (int32_t t = d.landfirst; t < d.landfirst + d.landcount; ++t) setpassable(t);
-    const std::vector<int> patterns = coastpatterns();
-    for (size_t c = 0; c < patterns.size(); ++c)
-      if (threecorners(patterns[c])) setpassable(d.coastfirst + static_cast<int32_t>(c));
-  }
+  p.obstacles = obstaclesof(d, rows);
+  quantizesheet(rgba, width, height, p);
+  minimapcolours(d, rgba, width, tiles, p);
+  passability(d, tiles, p);
   checkplan(p);
   return p;
 }

@@ -12,21 +12,25 @@
 #include "output/tiledread.h"
 #include "platform/files.h"
 #include "progressbar.h"
+#include "tiledexport.h"
 
 namespace kv {
 
 std::string importfooter() {
-  return "MAP is a Tiled map (.tmx, or .tmj as Tiled writes JSON): orthogonal, tiles of\n"
+  return "MAP is a Tiled map (.tmx, or .tmj or .json as Tiled writes JSON, each also as\n"
+         ".gz): orthogonal, tiles of\n"
          "64 x 64, one tile layer (or the one --layer names) of one tileset, every cell a\n"
          "tile of the map type unflipped. A map written by 'kvrand export' or 'generate\n"
          "--tmx' names its map type and keeps each cell's minimap colour: a cell whose\n"
          "tile still has the class it had keeps it, an edited one gets a colour of its\n"
-         "new class. Other maps need --type.\n"
+         "new class. Other maps need --type. The map must be drawn with the tileset an\n"
+         "export of the type wrote (it carries the fingerprint of the type's tiles):\n"
+         "another, or one written before the type was made anew, is refused.\n"
          "Output: 'wrote PATH' for each file of the saved map.";
 }
 
 void declareimport(CLI::App& sub, importoptions& o) {
-  sub.add_option("MAP", o.file, "The Tiled map (.tmx or .tmj)")->required();
+  sub.add_option("MAP", o.file, "The Tiled map (.tmx, .tmj or .json, perhaps .gz)")->required();
   addtextoption(sub, "--type", o.maptype,
                 "Map type: list number or name (see 'kvrand types'); default: the one the map names")
       ->type_name("TYPE");
@@ -36,7 +40,8 @@ void declareimport(CLI::App& sub, importoptions& o) {
       ->check(cp1251validator());
   declaresave(sub, o.save, o.yes, "Save the map in this format");
   sub.get_option("--save")->required();
-  sub.add_flag("--force", o.force, "Use --type even when the map names another type");
+  sub.add_flag("--force", o.force,
+               "Use --type even when the map names another type; take a tileset not written for the type");
 }
 
 int importcommand(commandenv& env, const importoptions& opts) {
@@ -56,7 +61,10 @@ int importcommand(commandenv& env, const importoptions& opts) {
     step(g.report, stage::reading, 0, 2);
     const tiledmap read = readtiledmap(opts.file, opts.layer);
     step(g.report, stage::reading, 1, 2);
-    genmap m = importedmap(read, opts.file, g, type, opts.force);
+    const uint8_t chosen = importedtype(read, opts.file, g, type, opts.force);
+    checkimportedtileset(read, opts.file, g.maptypes.at(chosen), typefingerprint(g.maptypes.at(chosen), g.mapsdir),
+                         opts.force);
+    genmap m = importedmap(read, opts.file, g, chosen, opts.force);
     g.maptype = m.maptype;
     bar.clear();
     warncaveat(g, g.maptype);

@@ -11,7 +11,7 @@
 #include "optionvalues.h"
 #include "output/tiledread.h"
 #include "output/tilesheet.h"
-#include "output/tsxread.h"
+#include "output/tsxsource.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/hostfiles.h"
@@ -44,24 +44,14 @@ void writetemplate(const std::string& path, std::ostream& out) {
 }
 
 typeplan plantsx(const maketypeoptions& o) {
-  const std::filesystem::path set(*o.fromtsx);
-  if (set.extension() != ".tsx") throw refusal("Набор тайлов Tiled «" + *o.fromtsx + "» должен оканчиваться на .tsx.");
-  infile f(set);
-  f.limit(maxtiledbytes);
-  const std::vector<uint8_t> xml = f.readrest();
-  tsxdefinition d;
-  try {
-    d = parsetsxdefinition(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()), *o.fromtsx);
-  } catch (const std::bad_alloc&) {
-    tiledfail(*o.fromtsx, "не хватило памяти на его чтение");
-  }
-  const std::vector<uint8_t> png = readtiledside(set, d.image, largestinput);
-  checktiledpng(set, d.image, png.data(), png.size());
-  const rgbaimage picture = decodepng(png, d.image, largesttsxpicture);
-  const tsxtype t = plantsxtype(d, picture, {.shown = *o.fromtsx, .land = *o.land, .water = *o.water,
-                                             .name = *o.name, .stem = *o.files,
-                                             .passableproperty = o.passableproperty, .allowgaps = o.allowgaps,
-                                             .large = o.force});
+  const tsxsource set = readtsxsource(std::filesystem::path(*o.fromtsx), o.tileset);
+  const std::vector<uint8_t> png = readtiledside(set.document, set.d.image, largestinput);
+  checktiledpng(set.document, set.d.image, png.data(), png.size());
+  const rgbaimage picture = decodepng(png, set.d.image, largesttsxpicture);
+  const tsxtype t = plantsxtype(set.d, picture, {.shown = set.document.string(), .land = *o.land, .water = *o.water,
+                                                 .name = *o.name, .stem = *o.files,
+                                                 .passableproperty = o.passableproperty, .allowgaps = o.allowgaps,
+                                                 .large = o.force});
   for (const std::string& note : t.notes) std::cerr << "kvrand: " << shownmessage(note) << '\n';
   return t.plan;
 }
@@ -85,20 +75,28 @@ std::string maketypefooter() {
          "When any of these files exists, nothing is written and they are listed:\n"
          "--force replaces them. --template FILE.png writes the empty template (and\n"
          "FILE.txt, its description) to paint on.\n"
-         "--from-tsx SET.tsx makes the type from a Tiled tileset instead: the corner\n"
-         "terrain set with the colours --land and --water (a wangcolor's name, or its\n"
-         "number from 1 when no colour has that name) gives the tiles of all-water and\n"
-         "all-land corners (all kept, as variants) and the 14 coast tiles (of several\n"
-         "for one pattern, the most probable; of equals, the lowest tile id). A pattern\n"
+         "--from-tsx SET.tsx makes the type from a Tiled tileset instead (.tsx, .tsj, or\n"
+         "a map .tmx, .tmj or .json holding it, any also as .gz; a map of several\n"
+         "tilesets takes the one --tileset names): the corner (or mixed) terrain set\n"
+         "with the colours --land and --water (a wangcolor's name, or its number from 1\n"
+         "when no colour has that name) gives the tiles whose four corners are only\n"
+         "those two colours (tiles touching other colours, or of probability 0, are\n"
+         "left out): those of all-water and all-land corners are the plain tiles, each\n"
+         "repeated after its Tiled probability (at most 256 sheet tiles each), and the\n"
+         "14 coast tiles (of several for one pattern, the most probable; of equals, the\n"
+         "lowest tile id). A pattern\n"
          "without a tile is a flip or turn of another where the tileset's\n"
          "transformations allow one, else the type is refused (--allow-gaps makes it\n"
          "anyway: such coasts are drawn as water and 'check' lists them). Tiles of no\n"
-         "terrain set become obstacles of one cell, drawn over the first land tile where\n"
-         "transparent; tiles of other terrain sets are left out. Tiles are scaled to\n"
+         "terrain set become obstacles, drawn over the first land tile where\n"
+         "transparent: tiles side by side in the picture whose touching edges are both\n"
+         "opaque at some pixel are one obstacle of up to 8 x 8 cells, the others one\n"
+         "cell each; tiles of other terrain sets are left out. Isometric, staggered and\n"
+         "hexagonal tilesets and tile offsets are refused. Tiles are scaled to\n"
          "64 x 64: area averaging when shrinking, nearest neighbour when enlarging.\n"
          "--passable-property NAME takes passability from that bool tile property where\n"
-         "a tile has it, else land and the three bays are passable. Edge and mixed\n"
-         "terrain sets are refused. Notes on what was chosen go to standard error.";
+         "a tile has it, else land and the three bays are passable. Edge terrain sets\n"
+         "are refused. Notes on what was chosen go to standard error.";
 }
 
 void declaremaketype(CLI::App& sub, maketypeoptions& o) {
@@ -110,7 +108,10 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
       ->type_name("FILE.png")
       ->check(fileonly())
       ->check(pngname());
-  addtextoption(sub, "--from-tsx", o.fromtsx, "Make the type from this Tiled tileset")->type_name("SET.tsx");
+  addtextoption(sub, "--from-tsx", o.fromtsx, "Make the type from this Tiled tileset, or a map's")
+      ->type_name("SET.tsx");
+  addtextoption(sub, "--tileset", o.tileset, "The tileset of the --from-tsx map to take: its name or file")
+      ->type_name("NAME");
   addtextoption(sub, "--land", o.land, "The tileset's land colour: wangcolor name or number")->type_name("COLOUR");
   addtextoption(sub, "--water", o.water, "The tileset's water colour: wangcolor name or number")->type_name("COLOUR");
   addtextoption(sub, "--name", o.name, "The type's name in the map-type list (UTF-8, no spaces)")->type_name("NAME");
@@ -119,7 +120,7 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
       ->type_name("NAME");
   sub.add_flag("--allow-gaps", o.allowgaps, "Make the type even when coast patterns have no tile");
   sub.callback([&o] {
-    const bool tsxonly = o.land || o.water || o.name || o.files || o.passableproperty || o.allowgaps;
+    const bool tsxonly = o.land || o.water || o.name || o.files || o.passableproperty || o.allowgaps || o.tileset;
     if (o.templatepng) {
       if (!o.description.empty() || o.fromtsx) throw usageerror("--template takes no DESCRIPTION, TILES or --from-tsx");
     } else if (o.fromtsx) {
@@ -131,7 +132,8 @@ void declaremaketype(CLI::App& sub, maketypeoptions& o) {
       throw usageerror("make-type needs DESCRIPTION and TILES.png, --from-tsx SET.tsx or --template FILE.png");
     }
     if (tsxonly)
-      throw usageerror("--land, --water, --name, --files, --passable-property and --allow-gaps go with --from-tsx");
+      throw usageerror(
+          "--land, --water, --name, --files, --passable-property, --allow-gaps and --tileset go with --from-tsx");
   });
 }
 

@@ -14,10 +14,11 @@ struct maketypeoptions {
   std::string description, tilespng;       // host paths, as given
   bool force = false;                      // replace the files of a type that exist
   std::optional<std::string> templatepng;  // instead: the template to write
-  // Instead: a Tiled tileset (.tsx), its land and water colours, the type's
-  // name and files, the tile property that says passable, whether coast
-  // patterns may lack a tile.
-  std::optional<std::string> fromtsx, land, water, name, files, passableproperty;
+  // Instead: a Tiled tileset (.tsx, .tsj, or a map holding it), the map's
+  // tileset to take, its land and water colours, the type's name and files,
+  // the tile property that says passable, whether coast patterns may lack a
+  // tile.
+  std::optional<std::string> fromtsx, tileset, land, water, name, files, passableproperty;
   bool allowgaps = false;
 };
 

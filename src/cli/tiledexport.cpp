@@ -157,8 +157,7 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
   // The tileset holds the sheet's tiles, as many as its bytes have room for
   // (never what a header merely claims); cells naming a tile beyond them show
   // one grey tile after the sheet's, so a stray tile number never widens it.
-  const auto count = static_cast<int>(std::max<int64_t>(
-      {std::min({tiles.sheet.tilecount(), tiles.sheet.heldtiles(), tiles.limit, int64_t{65536}}), int64_t{1}}));
+  const int count = tiledtilecount(tiles);
   std::vector<uint16_t> cells = tilemap;
   bool beyond = false;
   for (uint16_t& t : cells)
@@ -176,12 +175,24 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
     all[n] = static_cast<uint16_t>(n < static_cast<size_t>(count) ? n : 65535);
   drawpng(sheetcolumns, rows, all, tiles, png, tileside);
   out << "wrote\t" << shownname(png.string()) << '\n';
-  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles, extras.terrain);
+  tsxterrain terrain = extras.terrain;
+  terrain.fingerprint = tilesfingerprint(tiles);
+  const std::string tsxtext = tsxdocument(name, png.filename().string(), settiles, terrain);
   writehostfile(tsx, tsxtext.data(), tsxtext.size());
   out << "wrote\t" << shownname(tsx.string()) << '\n';
   const std::string tmxtext = tmxdocument(width, height, cells, tsx.filename().string(), extras.properties);
   writehostfile(tmx, tmxtext.data(), tmxtext.size());
   out << "wrote\t" << shownname(tmx.string()) << '\n';
+}
+
+std::string typefingerprint(const mapsdbtyp& t, const text& mapsdir) {
+  try {
+    checkmapsrelative(t.blocksfile);
+    const fs::path sheet = hostpath(mapsdir + t.blocksfile);
+    return tilesfingerprint(drawtiles{sheetfrombytes(readhostfile(sheet, maxsheetbytes), sheet.string())});
+  } catch (const kverror&) {
+    return {};
+  }
 }
 
 void exportgenerated(const genmap& m, const text& mapsdir, const fs::path& tmx, bool force,

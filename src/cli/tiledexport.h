@@ -65,6 +65,10 @@ void writetiled(int32_t width, int32_t height, const std::vector<uint16_t>& tile
                 const std::string& name, const std::filesystem::path& tmx, bool force, std::ostream& out,
                 const tiledextras& extras = {});
 
+// The fingerprint of the tiles of type t as its sheet under mapsdir holds
+// them (output/tileset.h); empty when the sheet cannot be read.
+std::string typefingerprint(const mapsdbtyp& t, const text& mapsdir);
+
 // Writes a just generated map as a Tiled map, drawn with its map type's tile
 // sheet under mapsdir, and lists the files written on out.
 void exportgenerated(const genmap& m, const text& mapsdir, const std::filesystem::path& tmx, bool force,

@@ -196,6 +196,18 @@ bool inflateexact(const std::vector<uint8_t>& in, size_t size, std::vector<uint8
   }
 }
 
+bool inflategzip(const std::vector<uint8_t>& in, uint64_t maxsize, std::vector<uint8_t>& out) {
+  out.clear();
+  try {
+    return inflatestream(in, 16 + 15, [&](const uint8_t* p, size_t n) {
+      if (out.size() + n > maxsize) throw std::length_error("longer than allowed");
+      out.insert(out.end(), p, p + n);
+    });
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
 std::vector<uint8_t> deflatebytes(const std::vector<uint8_t>& in) {
   uLongf size = compressBound(static_cast<uLong>(in.size()));
   std::vector<uint8_t> out(size);

@@ -48,6 +48,9 @@ std::string tobase64(const std::vector<uint8_t>& in);
 // zlib streams for the map's own properties: the whole of in inflated,
 // refused (false) unless it gives exactly size bytes.
 bool inflateexact(const std::vector<uint8_t>& in, size_t size, std::vector<uint8_t>& out);
+// A gzip file's bytes inflated, refused (false) when it is none or gives
+// more than maxsize bytes.
+bool inflategzip(const std::vector<uint8_t>& in, uint64_t maxsize, std::vector<uint8_t>& out);
 std::vector<uint8_t> deflatebytes(const std::vector<uint8_t>& in);
 
 }  // namespace kv

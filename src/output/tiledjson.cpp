@@ -5,6 +5,7 @@
 
 #include "generation/buildmap.h"
 #include "output/tiledcells.h"
+#include "output/tiledjsonset.h"
 #include "output/tiledread.h"
 
 namespace kv {
@@ -161,9 +162,8 @@ tiledmap parsetmj(std::string_view bytes, const std::string& source, const std::
   const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (doc.is_discarded()) tiledfail(source, "не читается как JSON");
   if (!doc.is_object() || textof(doc, "type") != "map") tiledfail(source, "не карта Tiled (type не \"map\")");
-  if (textof(doc, "orientation") != "orthogonal") tiledfail(source, "карта не ортогональная, а в игре клетки квадратные");
-  if (number(doc, "tilewidth", 0, source) != 64 || number(doc, "tileheight", 0, source) != 64)
-    tiledfail(source, "тайлы карты не 64 × 64 точки, как в игре");
+  checkorthogonalmap(source, textof(doc, "orientation"), number(doc, "tilewidth", 0, source),
+                     number(doc, "tileheight", 0, source));
   if (istrue(doc, "infinite")) tiledfail(source, "карта бесконечная, а в игре у карты есть края");
   tiledmap m;
   const int64_t width = number(doc, "width", 0, source), height = number(doc, "height", 0, source);
@@ -188,14 +188,11 @@ tiledmap parsetmj(std::string_view bytes, const std::string& source, const std::
   if (set.contains("source")) {
     const std::string external = textof(set, "source");
     const std::vector<uint8_t> tsx = side(external);
-    m.tileset = parsetsx(std::string_view(reinterpret_cast<const char*>(tsx.data()), tsx.size()), external);
+    m.tileset = parseexternaltileset(std::string_view(reinterpret_cast<const char*>(tsx.data()), tsx.size()),
+                                     besidename(source, external));
     m.tileset.source = external;
   } else {
-    m.tileset.name = textof(set, "name");
-    const int64_t count = number(set, "tilecount", -1, source);
-    if (count < 0 || count > 0xFFFFFFFFll) tiledfail(source, "у набора тайлов нет числа тайлов (tilecount)");
-    m.tileset.tilecount = static_cast<uint32_t>(count);
-    m.tileset.image = textof(set, "image");
+    m.tileset = tsjtilesetof(set, source);
   }
   m.tileset.firstgid = static_cast<uint32_t>(firstgid);
 

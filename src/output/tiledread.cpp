@@ -65,6 +65,9 @@ tiledtileset tilesetof(const XMLElement* e, const std::string& source) {
   if (count < 0 || count > 0xFFFFFFFFll) tiledfail(source, "у набора тайлов нет числа тайлов (tilecount)");
   t.tilecount = static_cast<uint32_t>(count);
   if (const XMLElement* image = e->FirstChildElement("image")) t.image = textof(image->Attribute("source"));
+  if (const XMLElement* props = e->FirstChildElement("properties"))
+    for (const XMLElement* p = props->FirstChildElement("property"); p; p = p->NextSiblingElement("property"))
+      if (textof(p->Attribute("name")) == tiledfingerprintproperty) t.fingerprint = textof(p->Attribute("value"));
   return t;
 }
 
@@ -84,6 +87,24 @@ tiledtileset parsetsx(std::string_view bytes, const std::string& source) {
   return tilesetof(set, source);
 }
 
+tiledtileset parseexternaltileset(std::string_view bytes, const std::string& source) {
+  return fs::path(source).extension() == ".tsj" ? parsetsj(bytes, source) : parsetsx(bytes, source);
+}
+
+std::string besidename(const fs::path& document, const std::string& relative) {
+  return (document.parent_path() / fs::path(relative)).string();
+}
+
+void checkorthogonalmap(const std::string& source, const std::string& orientation, int64_t tilewidth,
+                        int64_t tileheight) {
+  if (orientation != "orthogonal")
+    tiledfail(source, "карта «" + orientation + "», а не ортогональная (orthogonal): в игре клетки квадратные");
+  if (tilewidth != 64 || tileheight != 64)
+    tiledfail(source, "тайлы карты " + std::to_string(tilewidth) + " × " + std::to_string(tileheight) +
+                          " точек, а в игре 64 × 64: рисуйте карту набором тайлов, который записала выгрузка "
+                          "(kvrand export или generate --tmx)");
+}
+
 tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::optional<std::string>& layer,
                   const sidefiles& side) {
   XMLDocument doc;
@@ -98,10 +119,8 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
   });
   const XMLElement* map = doc.FirstChildElement("map");
   if (!map) tiledfail(source, "не карта Tiled (нет элемента map)");
-  if (textof(map->Attribute("orientation")) != "orthogonal")
-    tiledfail(source, "карта не ортогональная, а в игре клетки квадратные");
-  if (tiledattribute(map, "tilewidth", 0, source) != 64 || tiledattribute(map, "tileheight", 0, source) != 64)
-    tiledfail(source, "тайлы карты не 64 × 64 точки, как в игре");
+  checkorthogonalmap(source, textof(map->Attribute("orientation")), tiledattribute(map, "tilewidth", 0, source),
+                     tiledattribute(map, "tileheight", 0, source));
   if (tiledattribute(map, "infinite", 0, source) != 0)
     tiledfail(source, "карта бесконечная, а в игре у карты есть края");
   tiledmap m;
@@ -125,7 +144,8 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
   if (firstgid < 1 || firstgid > 0x0FFFFFFF) tiledfail(source, "firstgid набора тайлов вне пределов");
   if (const char* external = set->Attribute("source")) {
     const std::vector<uint8_t> tsx = side(external);
-    m.tileset = parsetsx(std::string_view(reinterpret_cast<const char*>(tsx.data()), tsx.size()), external);
+    m.tileset = parseexternaltileset(std::string_view(reinterpret_cast<const char*>(tsx.data()), tsx.size()),
+                                     besidename(source, external));
     m.tileset.source = external;
   } else {
     m.tileset = tilesetof(set, source);
@@ -212,20 +232,45 @@ void checktiledpng(const fs::path& document, const std::string& relative, const 
     tiledfail(document.string(), "картинка набора тайлов «" + relative + "» не PNG");
 }
 
-tiledmap readtiledmap(const fs::path& path, const std::optional<std::string>& layer) {
-  const std::string ending = path.extension().string();
-  if (ending != ".tmx" && ending != ".tmj")
-    throw refusal("Карта Tiled «" + shownname(path.string()) + "» должна оканчиваться на .tmx или .tmj.");
+tiledending tiledendingof(const fs::path& path) {
+  tiledending e;
+  fs::path name = path.filename();
+  if (name.extension() == ".gz") {
+    e.gzip = true;
+    name = name.stem();
+  }
+  const std::string ending = name.extension().string();
+  e.json = ending == ".tmj" || ending == ".json" || ending == ".tsj";
+  e.map = ending == ".tmx" || ending == ".tmj" || ending == ".json";
+  e.known = e.map || ending == ".tsx" || ending == ".tsj";
+  return e;
+}
+
+std::vector<uint8_t> readtiledfile(const fs::path& path) {
   infile f(path);
   f.limit(maxtiledbytes);
-  const std::vector<uint8_t> bytes = f.readrest();
+  std::vector<uint8_t> bytes = f.readrest();
+  if (!tiledendingof(path).gzip) return bytes;
+  std::vector<uint8_t> inflated;
+  if (!inflategzip(bytes, maxtiledbytes, inflated))
+    tiledfail(path.string(), "не файл gzip, повреждён или больше " + std::to_string(maxtiledbytes >> 20) +
+                                 " МБ, когда распакован");
+  return inflated;
+}
+
+tiledmap readtiledmap(const fs::path& path, const std::optional<std::string>& layer) {
+  const tiledending ending = tiledendingof(path);
+  if (!ending.map)
+    throw refusal("Карта Tiled «" + shownname(path.string()) +
+                  "» должна оканчиваться на .tmx, .tmj или .json (или на них с .gz после).");
+  const std::vector<uint8_t> bytes = readtiledfile(path);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const sidefiles side = [&path](const std::string& relative) {
     return readtiledside(path, relative, maxsmallfile);
   };
   tiledmap m;
   try {
-    m = ending == ".tmx" ? parsetmx(text, path.string(), layer, side) : parsetmj(text, path.string(), layer, side);
+    m = ending.json ? parsetmj(text, path.string(), layer, side) : parsetmx(text, path.string(), layer, side);
   } catch (const std::bad_alloc&) {
     // The map is bounded by its size; what ran out is this file's reading.
     tiledfail(path.string(), "не хватило памяти на его чтение");

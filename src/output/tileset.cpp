@@ -1,6 +1,7 @@
 #include "output/tileset.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -66,6 +67,35 @@ drawtiles tilesforsaved(const savedmap& m, const text& mapsdir) {
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
     throw ioerror("File not found", path.string());
   return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
+}
+
+int tiledtilecount(const drawtiles& tiles) {
+  return static_cast<int>(std::max<int64_t>(
+      {std::min({tiles.sheet.tilecount(), tiles.sheet.heldtiles(), tiles.limit, int64_t{65536}}), int64_t{1}}));
+}
+
+std::string tilesfingerprint(const drawtiles& tiles) {
+  uint64_t hash = 14695981039346656037ull;
+  const auto mix = [&hash](const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  };
+  // Each pixel's colour, not its palette entry: the same tiles read from
+  // a world file's own palette fingerprint as those of the sheet.
+  const int count = tiledtilecount(tiles);
+  std::array<uint8_t, 3 * tileside> rgb{};
+  for (int n = 0; n < count; ++n) {
+    if (!tiles.sheet.hastile(n)) continue;
+    for (int i = 0; i < tileside; ++i) {
+      const uint8_t* row = tiles.sheet.tilerow(n, i);
+      for (size_t x = 0; x < tileside; ++x)
+        for (size_t c = 0; c < 3; ++c) rgb[3 * x + c] = tiles.sheet.palette[size_t{row[x]} * 4 + 2 - c];
+      mix(rgb.data(), rgb.size());
+    }
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string out = std::to_string(count) + ":";
+  for (int shift = 60; shift >= 0; shift -= 4) out += digits[hash >> shift & 15];
+  return out;
 }
 
 }  // namespace kv

@@ -29,6 +29,15 @@ struct drawtiles {
   std::vector<uint16_t> drawable(const std::vector<uint16_t>& tilemap) const;
 };
 
+// The tiles a Tiled export of these holds: the sheet's, as many as its bytes
+// have room for (never what a header merely claims), at least 1.
+int tiledtilecount(const drawtiles& tiles);
+
+// A fingerprint of those tiles as a Tiled export's tileset carries it: their
+// number, then a 64-bit FNV-1a hash of their pixels' colours, in hexadecimal ("120:0123456789abcdef"). Tiles the same in
+// number, order and look give the same.
+std::string tilesfingerprint(const drawtiles& tiles);
+
 // Tile sheets larger than this are no tile sheet.
 constexpr uint64_t maxsheetbytes = uint64_t{256} << 20;
 

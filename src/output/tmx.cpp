@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output/tiledread.h"
+
 namespace kv {
 
 namespace {
@@ -116,6 +118,9 @@ std::string tsxdocument(const std::string& name, const std::string& imagefile, i
   out += "<tileset " + std::string(versions) + " name=\"" + xmlescape(name) +
          "\" tilewidth=\"64\" tileheight=\"64\" tilecount=\"" + std::to_string(count) +
          "\" columns=\"10\">\n";
+  if (!terrain.fingerprint.empty())
+    out += std::string(" <properties>\n  <property name=\"") + tiledfingerprintproperty + "\" value=\"" + xmlescape(terrain.fingerprint) +
+           "\"/>\n </properties>\n";
   out += " <image source=\"" + xmlescape(imagefile) + "\" width=\"" + std::to_string(columns * side) +
          "\" height=\"" + std::to_string(rows * side) + "\"/>\n";
   out += tileproperties(terrain, count);

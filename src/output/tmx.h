@@ -32,6 +32,10 @@ struct tsxterrain {
   // Per tile, whether units may cross it (a bool property "passable"); empty
   // when the type's passability table is not at hand.
   std::vector<uint8_t> passable;
+  // The fingerprint of the tiles (tileset.h's tilesfingerprint), the
+  // tileset's string property kvrand-sheet, by which import knows the
+  // tileset was written for its map type as it is; empty: none.
+  std::string fingerprint;
 };
 
 // The TSX document of count tiles in an image of ten tiles a row.

@@ -87,13 +87,42 @@ tsxwangset wangsetof(const XMLElement* e, uint32_t tilecount, const std::string&
   return w;
 }
 
+// Only square cells are drawn: a tileset for other grids, or whose tiles
+// Tiled draws shifted from their cells, would make a type of misplaced tiles.
+void checkorthogonal(const XMLElement* set, const std::string& source) {
+  if (const XMLElement* grid = set->FirstChildElement("grid")) {
+    const std::string orientation = textof(grid->Attribute("orientation"));
+    if (!orientation.empty() && orientation != "orthogonal")
+      tiledfail(source, "набор тайлов для сетки «" + orientation +
+                            "» (grid orientation), а тип карты делается только из ортогонального набора, "
+                            "где тайл — квадратная клетка");
+  }
+  if (const XMLElement* offset = set->FirstChildElement("tileoffset")) {
+    const int64_t x = tiledattribute(offset, "x", 0, source), y = tiledattribute(offset, "y", 0, source);
+    if (x != 0 || y != 0)
+      tiledfail(source, "тайлы набора сдвинуты от клеток (tileoffset x=\"" + std::to_string(x) + "\" y=\"" +
+                            std::to_string(y) +
+                            "\"), как у изометрических и шестиугольных наборов; тип карты делается только "
+                            "из ортогонального набора без сдвига");
+  }
+}
+
+tsxtile tileof(const XMLElement* t, uint32_t tilecount, const std::string& source) {
+  tsxtile tile;
+  tile.id = static_cast<uint32_t>(bounded(t, "id", -1, 0, int64_t{tilecount} - 1, source));
+  if (t->Attribute("probability") &&
+      (t->QueryDoubleAttribute("probability", &tile.probability) != tinyxml2::XML_SUCCESS ||
+       !std::isfinite(tile.probability) || tile.probability < 0))
+    tiledfail(source, "у тайла " + std::to_string(tile.id) + " probability=\"" + textof(t->Attribute("probability")) +
+                          "\" не число от 0");
+  tile.properties = propertiesof(t);
+  return tile;
+}
+
 }  // namespace
 
-tsxdefinition parsetsxdefinition(std::string_view bytes, const std::string& source) {
-  tinyxml2::XMLDocument doc;
-  parsetiledxml(doc, bytes, source, tsxallowance);
-  const XMLElement* set = doc.FirstChildElement("tileset");
-  if (!set) tiledfail(source, "не набор тайлов Tiled (нет элемента tileset)");
+tsxdefinition tsxdefinitionof(const XMLElement* set, const std::string& source) {
+  checkorthogonal(set, source);
   tsxdefinition d;
   d.name = textof(set->Attribute("name"));
   d.tilewidth = bounded(set, "tilewidth", 0, 1, maxtsxtileside, source);
@@ -101,22 +130,16 @@ tsxdefinition parsetsxdefinition(std::string_view bytes, const std::string& sour
   d.margin = bounded(set, "margin", 0, 0, maxtsxtileside, source);
   d.spacing = bounded(set, "spacing", 0, 0, maxtsxtileside, source);
   d.columns = bounded(set, "columns", 0, 0, 1 << 20, source);
+  if (!set->Attribute("tilecount"))
+    tiledfail(source, "у набора тайлов нет числа тайлов (tilecount): его пишет Tiled с версии 0.13, "
+                      "откройте и сохраните набор в новом Tiled");
   d.tilecount = static_cast<uint32_t>(bounded(set, "tilecount", -1, 1, 1 << 20, source));
   const XMLElement* image = set->FirstChildElement("image");
   if (!image || !image->Attribute("source"))
     tiledfail(source, "у набора тайлов нет одной общей картинки (набор из отдельных картинок не читается)");
   d.image = image->Attribute("source");
-
-  for (const XMLElement* t = set->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile")) {
-    tsxtile tile;
-    tile.id = static_cast<uint32_t>(bounded(t, "id", -1, 0, int64_t{d.tilecount} - 1, source));
-    if (t->Attribute("probability") &&
-        (t->QueryDoubleAttribute("probability", &tile.probability) != tinyxml2::XML_SUCCESS ||
-         !std::isfinite(tile.probability) || tile.probability < 0))
-      tiledfail(source, "у тайла " + std::to_string(tile.id) + " probability не число от 0");
-    tile.properties = propertiesof(t);
-    d.tiles.push_back(std::move(tile));
-  }
+  for (const XMLElement* t = set->FirstChildElement("tile"); t; t = t->NextSiblingElement("tile"))
+    d.tiles.push_back(tileof(t, d.tilecount, source));
   if (const XMLElement* sets = set->FirstChildElement("wangsets"))
     for (const XMLElement* w = sets->FirstChildElement("wangset"); w; w = w->NextSiblingElement("wangset"))
       d.wangsets.push_back(wangsetof(w, d.tilecount, source));
@@ -126,6 +149,14 @@ tsxdefinition parsetsxdefinition(std::string_view bytes, const std::string& sour
     d.rotate = flag(t, "rotate", source);
   }
   return d;
+}
+
+tsxdefinition parsetsxdefinition(std::string_view bytes, const std::string& source) {
+  tinyxml2::XMLDocument doc;
+  parsetiledxml(doc, bytes, source, tsxallowance);
+  const XMLElement* set = doc.FirstChildElement("tileset");
+  if (!set) tiledfail(source, "не набор тайлов Tiled (нет элемента tileset)");
+  return tsxdefinitionof(set, source);
 }
 
 }  // namespace kv

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 namespace kv {
 
 struct tsxproperty {
@@ -52,7 +56,13 @@ struct tsxdefinition {
 constexpr int32_t maxtsxtileside = 4096;
 
 // A tileset of one picture; source names it in messages. Refuses a tileset of
-// separate pictures per tile and the Wang sets of Tiled before 1.5.
+// separate pictures per tile, the Wang sets of Tiled before 1.5, and a
+// tileset for another grid than squares: an isometric, staggered or
+// hexagonal grid, or tiles drawn shifted from their cells (tileoffset).
 tsxdefinition parsetsxdefinition(std::string_view bytes, const std::string& source);
+// The same of a <tileset> element (one embedded in a map, say).
+tsxdefinition tsxdefinitionof(const tinyxml2::XMLElement* set, const std::string& source);
+// The same of Tiled's JSON tileset (.tsj), with the same refusals.
+tsxdefinition parsetsjdefinition(std::string_view bytes, const std::string& source);
 
 }  // namespace kv

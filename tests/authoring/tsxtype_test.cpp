@@ -9,11 +9,13 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "authoring/coastmodel.h"
 #include "authoring/tilepicture.h"
+#include "authoring/tsxparts.h"
 #include "output/tilesheet.h"
 #include "platform/errors.h"
 #include "tsxfixture.h"
@@ -205,18 +207,26 @@ TEST(tsxtype, refuseswhatmakesnosoundtype) {
     std::string says;
   };
   const std::vector<refused> cases = {
-      {"a third colour on a tile",
+      {"a third colour on the only tile of a coast",
        [](fixture& f, tsxtypeoptions&) {
          f.d.wangsets[0].colours.push_back("Sand");
          f.d.wangsets[0].tiles[3].wangid[1] = 3;
        },
-       "«Sand»"},
+       "--allow-gaps"},
+      {"only a tile of probability 0 for land",
+       [](fixture& f, tsxtypeoptions&) { f.d.tiles.push_back({15, 0, {}}); }, "нет тайла суши"},
       {"an open corner", [](fixture& f, tsxtypeoptions&) { f.d.wangsets[0].tiles[3].wangid[7] = 0; }, "угол без цвета"},
       {"an edge colour", [](fixture& f, tsxtypeoptions&) { f.d.wangsets[0].tiles[3].wangid[0] = 1; }, "на стороне"},
       {"no water tile", [](fixture& f, tsxtypeoptions&) { f.d.wangsets[0].tiles.erase(f.d.wangsets[0].tiles.begin()); },
        "нет тайла воды"},
-      {"land and water one colour", [](fixture&, tsxtypeoptions& o) { o.water = "1"; }, "один и тот же цвет"},
-      {"a mixed set", [](fixture& f, tsxtypeoptions&) { f.d.wangsets[0].type = "mixed"; }, "corner"},
+      {"land and water one colour", [](fixture&, tsxtypeoptions& o) { o.water = "1"; }, "«Land»; назовите"},
+      {"an edge set", [](fixture& f, tsxtypeoptions&) { f.d.wangsets[0].type = "edge"; }, "corner"},
+      {"a mixed set whose edges disagree with the corners",
+       [](fixture& f, tsxtypeoptions&) {
+         f.d.wangsets[0].type = "mixed";
+         for (tsxwangset::wangtile& t : f.d.wangsets[0].tiles) t.wangid[0] = 3 - t.wangid[1];
+       },
+       "нет тайла"},
       {"a property no tile has", [](fixture&, tsxtypeoptions& o) { o.passableproperty = "walk"; }, "«walk»"},
       {"a property not bool",
        [](fixture& f, tsxtypeoptions& o) {
@@ -248,6 +258,154 @@ TEST(tsxtype, acolourbyitsnumber) {
   o.land = "1";
   o.water = "2";
   EXPECT_EQ(plantsxtype(f.d, f.picture, o).plan.pixels, plantsxtype(f.d, f.picture, options()).plan.pixels);
+}
+
+// Two colours out of a set of three: the tiles that touch the third are left
+// out, the rest make the type as a set of two would; a mixed set reads the
+// same where its edges agree with its corners.
+TEST(tsxtype, takestwocoloursoutofaset) {
+  std::vector<tsxtilespec> tiles = allpatterns();
+  tiles.push_back({cornerupleft});  // 17: a second tip, to touch the third colour
+  tiles.push_back({0});             // 18: a sand tile, all four corners sand
+  const fixture plain = tileset(allpatterns());
+  fixture f = tileset(tiles);
+  tsxwangset& w = f.d.wangsets[0];
+  w.colours.push_back("Sand");
+  for (tsxwangset::wangtile& t : w.tiles) {
+    if (t.tileid == 17) t.wangid[3] = 3;
+    if (t.tileid == 18) t.wangid = {0, 3, 0, 3, 0, 3, 0, 3};
+  }
+  const tsxtype t = plantsxtype(f.d, f.picture, options());
+  const typeplan want = plantsxtype(plain.d, plain.picture, options()).plan;
+  EXPECT_EQ(t.plan.watercount, 1);
+  EXPECT_EQ(t.plan.pixels, want.pixels);
+  ASSERT_FALSE(t.notes.empty());
+  EXPECT_NE(t.notes[0].find("left out: 17, 18"), std::string::npos) << t.notes[0];
+
+  fixture mixed = tileset(allpatterns());
+  mixed.d.wangsets[0].type = "mixed";
+  for (tsxwangset::wangtile& m : mixed.d.wangsets[0].tiles)
+    for (size_t k = 0; k < 8; k += 2)
+      if (m.wangid[(k + 7) % 8] == m.wangid[k + 1]) m.wangid[k] = m.wangid[k + 1];
+  EXPECT_EQ(plantsxtype(mixed.d, mixed.picture, options()).plan.pixels, want.pixels);
+}
+
+// The plain tiles stand in the sheet as often as their probabilities say;
+// a tile of probability 0 not at all.
+TEST(tsxtype, plaintilesrepeatedaftertheirprobability) {
+  std::vector<tsxtilespec> tiles = allpatterns();
+  tiles[0].probability = 0.25;
+  tiles.push_back({0});               // 17: water of probability 1
+  tiles.push_back({allcorners, 0});   // 18: land that Tiled never places by itself
+  const fixture f = tileset(tiles);
+  const tsxtype t = plantsxtype(f.d, f.picture, options());
+  const typeplan& p = t.plan;
+  EXPECT_EQ(p.watercount, 5);
+  EXPECT_EQ(madeof(p, 0), 0);
+  for (int n = 1; n < 5; ++n) EXPECT_EQ(madeof(p, n), 17) << n;
+  EXPECT_EQ(p.landcount, 1);
+  EXPECT_EQ(madeof(p, 5), 15);
+  std::string notes;
+  for (const std::string& n : t.notes) notes += n + "\n";
+  EXPECT_NE(notes.find("as 5 sheet tiles"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("probability 0, which Tiled places only by hand, are left out: 18"), std::string::npos) << notes;
+}
+
+TEST(tsxtype, variantcopiesfollowtheweightswithinthebound) {
+  struct weightcase {
+    std::vector<double> weights;
+    std::vector<int> copies;
+  };
+  std::vector<double> desert = {1, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01};
+  std::vector<int> desertcopies = {100, 1, 1, 1, 1, 1, 1, 1};
+  const std::vector<weightcase> cases = {
+      {{1, 1, 1}, {1, 1, 1}},                                 // equal: once each, as a painted sheet
+      {{0.5, 0.5}, {1, 1}},                                   // equal, whatever the value
+      {{2, 1}, {2, 1}},                                       // exact
+      {{0.1, 0.1, 1}, {1, 1, 10}},                            // exact, lightest once
+      {desert, desertcopies},                                 // Tiled's desert: 107 tiles
+      {{0.001, 1}, {1, 255}},                                 // 1:1000 does not fit: the closest within 256
+      {std::vector<double>(300, 1.0), std::vector<int>(300, 1)},  // more tiles than the bound: once each
+  };
+  for (const weightcase& c : cases) {
+    SCOPED_TRACE(c.weights.size());
+    const std::vector<int> got = variantcopies(c.weights);
+    EXPECT_EQ(got, c.copies);
+  }
+  // Weights that no small count gives exactly come within a point.
+  const std::vector<double> odd = {0.3, 1, 0.7};
+  const std::vector<int> got = variantcopies(odd);
+  EXPECT_LE(std::accumulate(got.begin(), got.end(), 0), maxvariantslots);
+  EXPECT_LT(shareerror(odd, got), 1.0);
+}
+
+// Tiles drawn across their touching edges are one obstacle of their
+// rectangle, laid out as one in the sheet; a lone one and one that only
+// touches another at a corner are obstacles of one cell.
+TEST(tsxtype, tilesdrawnacrosstheiredgesareoneobstacle) {
+  std::vector<tsxtilespec> tiles = allpatterns();  // 0-15 terrain, 16 a rock in its tile; five to a row
+  tiles.resize(30, {-2});
+  for (size_t id : {17, 18, 22}) tiles[id] = {-3};  // an L: 17 and 18 side by side, 22 below 17
+  tiles[24] = {-3};                                 // below 19 and beside 23, both empty: alone
+  const fixture f = tileset(tiles);
+  const tsxtype t = plantsxtype(f.d, f.picture, options());
+  const typeplan& p = t.plan;
+  // The 16 terrain tiles, the two of one cell after them, the L from the next whole row.
+  ASSERT_EQ(p.obstacles.size(), 3u);
+  EXPECT_EQ(p.obstacles[0].tiles, std::vector<uint16_t>{16});
+  EXPECT_EQ(madeof(p, 16), 16);
+  EXPECT_EQ(p.obstacles[1].tiles, std::vector<uint16_t>{17});
+  EXPECT_EQ(madeof(p, 17), 24);
+  const obstyp& l = p.obstacles[2];
+  ASSERT_EQ(l.width, 2);
+  ASSERT_EQ(l.height, 2);
+  EXPECT_EQ(l.tiles, (std::vector<uint16_t>{20, 21, 30, 31}));
+  EXPECT_EQ(madeof(p, 20), 17);
+  EXPECT_EQ(madeof(p, 21), 18);
+  EXPECT_EQ(madeof(p, 30), 22);
+  EXPECT_EQ(madeof(p, 31), 15);  // no part of it: the land it stands on
+  EXPECT_TRUE(near(pixel(p, 20, 63, 32), {120, 80, 40}));  // the rock runs across the edge
+  EXPECT_TRUE(near(pixel(p, 18, 2, 2), {30, 60, 200}));    // spare tiles plain water
+  EXPECT_EQ(p.tilecount(), 40);
+  EXPECT_EQ(p.passable[20] + p.passable[31], 0);
+}
+
+TEST(tsxtype, tilesetsforothergridsarerefused) {
+  const std::string base = kvtest::tsxdocument(allpatterns());
+  const std::string at = " <image";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {" <grid orientation=\"isometric\" width=\"64\" height=\"32\"/>\n", "«isometric»"},
+      {" <grid orientation=\"orthogonal\" width=\"32\" height=\"32\"/>\n", ""},
+      {" <tileoffset x=\"0\" y=\"16\"/>\n", "tileoffset x=\"0\" y=\"16\""},
+      {" <tileoffset x=\"0\" y=\"0\"/>\n", ""},
+  };
+  for (const auto& [element, says] : cases) {
+    SCOPED_TRACE(element);
+    std::string doc = base;
+    doc.insert(doc.find(at), element);
+    if (says.empty()) {
+      EXPECT_NO_THROW(parsetsxdefinition(doc, "set.tsx"));
+      continue;
+    }
+    try {
+      parsetsxdefinition(doc, "dir/set.tsx");
+      ADD_FAILURE() << "read";
+    } catch (const refusal& e) {
+      EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("dir/set.tsx"), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Tiled's JSON tileset reads as its XML one does.
+TEST(tsxtype, ajsontilesetmakesthesametype) {
+  std::vector<tsxtilespec> tiles = allpatterns();
+  tiles.push_back({0, 0.5});
+  const fixture f = tileset(tiles);
+  const tsxdefinition json = parsetsjdefinition(kvtest::tsjdocument(tiles), "set.tsj");
+  EXPECT_EQ(plantsxtype(json, f.picture, options()).plan.pixels, plantsxtype(f.d, f.picture, options()).plan.pixels);
+  EXPECT_EQ(json.tiles.size(), 1u);
+  EXPECT_EQ(json.tilecount, f.d.tilecount);
 }
 
 TEST(tilepicture, shrinksbyareaandenlargesbynearest) {

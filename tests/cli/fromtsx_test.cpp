@@ -135,6 +135,54 @@ TEST(fromtsx, RefusalsWriteNothing) {
   }
 }
 
+// The tileset as Tiled's JSON, and inside a map (a map of two takes the one
+// --tileset names): the same type as from the .tsx.
+TEST(fromtsx, AJsonTilesetOrAMapsTilesetMakesTheSameType) {
+  kvtest::workfolder wf;
+  tilesetworkspace(kvtest::tsxallpatterns());
+  ASSERT_EQ(maketype().status, 0);
+  const std::string sheet = slurp("maps/tiled/blocks.bmp");
+  kvtest::writefile("set.tsj", kvtest::tsjdocument(kvtest::tsxallpatterns()));
+  fs::create_directories("sets");
+  fs::copy_file("set.tsx", "sets/set.tsx");
+  fs::copy_file("tiles.png", "sets/tiles.png");
+  const std::string map =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" orientation=\"orthogonal\" "
+      "renderorder=\"right-down\" width=\"2\" height=\"1\" tilewidth=\"32\" tileheight=\"32\" infinite=\"0\">\n"
+      " <tileset firstgid=\"1\" source=\"sets/set.tsx\"/>\n <tileset firstgid=\"100\" source=\"other.tsx\"/>\n"
+      " <layer id=\"1\" name=\"g\" width=\"2\" height=\"1\"><data encoding=\"csv\">1,100</data></layer>\n</map>\n";
+  kvtest::writefile("m.tmx", map);
+  kvtest::writefile("m.tmx.gz", kvtest::readfile("m.tmx"));  // not gzip: refused
+  const std::vector<std::vector<std::string>> same = {
+      {"--from-tsx", "set.tsj"},
+      {"--from-tsx", "m.tmx", "--tileset", "set"},
+      {"--from-tsx", "m.tmx", "--tileset", "set.tsx"},
+  };
+  for (const std::vector<std::string>& args : same) {
+    SCOPED_TRACE(args[1]);
+    std::vector<std::string> more = args;
+    more.push_back("--force");
+    const kvtest::runresult r = maketype(more);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp("maps/tiled/blocks.bmp"), sheet);
+  }
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"--from-tsx", "m.tmx"}, "«set», «other»: назовите один в --tileset"},
+      {{"--from-tsx", "m.tmx", "--tileset", "third"}, "нет набора тайлов «third»"},
+      {{"--from-tsx", "m.tmx.gz"}, "не файл gzip"},
+      {{"--from-tsx", "set.tsx", "--tileset", "set"}, "сама набор тайлов"},
+      {{"--from-tsx", "set.png"}, ".tsx или .tsj"},
+  };
+  for (const auto& [args, says] : refused) {
+    SCOPED_TRACE(says);
+    std::vector<std::string> more = args;
+    more.push_back("--force");
+    const kvtest::runresult r = maketype(more);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+  }
+}
+
 TEST(fromtsx, OptionsThatDoNotGoTogetherAreUsageErrors) {
   kvtest::workfolder wf;
   tilesetworkspace(kvtest::tsxallpatterns());

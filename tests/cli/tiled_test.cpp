@@ -232,6 +232,57 @@ std::string base64data(const std::vector<uint32_t>& cells, const std::string& co
          kv::tobase64(packed) + "</data>";
 }
 
+std::string gzipped(const std::string& text) {
+  std::vector<uint8_t> packed(compressBound(static_cast<uLong>(text.size())) + 64);
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  deflateEnd(&z);
+  return std::string(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(z.total_out));
+}
+
+// The value of the property name of the element e of an XML document.
+std::string propertyof(const std::string& xml, const char* element, const std::string& name) {
+  tinyxml2::XMLDocument doc;
+  EXPECT_EQ(doc.Parse(xml.data(), xml.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* e = doc.FirstChildElement(element);
+  const tinyxml2::XMLElement* props = e ? e->FirstChildElement("properties") : nullptr;
+  for (const tinyxml2::XMLElement* p = props ? props->FirstChildElement("property") : nullptr; p;
+       p = p->NextSiblingElement("property"))
+    if (p->Attribute("name") == name) return p->Attribute("value");
+  return {};
+}
+
+// An exported map written out by hand as Tiled's JSON, naming the tileset
+// tileset; and its tileset as Tiled's JSON.
+std::string jsonmap(const std::string& tmx, const std::vector<uint32_t>& cells, int width, int height,
+                    const std::string& tileset) {
+  std::string data;
+  for (uint32_t c : cells) data += (data.empty() ? "" : ",") + std::to_string(c);
+  return "{\"type\":\"map\",\"orientation\":\"orthogonal\",\"width\":" + std::to_string(width) +
+         ",\"height\":" + std::to_string(height) + ",\"tilewidth\":64,\"tileheight\":64,\"infinite\":false,"
+         "\"properties\":[{\"name\":\"kvrand-cells\",\"type\":\"string\",\"value\":\"" +
+         propertyof(tmx, "map", "kvrand-cells") + "\"},{\"name\":\"kvrand-type\",\"type\":\"string\",\"value\":\"" +
+         propertyof(tmx, "map", "kvrand-type") + "\"}],\"tilesets\":[{\"firstgid\":1,\"source\":\"" + tileset +
+         "\"}],\"layers\":[{\"type\":\"tilelayer\",\"name\":\"tiles\",\"width\":" + std::to_string(width) +
+         ",\"height\":" + std::to_string(height) + ",\"data\":[" + data + "]}]}";
+}
+
+std::string jsontileset(const std::string& tsx) {
+  tinyxml2::XMLDocument doc;
+  EXPECT_EQ(doc.Parse(tsx.data(), tsx.size()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* set = doc.FirstChildElement("tileset");
+  return std::string("{\"type\":\"tileset\",\"name\":\"") + set->Attribute("name") +
+         "\",\"tilewidth\":64,\"tileheight\":64,\"columns\":10,\"tilecount\":" + set->Attribute("tilecount") +
+         ",\"image\":\"" + set->FirstChildElement("image")->Attribute("source") +
+         "\",\"properties\":[{\"name\":\"kvrand-sheet\",\"type\":\"string\",\"value\":\"" +
+         propertyof(tsx, "tileset", "kvrand-sheet") + "\"}]}";
+}
+
 // A map as Tiled writes it in each layer format, and as Tiled itself saves
 // it again (XML in that format, JSON with the tileset beside it or embedded):
 // every one imports to the bytes the generator saved.
@@ -251,6 +302,12 @@ TEST(tiled, EveryLayerFormatAndTiledsOwnSavesImportToTheSameBytes) {
     kvtest::writefile(name, withdata(tmx, base64data(cells, compression)));
     maps.push_back(name);
   }
+  // Compressed with gzip as a whole; in JSON with the tileset in JSON beside it, as .json and as .tmj.gz.
+  kvtest::writefile("m.tmx.gz", gzipped(tmx));
+  kvtest::writefile("m.tsj", jsontileset(slurp("m.tsx")));
+  kvtest::writefile("h.json", jsonmap(tmx, cells, 24, 17, "m.tsj"));
+  kvtest::writefile("h.tmj.gz", gzipped(slurp("h.json")));
+  maps.insert(maps.end(), {"m.tmx.gz", "h.json", "h.tmj.gz"});
   const bool tiled = kvtest::onpath("tiled");
   if (tiled) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -271,6 +328,53 @@ TEST(tiled, EveryLayerFormatAndTiledsOwnSavesImportToTheSameBytes) {
     EXPECT_EQ(takesaved({"maps/a.kvmap"}), want);
   }
   if (!tiled) GTEST_SKIP() << "tiled (Debian package tiled) is not installed: Tiled's own saves were not tried";
+}
+
+// The tileset an export writes carries the fingerprint of its type's tiles:
+// a map drawn with another tileset, or one written before the type was made
+// anew, is refused saying what to do; --force takes it as it is.
+TEST(tiled, ImportKnowsTheTilesetWrittenForItsType) {
+  kvtest::workfolder wf;
+  bundledworkspace();
+  ASSERT_EQ(kvrand({"generate", "--width", "12", "--height", "9", "--seed", "4", "--save", "compact", "--name", "a",
+                    "--tmx", "m.tmx"})
+                .status, 0);
+  const std::map<std::string, std::string> want = takesaved({"maps/a.kvmap"});
+  const std::string tsx = slurp("m.tsx");
+  const std::string fingerprint = propertyof(tsx, "tileset", "kvrand-sheet");
+  ASSERT_FALSE(fingerprint.empty()) << tsx;
+  std::string without = tsx;
+  without.erase(without.find(" <properties>"), without.find("</properties>\n") + 14 - without.find(" <properties>"));
+  std::string stale = tsx;
+  stale.replace(stale.find(fingerprint), fingerprint.size(), fingerprint.substr(0, fingerprint.size() - 1) + "0");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {without, "нет свойства kvrand-sheet"},
+      {stale, "тип с тех пор переделан"},
+  };
+  for (const auto& [set, says] : cases) {
+    SCOPED_TRACE(says);
+    if (set == stale && fingerprint.back() == '0') continue;
+    kvtest::writefile("m.tsx", set);
+    kvtest::runresult r = kvrand({"import", "m.tmx", "--name", "a", "--save", "compact"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("«m.tsx»"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("kvrand export или generate --tmx"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists("maps/a.kvmap"));
+    r = kvrand({"import", "m.tmx", "--name", "a", "--save", "compact", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(takesaved({"maps/a.kvmap"}), want);
+  }
+  // Another type's own export: its tileset fingerprints another type's tiles.
+  kvtest::writefile("m.tsx", tsx);
+  ASSERT_EQ(kvrand({"generate", "--type", "1", "--width", "12", "--height", "9", "--seed", "4", "--tmx", "o.tmx"})
+                .status, 0);
+  std::string other = slurp("m.tmx");
+  other.replace(other.find("source=\"m.tsx\""), 14, "source=\"o.tsx\"");
+  kvtest::writefile("m.tmx", other);
+  const kvtest::runresult r = kvrand({"import", "m.tmx", "--name", "a", "--save", "compact"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("«o.tsx» записан для других тайлов"), std::string::npos) << r.err;
 }
 
 // The minimap colours of a saved open-mode map, row 0 first.

@@ -49,6 +49,9 @@ kv::rgbaimage tsxpicture(const std::vector<tsxtilespec>& tiles) {
           }
         } else if (corners == -2) {
           alpha = 0;
+        } else if (corners == -3) {
+          c = rock;
+          if (dx > 24 && dy > 24) alpha = 0;
         } else if (corners >> ((x >= side / 2) + 2 * (y >= side / 2)) & 1) {
           c = land;
         }
@@ -87,6 +90,34 @@ std::string tsxdocument(const std::vector<tsxtilespec>& tiles, const std::string
            at(kv::cornerdownright) + ",0," + at(kv::cornerdownleft) + ",0," + at(kv::cornerupleft) + "\"/>\n";
   }
   return out + "  </wangset>\n </wangsets>\n</tileset>\n";
+}
+
+std::string tsjdocument(const std::vector<tsxtilespec>& tiles) {
+  const int rows = rowsof(tiles);
+  std::string out = "{ \"type\": \"tileset\", \"version\": \"1.10\", \"tiledversion\": \"1.10.2\", \"name\": \"coast\",\n"
+                    "  \"tilewidth\": 32, \"tileheight\": 32, \"spacing\": 1, \"margin\": 2, \"columns\": 5,\n"
+                    "  \"tilecount\": " + std::to_string(rows * columns) +
+                    ", \"image\": \"tiles.png\", \"imagewidth\": " + std::to_string(widthof()) +
+                    ", \"imageheight\": " + std::to_string(heightof(rows)) + ",\n  \"tiles\": [";
+  std::string list;
+  for (size_t id = 0; id < tiles.size(); ++id)
+    if (tiles[id].probability != 1)
+      list += std::string(list.empty() ? "" : ", ") + "{ \"id\": " + std::to_string(id) +
+              ", \"probability\": " + std::to_string(tiles[id].probability) + " }";
+  out += list + "],\n  \"wangsets\": [{ \"name\": \"Coast\", \"type\": \"corner\", \"tile\": -1,\n"
+                "    \"colors\": [{ \"name\": \"Land\", \"color\": \"#28a028\", \"tile\": -1, \"probability\": 1 },\n"
+                "               { \"name\": \"Water\", \"color\": \"#1e3cc8\", \"tile\": -1, \"probability\": 1 }],\n"
+                "    \"wangtiles\": [";
+  list.clear();
+  for (size_t id = 0; id < tiles.size(); ++id) {
+    const int c = tiles[id].corners;
+    if (c < 0) continue;
+    auto at = [c](int bit) { return std::string(c & bit ? "1" : "2"); };
+    list += std::string(list.empty() ? "" : ",\n      ") + "{ \"tileid\": " + std::to_string(id) + ", \"wangid\": [0, " +
+            at(kv::cornerupright) + ", 0, " + at(kv::cornerdownright) + ", 0, " + at(kv::cornerdownleft) + ", 0, " +
+            at(kv::cornerupleft) + "] }";
+  }
+  return out + list + "] }]\n}\n";
 }
 
 }  // namespace kvtest

@@ -14,7 +14,10 @@
 namespace kvtest {
 
 struct tsxtilespec {
-  int corners;  // the land corners (coastmodel.h's bits); -1 an obstacle, -2 fully transparent
+  // The land corners (coastmodel.h's bits); -1 an obstacle, -2 fully
+  // transparent, -3 a piece of an object drawn across its tile's edges (a
+  // rock to every edge, transparent only at its corners).
+  int corners;
   double probability = 1;
 };
 
@@ -32,5 +35,8 @@ kv::rgbaimage tsxpicture(const std::vector<tsxtilespec>& tiles);
 // them (the spare ones at the end fully transparent); extra goes into the tileset element
 // before its tiles (a <transformations> element, say).
 std::string tsxdocument(const std::vector<tsxtilespec>& tiles, const std::string& extra = "");
+
+// The same tileset as Tiled writes it in JSON (.tsj).
+std::string tsjdocument(const std::vector<tsxtilespec>& tiles);
 
 }  // namespace kvtest
