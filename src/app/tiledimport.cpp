@@ -79,9 +79,16 @@ uint8_t importedtype(const tiledmap& m, const std::string& source, const gencata
   return *type;
 }
 
-void checkimportedtileset(const tiledmap& m, const std::string& source, const mapsdbtyp& t,
-                          const std::string& typefingerprint, bool force) {
-  if (force || typefingerprint.empty() || m.tileset.fingerprint == typefingerprint) return;
+std::string checkimportedtileset(const tiledmap& m, const std::string& source, const mapsdbtyp& t,
+                                 const std::string& typefingerprint, bool force) {
+  if (force || typefingerprint.empty() || m.tileset.fingerprint == typefingerprint) return {};
+  // Exports that came before the fingerprint wrote the map's cells and the
+  // type's whole tileset: such maps users already have keep importing.
+  if (m.tileset.fingerprint.empty() && m.property(cellsproperty) &&
+      m.tileset.tilecount == static_cast<uint32_t>(std::max(t.tilecount, 0)))
+    return "Файл Tiled «" + shownname(source) + "»: набор тайлов без свойства " + tiledfingerprintproperty +
+           " (выгрузка прежней версии) взят как есть: если тип карты «" + toutf8(t.listname) +
+           "» с тех пор переделан, выгрузите карту заново.";
   const std::string set = m.tileset.source.empty() ? "встроенный в карту набор тайлов «" + m.tileset.name + "»"
                                                    : "набор тайлов «" + besidename(source, m.tileset.source) + "»";
   const std::string advice =

@@ -49,7 +49,10 @@ uint8_t importedtype(const tiledmap& m, const std::string& source, const gencata
 // the type was made anew; foreign: another type's), or none (not written by
 // an export, as a tileset the type was made from). An empty typefingerprint
 // (the type's sheet cannot be read) checks nothing.
-void checkimportedtileset(const tiledmap& m, const std::string& source, const mapsdbtyp& t,
+// A map an export wrote before tilesets carried the fingerprint (its cells
+// recorded, a tileset without fingerprint of the type's tile count) is taken,
+// and the warning returned says so; otherwise the text returned is empty.
+std::string checkimportedtileset(const tiledmap& m, const std::string& source, const mapsdbtyp& t,
                           const std::string& typefingerprint, bool force);
 
 genmap importedmap(const tiledmap& m, const std::string& source, const gencatalogue& catalogue,

@@ -1,6 +1,7 @@
 #include "importcmd.h"
 
 #include <filesystem>
+#include <iostream>
 
 #include "app/maptypechoice.h"
 #include "app/mapcommands.h"
@@ -11,6 +12,7 @@
 #include "output/commands.h"
 #include "output/tiledread.h"
 #include "platform/files.h"
+#include "platform/shown.h"
 #include "progressbar.h"
 #include "tiledexport.h"
 
@@ -62,8 +64,9 @@ int importcommand(commandenv& env, const importoptions& opts) {
     const tiledmap read = readtiledmap(opts.file, opts.layer);
     step(g.report, stage::reading, 1, 2);
     const uint8_t chosen = importedtype(read, opts.file, g, type, opts.force);
-    checkimportedtileset(read, opts.file, g.maptypes.at(chosen), typefingerprint(g.maptypes.at(chosen), g.mapsdir),
-                         opts.force);
+    const std::string older = checkimportedtileset(read, opts.file, g.maptypes.at(chosen),
+                                                   typefingerprint(g.maptypes.at(chosen), g.mapsdir), opts.force);
+    if (!older.empty()) std::cerr << "kvrand: предупреждение: " << shownmessage(older) << '\n';
     genmap m = importedmap(read, opts.file, g, chosen, opts.force);
     g.maptype = m.maptype;
     bar.clear();

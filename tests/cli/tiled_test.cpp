@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -332,7 +333,9 @@ TEST(tiled, EveryLayerFormatAndTiledsOwnSavesImportToTheSameBytes) {
 
 // The tileset an export writes carries the fingerprint of its type's tiles:
 // a map drawn with another tileset, or one written before the type was made
-// anew, is refused saying what to do; --force takes it as it is.
+// anew, is refused saying what to do; --force takes it as it is. A map an
+// export wrote before tilesets had the fingerprint still imports, with a
+// warning; a map drawn from scratch with such a tileset is refused.
 TEST(tiled, ImportKnowsTheTilesetWrittenForItsType) {
   kvtest::workfolder wf;
   bundledworkspace();
@@ -347,14 +350,28 @@ TEST(tiled, ImportKnowsTheTilesetWrittenForItsType) {
   without.erase(without.find(" <properties>"), without.find("</properties>\n") + 14 - without.find(" <properties>"));
   std::string stale = tsx;
   stale.replace(stale.find(fingerprint), fingerprint.size(), fingerprint.substr(0, fingerprint.size() - 1) + "0");
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {without, "нет свойства kvrand-sheet"},
-      {stale, "тип с тех пор переделан"},
+  const std::string exported = slurp("m.tmx");
+  std::string drawn = exported;  // no cells recorded: drawn in Tiled from nothing
+  const size_t cells = drawn.find("  <property name=\"kvrand-cells\"");
+  ASSERT_NE(cells, std::string::npos) << drawn;
+  drawn.erase(cells, drawn.find('\n', cells) + 1 - cells);
+  {
+    SCOPED_TRACE("an export of an earlier version");
+    kvtest::writefile("m.tsx", without);
+    const kvtest::runresult r = kvrand({"import", "m.tmx", "--name", "a", "--save", "compact"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("выгрузка прежней версии"), std::string::npos) << r.err;
+    EXPECT_EQ(takesaved({"maps/a.kvmap"}), want);
+  }
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {without, drawn, "нет свойства kvrand-sheet"},
+      {stale, exported, "тип с тех пор переделан"},
   };
-  for (const auto& [set, says] : cases) {
+  for (const auto& [set, map, says] : cases) {
     SCOPED_TRACE(says);
     if (set == stale && fingerprint.back() == '0') continue;
     kvtest::writefile("m.tsx", set);
+    kvtest::writefile("m.tmx", map);
     kvtest::runresult r = kvrand({"import", "m.tmx", "--name", "a", "--save", "compact"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
@@ -363,10 +380,15 @@ TEST(tiled, ImportKnowsTheTilesetWrittenForItsType) {
     EXPECT_FALSE(fs::exists("maps/a.kvmap"));
     r = kvrand({"import", "m.tmx", "--name", "a", "--save", "compact", "--force"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(takesaved({"maps/a.kvmap"}), want);
+    // Without the recorded cells the colours come from the tiles alone.
+    if (map == exported)
+      EXPECT_EQ(takesaved({"maps/a.kvmap"}), want);
+    else
+      fs::remove("maps/a.kvmap");
   }
   // Another type's own export: its tileset fingerprints another type's tiles.
   kvtest::writefile("m.tsx", tsx);
+  kvtest::writefile("m.tmx", exported);
   ASSERT_EQ(kvrand({"generate", "--type", "1", "--width", "12", "--height", "9", "--seed", "4", "--tmx", "o.tmx"})
                 .status, 0);
   std::string other = slurp("m.tmx");
