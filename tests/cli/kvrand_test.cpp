@@ -337,7 +337,9 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
        "kvrand: --seeds 2147483647+2 goes past the largest seed, 2147483647: its last seed would be "
        "2147483648." + hintof("search")},
       {errorcase::maps, {"batch", "--seeds", "1+5", "--shard", "4/3"}, 2,
-       "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N." + hintof("batch")},
+       "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N <= 1000000." + hintof("batch")},
+      {errorcase::maps, {"search", "--seeds", "1+5", "--shard", "1/1000001"}, 2,
+       "kvrand: --shard 1/1000001 is not a shard: expected I/N with 1 <= I <= N <= 1000000." + hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
        "kvrand: --where land>>3 is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
        "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable, "
