@@ -174,7 +174,12 @@ void passrows(std::vector<shardstream>& streams, const manifestshape& shape,
   const int64_t rounds = byshard.front()->record.rows;
   for (int64_t k = 0; k < rounds; k += block) {
     std::vector<std::vector<std::string>> lines;
-    for (shardstream* s : byshard) lines.push_back(readlines(*s, std::min(block, s->record.rows - k)));
+    for (shardstream* s : byshard) {
+      const int64_t wanted = std::max<int64_t>(0, std::min(block, s->record.rows - k));
+      lines.push_back(readlines(*s, wanted));
+      if (static_cast<int64_t>(lines.back().size()) < wanted)
+        refuse(s->name, "строк меньше, чем в записи о прогоне (" + std::to_string(s->record.rows) + ")");
+    }
     for (int64_t r = 0; r < block; ++r)
       for (size_t i = 0; i < byshard.size(); ++i) {
         if (r >= static_cast<int64_t>(lines[i].size())) continue;
