@@ -54,6 +54,7 @@ void declarebatch(CLI::App& sub, batchoptions& o) {
       ->type_name("FILE");
   sub.callback([&o] {
     const seedrange range = seedsof(o.seeds);
+    progressof(o.seeds);
     asusage([&] { checkbatchnames(nametemplate(o), range.size(), o.save != nullptr); });
   });
 }
@@ -89,13 +90,14 @@ void checkmanifest(const genstate& g, const batchsettings& settings, const std::
 // Where the pack's maps are reported as they are made: a line each on
 // standard output (or the manifest there), the manifest file, the progress bar.
 struct batchreport {
-  batchreport(std::ostream& o, const batchoptions& b, const manifestformat& f) : out(o), opts(b), format(f) {}
+  batchreport(std::ostream& o, const batchoptions& b, const manifestformat& f)
+      : out(o), opts(b), format(f), bar("batch", progressof(b.seeds), "maps") {}
 
   std::ostream& out;
   const batchoptions& opts;
   manifestformat format;
   bool manifestout = false;  // the manifest on standard output, in place of the lines
-  progressbar bar{"batch"};
+  progressbar bar;
   std::optional<manifestwriter> manifest;
   int64_t made = 0;
   // A reader of standard output that goes away (a closed pipe) ends the pack

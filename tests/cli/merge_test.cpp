@@ -407,3 +407,53 @@ TEST(Merge, PackShardsThatDoNotMakeOnePackAreRefused) {
   const kvtest::ran good = kvrand({"merge", "p3.csv", "p1.csv", "p2.csv"});
   EXPECT_EQ(good.status, 0) << good.err;
 }
+
+// What a search stopped after its first seeds writes is the document of a
+// search of those seeds alone, but for the range it names and "complete".
+TEST(Merge, AStoppedSearchTakenUpAgainEqualsOneRun) {
+  kvtest::workfolder wf;
+  bundledworkspace();
+  struct resumecase {
+    std::vector<std::string> args;  // after the seeds
+    std::string shard;
+    int64_t measured;  // seeds of the shard measured before the stop
+  };
+  const std::vector<resumecase> cases = {
+      {{"--where", "land>=20 islands>=2", "--top", "6"}, "1/1", 50},
+      {{"--where", "lakes>=1", "--by", "-largest", "--top", "5"}, "2/3", 25},
+      {{"--top", "4"}, "3/4", 10},
+      {{"--where", "land>=25 islands>=3", "--first", "5"}, "2/2", 3},
+      // (--first: stopped before the first K were known.)
+      {{"--where", "land>=35", "--first", "400"}, "1/1", 80},
+  };
+  for (const resumecase& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back() + " " + c.shard);
+    const auto search = [&](const std::string& seeds, const std::vector<std::string>& more) {
+      return with(with(with(with({"search", "--type", "0"}, smallmaps), {"--seeds", seeds, "--json", "--shard", c.shard}),
+                       c.args),
+                  more);
+    };
+    const kvtest::ran whole = kvrand(search("0+200", {}));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    // The shard's first seeds: those of a range as long as they reach.
+    const int32_t n = std::stoi(c.shard.substr(c.shard.find('/') + 1));
+    const kvtest::ran prefix = kvrand(search("0+" + std::to_string(c.measured * n), {}));
+    ASSERT_EQ(prefix.status, 0) << prefix.err;
+    const std::string stopped =
+        replaced(replaced(prefix.out, "\"seeds\":\"0-" + std::to_string(c.measured * n - 1) + "\"", "\"seeds\":\"0-199\""),
+                 "\"complete\":true", "\"complete\":false");
+    kvtest::writefile("result.json", stopped);
+    const kvtest::ran resumed = kvrand(search("0+200", {"-o", "result.json", "--resume"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, "wrote\tresult.json\n");
+    EXPECT_EQ(slurp("result.json"), whole.out);
+  }
+  // Another search's document is not taken up, and stays as it was.
+  kvtest::writefile("other.json", replaced(slurp("result.json"), "\"objects\":100", "\"objects\":50"));
+  const kvtest::ran other = kvrand(with(with({"search", "--type", "0"}, smallmaps),
+                                        {"--seeds", "0+200", "--json", "--where", "land>=35", "--first", "400", "-o",
+                                         "other.json", "--resume"}));
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.err, "kvrand: «other.json»: другой поиск (objects: 50, 100); --resume продолжает только тот же поиск.\n");
+  EXPECT_NE(slurp("other.json").find("\"objects\":50"), std::string::npos);
+}
