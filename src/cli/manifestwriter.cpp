@@ -69,7 +69,6 @@ std::string manifestformat::tail(bool rows) const {
 manifestwriter::manifestwriter(const std::filesystem::path& target, const manifestformat& format, packrecord record)
     : format_(format), record_(std::move(record)) {
   manifest_.emplace(target, naming::user);
-  runfile_.emplace(recordpath(target), naming::user);
   const std::string head = format_.head();
   manifest_->file().write(head.data(), head.size());
 }
@@ -81,7 +80,6 @@ void manifestwriter::add(const batchitem& item) {
     manifest_->file().write(row.data(), row.size());
   } catch (...) {
     manifest_.reset();
-    runfile_.reset();
     throw;
   }
   ++record_.rows;
@@ -92,11 +90,12 @@ void manifestwriter::finish(bool complete) {
   const std::string tail = format_.tail(record_.rows > 0);
   manifest_->file().write(tail.data(), tail.size());
   record_.complete = complete;
+  // Made only now: a pack killed outright leaves one temporary, not two.
+  replacingfile runfile(recordpath(manifest_->target()), naming::user);
   const std::string line = writepackrecord(record_);
-  runfile_->file().write(line.data(), line.size());
-  commitall({&*manifest_, &*runfile_});
+  runfile.file().write(line.data(), line.size());
+  commitall({&*manifest_, &runfile});
   manifest_.reset();
-  runfile_.reset();
 }
 
 }  // namespace kv

@@ -46,7 +46,6 @@ class manifestwriter {
   manifestformat format_;
   packrecord record_;
   std::optional<replacingfile> manifest_;
-  std::optional<replacingfile> runfile_;
 };
 
 }  // namespace kv

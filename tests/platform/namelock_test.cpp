@@ -114,7 +114,7 @@ TEST_F(NameLockWithoutAFolderOfOnesOwn, TheLockLiesBesideTheMapsAndStillMakesASe
 
 TEST_F(NameLockWithoutAFolderOfOnesOwn, NoLockBesideTheMapsEitherRefusesTheSaveNamingTheFolder) {
   // Something that is no lock file stands under its name.
-  fs::create_directories(fs::path("maps") / namelockfile);
+  fs::create_directories(namelockfile);
   std::string message;
   try {
     const namelock hold("maps", "Карта-7");
@@ -163,16 +163,18 @@ TEST(NameLock, HoldersWithRuntimeFoldersOfTheirOwnStillWaitForEachOther) {
     EXPECT_TRUE(fs::exists("released"));
   }
   waitpid(child, nullptr, 0);
-  EXPECT_TRUE(fs::is_regular_file(fs::path("maps") / namelockfile));
+  EXPECT_TRUE(fs::is_regular_file(namelockfile));
+  EXPECT_FALSE(fs::exists(fs::path("maps") / namelockfile));
   if (saved)
     setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
   else
     unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST(NameLock, AMapsFolderThatTakesNoLockFileFallsBackToTheUsersOwnFolder) {
+TEST(NameLock, AWorkspaceThatTakesNoLockFileFallsBackToTheUsersOwnFolder) {
   kvtest::workfolder wf;
-  fs::create_directories(fs::path("maps") / namelockfile);
+  fs::create_directories("maps");
+  fs::create_directories(namelockfile);
   fs::create_directories("run");
   fs::permissions("run", fs::perms(0700));
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
