@@ -10,7 +10,7 @@ kv_packages=(
   hyperfine qt6-translations-l10n ccache
   libtinyxml2-dev nlohmann-json3-dev zlib1g-dev libzstd-dev
   openssh-server openssh-client parallel rsync
-  slurmctld slurmd slurm-client munge
+  slurmctld slurmd slurm-client munge python3-yaml
 )
 
 kv_ensure_deps() {

@@ -63,8 +63,9 @@ void parseshard(const std::string& s, seedrange& r) {
   const size_t slash = s.find('/');
   int64_t i = 0, n = 0;
   if (slash == std::string::npos || !wholenumber(s.substr(0, slash), i) ||
-      !wholenumber(s.substr(slash + 1), n) || n < 1 || n > 1'000'000 || i < 1 || i > n)
-    throw refusal("--shard " + s + " is not a shard: expected I/N with 1 <= I <= N.");
+      !wholenumber(s.substr(slash + 1), n) || n < 1 || n > maxshards || i < 1 || i > n)
+    throw refusal("--shard " + s + " is not a shard: expected I/N with 1 <= I <= N <= " + std::to_string(maxshards) +
+                  ".");
   r.shard = static_cast<int32_t>(i);
   r.shards = static_cast<int32_t>(n);
 }

@@ -26,7 +26,10 @@ struct seedrange {
 // Throws refusal for anything else.
 seedrange parseseedrange(const std::string& s);
 
-// "I/N" with 1 <= I <= N; throws refusal for anything else.
+// The most shards a range is split into.
+inline constexpr int32_t maxshards = 1'000'000;
+
+// "I/N" with 1 <= I <= N <= maxshards; throws refusal for anything else.
 void parseshard(const std::string& s, seedrange& r);
 
 }  // namespace kv

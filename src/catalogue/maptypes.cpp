@@ -1,6 +1,8 @@
 #include "catalogue/maptypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <exception>
 
 #include "catalogue/parsefile.h"
@@ -243,6 +245,22 @@ void loadmaptypes(const text& mapsdir, std::vector<mapsdbtyp>& maptypes,
     }
   }
   if (first) std::rethrow_exception(first);
+}
+
+std::string typedigest(const mapsdbtyp& t) {
+  uint64_t h = 14695981039346656037ull;
+  const auto fold = [&h](std::string_view bytes) {
+    for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  };
+  for (const filestamp& s : t.stamps) {
+    fold(asciilower(s.host.filename().string()));
+    fold(std::string_view("\0", 1));
+    fold(std::to_string(s.present ? s.size : UINT64_MAX) + ":" + std::to_string(s.hash) + "\n");
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (size_t i = 0; i < 16; ++i) out[15 - i] = digits[(h >> (4 * i)) & 15];
+  return out;
 }
 
 }  // namespace kv

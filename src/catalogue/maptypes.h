@@ -46,6 +46,12 @@ void readmaptype(const text& mapsdir, const text& nfoname, const std::filesystem
 // "kvrand check" tells more.
 std::string typefault(const mapsdbtyp& t, const std::string& what);
 
+// Sixteen hexadecimal digits that tell the files t was read from from any
+// others: each file's name (letter case ignored, not its folder, which differs
+// between machines), length and content. Two runs whose types have the same
+// digest made their maps from the same files.
+std::string typedigest(const mapsdbtyp& t);
+
 // A file name from a description file may name a file in a subfolder of the
 // maps folder but never leave it: an absolute path, a drive letter or a ".."
 // that climbs above the maps folder throws ioerror "Invalid filename".

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/mapbatch.h"
+#include "manifestwriter.h"
 #include "optionvalues.h"
 #include "output/savemodes.h"
 #include "platform/files.h"
@@ -16,71 +17,6 @@
 
 namespace kv {
 namespace {
-
-std::string hostfiles(const std::vector<text>& files, const char* separator) {
-  std::string out;
-  for (const text& f : files) {
-    if (!out.empty()) out += separator;
-    out += hostpath(f).string();
-  }
-  return out;
-}
-
-const char* statusof(const batchitem& item, bool save) {
-  if (!save) return "made";
-  return item.kept ? "kept" : "wrote";
-}
-
-// The statistics of a manifest row; those not known for a kept map (see
-// batchitem) are given as unknown.
-std::vector<std::pair<std::string, std::string>> manifestfields(const batchitem& item, const char* unknown) {
-  auto fields = statfields(item.seed, item.stats);
-  if (!item.measured)
-    for (auto& [field, value] : fields)
-      if (field != "seed" && field != "width" && field != "height" && field != "cells" && field != "passable")
-        value = unknown;
-  return fields;
-}
-
-// The manifest's text, CSV or JSON (by the file name's ending; CSV on
-// standard output): its head, a row a map, its tail.
-struct manifestformat {
-  bool json = false;
-  bool save = false;
-
-  std::string head() const {
-    if (json) return "[\n";
-    std::string bytes = "seed,name,status,files";
-    for (const auto& [field, value] : statfields(0, mapstats{}))
-      if (field != "seed") bytes += "," + field;
-    return bytes + "\n";
-  }
-
-  std::string row(const batchitem& item, bool first) const {
-    if (json) {
-      std::string files = "[";
-      for (const text& f : item.files) {
-        if (files.size() > 1) files += ',';
-        files += jsonstring(hostpath(f).string());
-      }
-      files += "]";
-      return (first ? "  " : ",\n  ") +
-             statjson(manifestfields(item, "null"), {{"name", jsonstring(toutf8(item.name))},
-                                                     {"status", jsonstring(statusof(item, save))},
-                                                     {"files", files}});
-    }
-    std::string bytes = std::to_string(item.seed) + "," + csvfield(toutf8(item.name)) + "," +
-                        statusof(item, save) + "," + csvfield(hostfiles(item.files, ";"));
-    for (const auto& [field, value] : manifestfields(item, ""))
-      if (field != "seed") bytes += "," + value;
-    return bytes + "\n";
-  }
-
-  std::string tail(bool rows) const {
-    if (!json) return {};
-    return rows ? "\n]\n" : "]\n";
-  }
-};
 
 text nametemplate(const batchoptions& o) { return o.map.name ? *o.map.name : text(defaultbatchname); }
 
@@ -118,50 +54,57 @@ void declarebatch(CLI::App& sub, batchoptions& o) {
       ->type_name("FILE");
   sub.callback([&o] {
     const seedrange range = seedsof(o.seeds);
+    progressof(o.seeds);
     asusage([&] { checkbatchnames(nametemplate(o), range.size(), o.save != nullptr); });
   });
 }
 
-int batchcommand(commandenv& env, const batchoptions& opts) {
-  genstate& g = env.g;
-  std::ostream& out = env.out;
+namespace {
+
+// The pack's settings from the options, its save mode chosen in g.
+batchsettings settingsof(genstate& g, const batchoptions& opts) {
   applymapoptions(g, opts.map);
   batchsettings settings;
   settings.seeds = seedsof(opts.seeds);
   settings.nametemplate = nametemplate(opts);
   settings.save = opts.save != nullptr;
   if (opts.save) choosesavemode(g, *opts.save);
-  // With the manifest on standard output, it takes the place of the lines.
-  const bool manifestout = opts.manifest && *opts.manifest == stdoutname;
-  const bool manifestfile = opts.manifest && !manifestout;
-  // The report of a long run must have a place to go before the run starts.
-  if (manifestfile) checkhosttarget(*opts.manifest);
   settings.force = opts.force;
   settings.yes = opts.yes;
   settings.jobs = jobsof(opts.seeds);
-  // And not one where it would replace a map of the pack.
-  if (manifestfile && packsaves(g, settings, std::filesystem::path(*opts.manifest)))
-    throw refusal("--manifest " + *opts.manifest +
+  return settings;
+}
+
+// The report of a long run must have a place to go before the run starts,
+// and not one where it would replace a map of the pack.
+void checkmanifest(const genstate& g, const batchsettings& settings, const std::string& manifest) {
+  checkhosttarget(manifest);
+  checkhosttarget(recordpath(manifest));
+  if (packsaves(g, settings, std::filesystem::path(manifest)) ||
+      packsaves(g, settings, recordpath(manifest)))
+    throw refusal("--manifest " + manifest +
                   " is the name of a file of the pack's own maps: the manifest would replace that map. "
                   "Nothing made; give the manifest another name.");
+}
 
-  progressbar bar("batch");
-  const manifestformat format{opts.manifest && opts.manifest->ends_with(".json"), settings.save};
-  // The manifest file, written row by row into a temporary beside it (a pack
-  // of millions of maps keeps no rows in memory) and put in place at the end.
-  std::optional<replacingfile> manifest;
-  if (manifestfile) {
-    // A pack killed outright left its temporary there: gone once its run is
-    // (a file the user names clears such leftovers of its folder).
-    manifest.emplace(std::filesystem::path(*opts.manifest), naming::user);
-    const std::string head = format.head();
-    manifest->file().write(head.data(), head.size());
-  }
+// Where the pack's maps are reported as they are made: a line each on
+// standard output (or the manifest there), the manifest file, the progress bar.
+struct batchreport {
+  batchreport(std::ostream& o, const batchoptions& b, const manifestformat& f)
+      : out(o), opts(b), format(f), bar("batch", progressof(b.seeds), "maps") {}
+
+  std::ostream& out;
+  const batchoptions& opts;
+  manifestformat format;
+  bool manifestout = false;  // the manifest on standard output, in place of the lines
+  progressbar bar;
+  std::optional<manifestwriter> manifest;
   int64_t made = 0;
   // A reader of standard output that goes away (a closed pipe) ends the pack
   // as Ctrl-C does.
   bool closed = false;
-  const auto say = [&](const std::string& line) {
+
+  void say(const std::string& line) {
     bar.clear();
     out << line;
     try {
@@ -169,58 +112,58 @@ int batchcommand(commandenv& env, const batchoptions& opts) {
     } catch (const outputclosed&) {
       closed = true;
     }
-  };
-  batchsinks sinks;
-  sinks.progress = [&](int64_t done, int64_t total) { bar.show(done, total); };
+  }
+
   // Each map's line as soon as it and those before it are made.
-  sinks.made = [&](const batchitem& item) {
+  bool add(const batchitem& item) {
     const bool first = made++ == 0;
-    if (!closed) {
-      if (manifestout) {
-        say((first ? format.head() : std::string()) + format.row(item, first));
-      } else {
-        say("seed\t" + std::to_string(item.seed) + '\t' + statusof(item, settings.save) +
-            (item.files.empty() ? "" : "\t") + hostfiles(item.files, "\t") + '\n');
-      }
-    }
-    if (manifest) {
-      const std::string row = format.row(item, first);
-      try {
-        manifest->file().write(row.data(), row.size());
-      } catch (...) {
-        // A manifest that cannot take its rows ends the pack: the maps made
-        // are listed, and the older manifest stays.
-        manifest.reset();
-        throw;
-      }
-    }
+    if (!closed && manifestout) say((first ? format.head() : std::string()) + format.row(item, first));
+    if (!closed && !manifestout)
+      say("seed\t" + std::to_string(item.seed) + '\t' + statusof(item, format.save) +
+          (item.files.empty() ? "" : "\t") + hostfiles(item.files, "\t") + '\n');
+    if (manifest) manifest->add(item);
     return !closed;
-  };
+  }
+
   // What was made is listed and in the manifest however the pack ends.
-  const auto finish = [&] {
-    if (manifestout) {
-      if (made == 0 && !closed) say(format.head());
-      return;
-    }
-    if (!manifest) return;
-    const std::string tail = format.tail(made > 0);
-    manifest->file().write(tail.data(), tail.size());
-    manifest->commit();
+  void finish(bool complete) {
+    if (manifestout && made == 0 && !closed) say(format.head());
+    if (!manifest || manifest->failed()) return;
+    manifest->finish(complete);
     if (!closed) say("wrote\t" + *opts.manifest + '\n');
-  };
-  const auto howfar = [&] { return std::to_string(made) + " of " + std::to_string(settings.seeds.size()) + " maps"; };
+  }
+};
+
+}  // namespace
+
+int batchcommand(commandenv& env, const batchoptions& opts) {
+  genstate& g = env.g;
+  const batchsettings settings = settingsof(g, opts);
+  const bool manifestfile = opts.manifest && *opts.manifest != stdoutname;
+  if (manifestfile) checkmanifest(g, settings, *opts.manifest);
+  batchreport report(env.out, opts, {opts.manifest && opts.manifest->ends_with(".json"), settings.save});
+  report.manifestout = opts.manifest && !manifestfile;
+  if (manifestfile) {
+    const packrecord record{packrun(g, settings, opts.save ? opts.save->name : nullptr), settings.seeds.shard,
+                            settings.seeds.shards, false, 0};
+    report.manifest.emplace(std::filesystem::path(*opts.manifest), report.format, record);
+  }
+  batchsinks sinks;
+  sinks.progress = [&](int64_t done, int64_t total) { report.bar.show(done, total); };
+  sinks.made = [&](const batchitem& item) { return report.add(item); };
+  const auto howfar = [&] { return std::to_string(report.made) + " of " + std::to_string(settings.seeds.size()) + " maps"; };
   try {
     runbatch(g, settings, sinks, env.stop);
   } catch (const std::exception&) {
     // A pack refused, or failed, before its first map changed nothing, and
     // says no more than why.
-    if (made == 0) throw;
-    finish();
+    if (report.made == 0) throw;
+    report.finish(false);
     std::cerr << "kvrand: the pack ended with an error after " << howfar() << ", listed above.\n";
     throw;
   }
-  finish();
-  if (closed) {
+  report.finish(!report.closed && !env.stop.load() && report.made == settings.seeds.size());
+  if (report.closed) {
     std::cerr << "kvrand: standard output closed; stopped after " << howfar() << ".\n";
     return outputclosedstatus;
   }

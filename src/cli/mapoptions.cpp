@@ -99,6 +99,14 @@ void declareseedoptions(CLI::App& sub, seedoptions& o) {
   sub.add_option("--seeds", o.seeds, "Seeds A-B, or A+N for N seeds from A")->type_name("RANGE")->required();
   addtextoption(sub, "--shard", o.shard, "Take part I of N of the seeds")->type_name("I/N");
   addnumberoption(sub, "--jobs", o.jobs, 1, "Maps at once (default: every core)")->type_name("N");
+  sub.add_option("--progress", o.progress,
+                 "bar (on a terminal, the default), none, or lines: a line on standard error every 60 seconds "
+                 "(lines:SECONDS, 1 to 86400) and at the end")
+      ->type_name("MODE");
+}
+
+progressstyle progressof(const seedoptions& o) {
+  return asusage([&] { return parseprogress(o.progress); });
 }
 
 seedrange seedsof(const seedoptions& o) {

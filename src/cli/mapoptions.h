@@ -14,6 +14,7 @@
 #include "generation/genstate.h"
 #include "generation/mapstats.h"
 #include "output/savemodes.h"
+#include "progressbar.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -53,9 +54,10 @@ struct seedoptions {
   std::string seeds;                 // "A-B" or "A+N"
   std::optional<std::string> shard;  // "I/N"
   std::optional<int32_t> jobs;       // default: every core
+  std::string progress = "bar";      // "bar", "none", "lines" or "lines:SECONDS"
 };
 
-// --seeds (required), --shard and --jobs.
+// --seeds (required), --shard, --jobs and --progress.
 void declareseedoptions(CLI::App& sub, seedoptions& o);
 
 // The seeds this run takes; a bad range or shard is a usage error.
@@ -63,6 +65,9 @@ seedrange seedsof(const seedoptions& o);
 // Maps built at once: --jobs, lowered with a note on standard error to the
 // threads the machine runs at once; every core without it.
 int jobsof(const seedoptions& o);
+// The progress --progress asks for: a bar on a terminal, none, or a line
+// every so many seconds (for the logs of a batch system).
+progressstyle progressof(const seedoptions& o);
 
 // --save MODE, a name of the save-mode table, and --yes, the answer to the
 // classic size question.

@@ -1,11 +1,14 @@
 #include "mergecmd.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/hostfiles.h"
 #include "platform/replacingfile.h"
+#include "manifestmerge.h"
+#include "platform/files.h"
 #include "shardmerge.h"
 
 namespace kv {
@@ -46,28 +49,66 @@ void declaremerge(CLI::App& sub, mergeoptions& o) {
   addtextoption(sub, "-o,--output", o.output, "Write the result to this file")->type_name("OUT")->check(fileonly());
 }
 
-int mergecommand(commandenv& env, const mergeoptions& o) {
+namespace {
+
+// The first bytes of a file, enough to tell what it holds.
+mergeinput headof(const std::string& f) {
+  infile in{std::filesystem::path(f)};
+  std::string bytes(static_cast<size_t>(std::min<uint64_t>(in.size(), 4096)), '\0');
+  in.read(bytes.data(), bytes.size());
+  return {f, bytes};
+}
+
+// The documents of a search's shards, read whole: each holds its best hits only.
+std::string mergedsearch(const mergeoptions& o) {
   std::vector<mergeinput> inputs;
   for (const std::string& f : o.files) {
     const std::vector<uint8_t> bytes = readhostfile(std::filesystem::path(f), largestinput);
     inputs.push_back({f, std::string(bytes.begin(), bytes.end())});
   }
-  const mergekind kind = kindof(inputs.front());
-  for (const mergeinput& in : inputs)
+  return mergesearches(inputs);
+}
+
+// Pack manifests, merged as a stream into OUT and its record beside it, both
+// put in place together, or onto standard output.
+void mergepacks(commandenv& env, const mergeoptions& o, bool json) {
+  if (!o.output) {
+    mergemanifests(o.files, json, [&](std::string_view piece) { env.out << piece; });
+    return;
+  }
+  const std::filesystem::path target(*o.output);
+  replacingfile manifest(target, naming::user);
+  replacingfile record(recordpath(target), naming::user);
+  const packrecord merged =
+      mergemanifests(o.files, json, [&](std::string_view piece) { manifest.file().write(piece.data(), piece.size()); });
+  const std::string line = writepackrecord(merged);
+  record.file().write(line.data(), line.size());
+  commitall({&manifest, &record});
+}
+
+}  // namespace
+
+int mergecommand(commandenv& env, const mergeoptions& o) {
+  std::vector<mergeinput> heads;
+  for (const std::string& f : o.files) heads.push_back(headof(f));
+  const mergekind kind = kindof(heads.front());
+  for (const mergeinput& in : heads)
     if (kindof(in) != kind)
-      throw refusal("«" + in.name + "»: " + kindname(kindof(in)) + ", а «" + inputs.front().name + "» — " +
+      throw refusal("«" + in.name + "»: " + kindname(kindof(in)) + ", а «" + heads.front().name + "» — " +
                     kindname(kind) + ".");
   if (o.output && kind != mergekind::search &&
       o.output->ends_with(".json") != (kind == mergekind::jsonmanifest))
     throw refusal("Слияние пишет списки в формате входных файлов (" + std::string(kindname(kind)) +
                   "): «" + *o.output + "» с другим окончанием.");
-  const std::string merged = kind == mergekind::search ? mergesearches(inputs) : mergemanifests(inputs, kind);
-  if (o.output) {
+  if (kind != mergekind::search) {
+    mergepacks(env, o, kind == mergekind::jsonmanifest);
+  } else if (o.output) {
+    const std::string merged = mergedsearch(o);
     writehostfile(std::filesystem::path(*o.output), merged.data(), merged.size());
-    env.out << "wrote\t" << *o.output << '\n';
   } else {
-    env.out << merged;
+    env.out << mergedsearch(o);
   }
+  if (o.output) env.out << "wrote\t" << *o.output << '\n';
   return 0;
 }
 

@@ -9,14 +9,27 @@
 
 namespace kv {
 
+// How a pack or a search shows its progress.
+struct progressstyle {
+  enum kind { bar, none, lines } how = bar;
+  int seconds = 60;  // between lines
+};
+
+// "bar", "none", "lines" or "lines:SECONDS" (1 to 86400); throws refusal for
+// anything else, naming the values.
+progressstyle parseprogress(const std::string& s);
+
 class progressbar {
  public:
-  explicit progressbar(std::string what);
+  // what: "batch" or "search"; items: what is counted ("maps", "seeds").
+  explicit progressbar(std::string what, progressstyle style = {}, std::string items = {});
   ~progressbar();  // clears the bar
   progressbar(const progressbar&) = delete;
   progressbar& operator=(const progressbar&) = delete;
 
-  // Shows done of total; redrawn at most ten times a second and at the end.
+  // Shows done of total; redrawn at most ten times a second and at the end
+  // (as lines: a line once style.seconds have passed since the last, and at
+  // the end).
   void show(int64_t done, int64_t total);
   // Erases the bar, before a line goes to standard output; the next show
   // draws it again.
@@ -24,9 +37,11 @@ class progressbar {
 
  private:
   std::string what_;
+  progressstyle style_;
+  std::string items_;
   bool terminal_;
   bool drawn_ = false;
-  std::chrono::steady_clock::time_point last_{};
+  std::chrono::steady_clock::time_point start_, last_{};
 };
 
 // The progress of one long run (a generation, a save, a picture) on standard

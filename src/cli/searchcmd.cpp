@@ -1,11 +1,16 @@
 #include "searchcmd.h"
 
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/seedsearch.h"
 #include "optionvalues.h"
 #include "progressbar.h"
+#include "platform/hostfiles.h"
+#include "platform/replacingfile.h"
 #include "searchdoc.h"
+#include "searchresume.h"
 #include "statsformat.h"
 
 namespace kv {
@@ -40,17 +45,24 @@ void declaresearch(CLI::App& sub, searchoptions& o) {
   addnumberoption(sub, "--first", o.first, 1, "Stop at the first K matching seeds")->type_name("K");
   addtextoption(sub, "--by", o.by, "Rank by this statistic (-STAT: lowest first)")->type_name("STAT");
   sub.add_flag("--json", o.json, "One JSON object instead of lines");
+  addtextoption(sub, "-o,--output", o.output, "Write the result to this file, whole once the search ends")
+      ->type_name("FILE")
+      ->check(fileonly());
+  sub.add_flag("--resume", o.resume, "With --json -o FILE: go on from where the search FILE records stopped");
   sub.callback([&o] {
+    if (o.resume && (!o.output || !o.json))
+      throw usageerror("--resume needs --json and -o FILE: it takes up the stopped search that FILE records.");
     seedsof(o.seeds);
+    progressof(o.seeds);
     asusage([&] { return parseconditions(o.where); });
     bool ascending = false;
     if (o.by) asusage([&] { return parseby(*o.by, ascending); });
   });
 }
 
-int searchcommand(commandenv& env, const searchoptions& opts) {
-  genstate& g = env.g;
-  std::ostream& out = env.out;
+namespace {
+
+searchsettings settingsof(genstate& g, const searchoptions& opts) {
   applymapoptions(g, opts.map);
   searchsettings settings;
   settings.seeds = seedsof(opts.seeds);
@@ -60,32 +72,74 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
   settings.jobs = jobsof(opts.seeds);
   settings.figures = opts.figures;
   if (opts.by) settings.by = parseby(*opts.by, settings.ascending);
+  return settings;
+}
 
-  progressbar bar("search");
-  const searchresult result = runsearch(
-      g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
-  if (opts.json) {
-    searchdoc doc;
-    doc.run = searchrun(g, settings);
-    doc.shard = settings.seeds.shard;
-    doc.shards = settings.seeds.shards;
-    doc.complete = result.complete;
-    doc.searched = result.searched;
-    doc.matched = result.matched;
-    doc.hits = searchhits(result, settings.first > 0 ? searchranking{} : rankingof(settings));
-    out << writesearchdoc(doc);
-  } else {
-    for (const searchhit& h : result.hits) {
-      bool firstfield = true;
-      for (const auto& [name, value] : statfields(h.seed, h.stats)) {
-        out << (firstfield ? "" : "\t") << name << '=' << value;
-        firstfield = false;
-      }
-      out << '\n';
+// The document of a run's result over settings' seeds.
+searchdoc documentof(const genstate& g, const searchsettings& settings, const searchresult& result) {
+  searchdoc doc;
+  doc.run = searchrun(g, settings);
+  doc.shard = settings.seeds.shard;
+  doc.shards = settings.seeds.shards;
+  doc.complete = result.complete;
+  doc.searched = result.searched;
+  doc.matched = result.matched;
+  doc.hits = searchhits(result, settings.first > 0 ? searchranking{} : rankingof(settings));
+  return doc;
+}
+
+std::string hitlines(const searchresult& result) {
+  std::string text;
+  for (const searchhit& h : result.hits) {
+    bool firstfield = true;
+    for (const auto& [name, value] : statfields(h.seed, h.stats)) {
+      text += (firstfield ? "" : "\t") + name + '=' + value;
+      firstfield = false;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+int searchcommand(commandenv& env, const searchoptions& opts) {
+  genstate& g = env.g;
+  searchsettings settings = settingsof(g, opts);
+  // The result of a long run must have a place to go before the run starts.
+  if (opts.output) checkhosttarget(*opts.output);
+  std::optional<searchdoc> before;
+  if (opts.resume) {
+    before = stoppedsearch(*opts.output, documentof(g, settings, {}));
+    if (before && before->complete) {
+      std::cerr << "kvrand: " << *opts.output << ": the search ran to its end already; nothing to do.\n";
+      return 0;
     }
   }
-  out << std::flush;
-  std::cerr << "kvrand: " << result.searched << " seeds measured, " << result.matched << " matched.\n";
+  const searchsettings whole = settings;
+  if (before) settings.seeds = remainingseeds(settings.seeds, before->searched);
+  progressbar bar("search", progressof(opts.seeds), "seeds");
+  const searchresult result = runsearch(
+      g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
+  std::string text;
+  int64_t searched = result.searched, matched = result.matched;
+  if (opts.json) {
+    searchdoc doc = documentof(g, whole, result);
+    if (before) doc = continuedsearch(*before, doc, whole);
+    text = writesearchdoc(doc);
+    searched = doc.searched;
+    matched = doc.matched;
+  } else {
+    text = hitlines(result);
+  }
+  if (opts.output) {
+    writehostfile(std::filesystem::path(*opts.output), text.data(), text.size());
+    env.out << "wrote\t" << *opts.output << '\n';
+  } else {
+    env.out << text;
+  }
+  env.out << std::flush;
+  std::cerr << "kvrand: " << searched << " seeds measured, " << matched << " matched.\n";
   return env.stop.load() ? 130 : 0;
 }
 

@@ -19,6 +19,8 @@ struct searchoptions {
   int32_t first = 0;              // 0: rank them all
   std::optional<std::string> by;  // a statistic, "-" before it for lowest first
   bool json = false;
+  std::optional<std::string> output;  // -o FILE: the result there, put in place whole at the end
+  bool resume = false;                // take up the stopped search FILE records
 };
 
 std::string searchfooter();

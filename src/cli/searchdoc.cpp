@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-#include "app/maskfile.h"
-#include "generation/settings.h"
+#include "runrecord.h"
 #include "platform/errors.h"
 #include "statsformat.h"
 
@@ -26,13 +25,7 @@ int64_t wholemember(const jsonvalue& doc, const char* name) {
 }  // namespace
 
 std::string searchrun(const genstate& g, const searchsettings& settings) {
-  std::vector<std::pair<std::string, std::string>> fields;
-  fields.emplace_back("type", jsonstring(toutf8(g.maptypes.at(g.maptype).listname)));
-  for (const settingrow& r : numericsettings())
-    if (r.setatstart) fields.emplace_back(r.option + 2, std::to_string(g.*r.member));
-  fields.emplace_back("symmetry", jsonstring(symmetryname(g.plan.sym)));
-  fields.emplace_back("margin", std::to_string(g.plan.margin));
-  fields.emplace_back("mask", jsonstring(maskdigest(g.plan.mask.get())));
+  jsonfields fields = mapfields(g);
   fields.emplace_back("big", std::to_string(settings.figures.big));
   fields.emplace_back("parts", std::to_string(settings.figures.parts));
   const int64_t last = settings.seeds.first + settings.seeds.count - 1;

@@ -15,7 +15,8 @@
 namespace kv {
 
 struct searchdoc {
-  // The run as a JSON object: the map type and numeric settings, "seeds"
+  // The run as a JSON object: the tool's version, the map type and the digest
+  // of its files, the numeric settings (runrecord.h's mapfields), "seeds"
   // (A-B), "where", "rank" (a statistic, "-" before it for lowest first, or
   // "seed"), "top" and "first". Shards of one search have the same bytes.
   std::string run;

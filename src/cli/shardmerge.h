@@ -25,10 +25,4 @@ mergekind kindof(const mergeinput& in);
 // shard stopped before the merged result is known.
 std::string mergesearches(const std::vector<mergeinput>& inputs);
 
-// One manifest of the rows of all inputs, in seed order: rows of one seed in
-// several inputs must agree (but for one saying "wrote" and another "kept"
-// the same map: "wrote" is kept). Throws refusal for manifests of other
-// columns and rows that disagree.
-std::string mergemanifests(const std::vector<mergeinput>& inputs, mergekind kind);
-
 }  // namespace kv

@@ -72,9 +72,9 @@ void checkhosttarget(const std::filesystem::path& path) {
 
 void checktargetname(const std::filesystem::path& target, naming who) {
   // The longest name of a replacingfile's temporary: ".kvtmp", a slot of 11
-  // characters, a process id of 10, a running number of 20, three dashes and
-  // six letters make 56.
-  constexpr size_t temporary = 64;
+  // characters, a run's tag of 22 (a process id of 9, a dot and 12 digits of
+  // its machine), a running number of 20, three dashes and six letters make 68.
+  constexpr size_t temporary = 72;
   const std::string whole = target.string();
   const size_t name = target.filename().string().size();
   if (name > NAME_MAX || whole.size() >= PATH_MAX || whole.size() - name + temporary >= PATH_MAX)

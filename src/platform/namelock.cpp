@@ -84,30 +84,44 @@ int lockin(const fs::path& file, const std::string& name) {
   return fd;
 }
 
+// The maps folder, absolute and ending in its own name; its parent is the
+// workspace.
+fs::path wholepath(const fs::path& folder) {
+  std::error_code ec;
+  fs::path dir = fs::absolute(folder, ec).lexically_normal();
+  if (ec) dir = folder.lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();
+  return dir;
+}
+
 }  // namespace
 
 namelock::namelock(const fs::path& folder, const std::string& name) {
   struct stat where {};
   if (stat(folder.c_str(), &where) != 0) return;  // no maps folder: the save fails on its own
+  // In the workspace, where every run saving into its maps finds it, on this
+  // machine or on any other sharing the folder; not among the maps, which
+  // the workspace's readers and its users list. Its ranges are keyed by the
+  // maps folder's name too: a workspace may hold several.
+  const fs::path maps = wholepath(folder);
+  const fs::path beside = maps.parent_path() / namelockfile;
+  fd_ = lockin(beside, maps.filename().string() + "/" + name);
+  if (fd_ >= 0) return;
+  const std::string why = std::strerror(errno);
+  // A folder that takes no lock file (or no locks) still keeps the runs of
+  // this machine apart with one in a folder of the user's own.
   const fs::path locks = lockfolder();
   if (!locks.empty()) {
     fd_ = lockin(locks / ("names-" + std::to_string(where.st_dev) + "-" + std::to_string(where.st_ino)), name);
     if (fd_ >= 0) return;
   }
-  // Without a folder of one's own the lock lies beside the maps, where every
-  // run saving into them finds it.
-  const fs::path beside = folder / namelockfile;
-  fd_ = lockin(beside, name);
-  if (fd_ >= 0) return;
-  const std::string why = std::strerror(errno);
   const fs::path shared = sharedtemplocks();
   throw refusal("Карта «" + shownname(toutf8(name)) +
                 "» не сохранена: ей негде взять замок, который не даёт двум запускам писать одну карту разом. "
-                "Папка «" + shownname(shared.string()) +
-                "» не ваша или открыта другим (а $XDG_RUNTIME_DIR не задана своей папкой), и файл «" +
-                shownname(beside.string()) + "» не открылся (" + why +
-                "). Удалите чужую папку «" + shownname(shared.string()) +
-                "» или задайте XDG_RUNTIME_DIR своей папкой с правами 700 и повторите.");
+                "Файл «" + shownname(beside.string()) + "» не открылся или не принял замок (" + why +
+                "), а папка «" + shownname(shared.string()) +
+                "» не ваша или открыта другим (и $XDG_RUNTIME_DIR не задана своей папкой). Дайте папке с "
+                "картами права на запись и замки или задайте XDG_RUNTIME_DIR своей папкой с правами 700 и повторите.");
 }
 
 namelock::~namelock() {

@@ -5,14 +5,17 @@
 // processes and threads: it is held from the look at what lies under the
 // name to the last rename of its save, and nothing else waits for it.
 //
-// The locks are byte ranges of one lock file per maps folder, kept in a
-// folder of the user's own outside the workspace ($XDG_RUNTIME_DIR, else
-// kvrand-locks-UID in the temporary folder), so no lock file lands among the
-// maps. Runs of other users in the same folder are not serialised. Where no
-// such folder can be had (another user made kvrand-locks-UID first, or it is
-// open to others) the lock file is namelockfile in the maps folder itself;
-// where that cannot be had either (a file system without locks) the save is
-// refused, naming the folder and what to do: never run unguarded.
+// The locks are byte ranges of one lock file per workspace, namelockfile
+// beside the maps folder (not among the maps, which users and the
+// workspace's readers list), so that runs on every machine sharing the
+// workspace (a cluster's file system: NFS and the common cluster file
+// systems carry byte-range locks between machines) wait for each other.
+// Where that file cannot be had or takes no lock (a read-only folder, a file
+// system without locks), the lock file lies in a folder of the user's own on
+// this machine ($XDG_RUNTIME_DIR, else kvrand-locks-UID in the temporary
+// folder), which keeps this machine's runs apart only; where that cannot be
+// had either the save is refused, naming both places and what to do: never
+// run unguarded. Runs of other users in the same folder are not serialised.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +23,7 @@
 
 namespace kv {
 
-// The lock file beside the maps, when no folder of one's own can be had.
+// The lock file in the workspace, beside the maps folder.
 inline constexpr const char* namelockfile = ".kvlock-names";
 
 class namelock {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/runtag.h"
 #include "platform/shown.h"
 
 namespace fs = std::filesystem;
@@ -229,14 +230,12 @@ standing standingof(int folder, const std::string& name, const fileidentity& one
   return id == one || (two && id == *two) ? standing::recorded : standing::other;
 }
 
-// The process a journal's name says wrote it; none for a name not of that form.
-std::optional<int> journalpid(std::string_view name) {
+// The run a journal's name says wrote it; none for a name not of that form.
+std::optional<runtagparts> journalrun(std::string_view name) {
   if (!startswith(name, journalprefix)) return std::nullopt;
   const std::string_view rest = name.substr(journalprefix.size());
-  const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash > 9 || !alldigits(rest.substr(0, dash))) return std::nullopt;
-  const int pid = std::stoi(std::string(rest.substr(0, dash)));
-  return pid > 0 ? std::optional<int>(pid) : std::nullopt;
+  if (rest.find('-') == std::string_view::npos) return std::nullopt;
+  return parseruntag(rest);
 }
 
 // The names in the folder open as at that begin as journals do.
@@ -256,9 +255,12 @@ std::vector<std::string> journalnames(int at) {
 }
 
 void recoverone(int folder, const std::string& name, bool ownprocess) {
-  const std::optional<int> run = journalpid(name);
-  if (!run || runalive(*run, ownprocess)) return;
-  // The digits as the name writes them: its temporaries carry the same.
+  const std::optional<runtagparts> run = journalrun(name);
+  struct stat written {};
+  if (!run || ::fstatat(folder, name.c_str(), &written, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !leftover(*run, ownprocess, written.st_mtim.tv_sec))
+    return;
+  // The tag as the name writes it: its temporaries carry the same.
   const std::string_view rest = std::string_view(name).substr(journalprefix.size());
   const std::string pid(rest.substr(0, rest.find('-')));
 
@@ -330,7 +332,8 @@ void recoverone(int folder, const std::string& name, bool ownprocess) {
 }  // namespace
 
 bool reservedname(std::string_view name) noexcept {
-  for (const std::string_view prefix : {journalprefix, std::string_view(".kvtmp"), std::string_view(".kvold")}) {
+  for (const std::string_view prefix :
+       {journalprefix, std::string_view(".kvtmp"), std::string_view(".kvold"), std::string_view(".kvlock")}) {
     if (name.size() < prefix.size()) continue;
     bool same = true;
     for (size_t i = 0; i < prefix.size() && same; ++i)
@@ -343,7 +346,7 @@ bool reservedname(std::string_view name) noexcept {
 void checkunreserved(std::string_view name, const std::string& shown) {
   if (!reservedname(name)) return;
   throw refusal("Имя «" + shownname(shown) +
-                "» занято Рандомайзером: так начинаются его временные файлы (.kvtmp, .kvold, .kvjournal-, "
+                "» занято Рандомайзером: так начинаются его временные файлы и замки (.kvtmp, .kvold, .kvjournal-, .kvlock, "
                 "в любом регистре), которые он удаляет или переносит, найдя их оставленными. Выберите другое имя.");
 }
 
@@ -351,11 +354,6 @@ std::optional<fileidentity> identityat(const fs::path& path) noexcept {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return identityof(st);
-}
-
-bool runalive(int pid, bool ownprocess) noexcept {
-  if (pid == ::getpid()) return !ownprocess;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 void syncfolder(const fs::path& folder) noexcept {
@@ -417,8 +415,8 @@ std::vector<std::string> strayjournals(const fs::path& folder) noexcept {
     const descriptor at(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (at.get() < 0) return stray;
     for (std::string& name : journalnames(at.get())) {
-      const std::optional<int> pid = journalpid(name);
-      if (!pid || !runalive(*pid, true)) stray.push_back(std::move(name));
+      const std::optional<runtagparts> run = journalrun(name);
+      if (!run || leftover(*run, true, folder / name)) stray.push_back(std::move(name));
     }
   } catch (...) {
   }

@@ -1,12 +1,16 @@
 // The journal of a replacement of several files together, so that a run killed
 // half way through leaves something the next run can finish or undo.
 //
-// Before the first rename the replacement writes ".kvjournal-<pid>-<n>-<random>"
+// Before the first rename the replacement writes ".kvjournal-<tag>-<n>-<random>"
 // into the deepest folder holding all of its targets, exclusively, never
 // through a link, and hands it to the disk. Each line names one file: its
 // folder below the journal's, its temporary, the name its older file was
 // moved aside to ("-" when nothing stood there) and the target. The journal
 // goes only once every older file moved aside is deleted.
+//
+// <tag> is the run's "<pid>.<machine>" (platform/runtag.h): only a run of the
+// same machine acts on a journal whose process is gone, a run of another
+// machine sharing the folder only on one untouched for leftoverage.
 //
 // A run that finds the journal of a run no longer alive decides by what is
 // still there. A temporary still present means the new files were not all in
@@ -19,7 +23,7 @@
 // A journal is acted on only when it is certainly one this program wrote and
 // names nothing it would not have written: a regular file of this user, its
 // first line "kvjournal 1", every name a plain name (no "/", ".", ".."), the
-// temporaries and moved-aside files named after the journal's process, and
+// temporaries and moved-aside files named after the journal's run, and
 // every file it names, where present, a regular file reached without passing
 // a link. One that has its first line but lacks its closing line was cut
 // short before any rename and is only removed.
@@ -92,15 +96,12 @@ std::vector<std::string> strayjournals(const std::filesystem::path& folder) noex
 void syncfolder(const std::filesystem::path& folder) noexcept;
 
 // Whether name begins, in any letter case, as the files of a replacement do
-// (".kvjournal-", ".kvtmp", ".kvold"): names the program takes for its own,
-// which it deletes once their run is gone, and never gives a file of the user.
+// (".kvjournal-", ".kvtmp", ".kvold"), or as its lock file beside the maps
+// (".kvlock"): names the program takes for its own, which it deletes once
+// their run is gone (the lock file it keeps), and never gives a file of the user.
 bool reservedname(std::string_view name) noexcept;
 // Throws refusal, naming shown (UTF-8: the name as the user sees it, or the
 // path it would have made), when name is reserved.
 void checkunreserved(std::string_view name, const std::string& shown);
-
-// Whether the process pid is still running (this process's own id aside when
-// ownprocess says its leftovers are stale).
-bool runalive(int pid, bool ownprocess) noexcept;
 
 }  // namespace kv

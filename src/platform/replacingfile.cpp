@@ -15,20 +15,22 @@
 #include <system_error>
 
 #include "platform/replacejournal.h"
+#include "platform/runtag.h"
 
 namespace fs = std::filesystem;
 
 namespace kv {
 namespace {
 
-// "<pid>-<n>-<random>": the process id lets a later run tell a killed run's
-// leftovers from a running one's, the running number keeps this process's
+// "<pid>.<machine>-<n>-<random>": the run's tag lets a later run, on this
+// machine or another sharing the folder, tell a killed run's leftovers from a
+// running one's (platform/runtag.h), the running number keeps this process's
 // threads apart, and the random letters anyone else who guessed.
 std::string uniquetail() {
   static std::atomic<uint64_t> next{0};
   thread_local std::mt19937_64 engine{std::random_device{}()};
   static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string tail = std::to_string(getpid()) + "-" + std::to_string(next.fetch_add(1)) + "-";
+  std::string tail = runtag() + "-" + std::to_string(next.fetch_add(1)) + "-";
   for (int i = 0; i < 6; ++i) tail += letters[engine() % 36];
   return tail;
 }
@@ -155,10 +157,10 @@ void removestaletemporaries(const text& folder) noexcept {
 }
 
 void removestaletemporaries(const fs::path& folder, bool ownprocess) noexcept {
-  // ".kvtmp<slot>-<pid>-..." and ".kvjournal-<pid>-...": the process id follows the first dash.
-  auto pidof = [](const std::string& name) {
+  // ".kvtmp<slot>-<tag>-..." and ".kvjournal-<tag>-...": the run's tag follows the first dash.
+  auto tagof = [](const std::string& name) {
     const size_t dash = name.find('-');
-    return dash == std::string::npos ? 0 : textnumber(name.substr(dash + 1));
+    return dash == std::string::npos ? std::string() : name.substr(dash + 1, name.find('-', dash + 1) - dash - 1);
   };
   // Letter case ignored, as the program's own listings ignore it.
   auto begins = [](const std::string& name, std::string_view prefix) {
@@ -170,19 +172,20 @@ void removestaletemporaries(const fs::path& folder, bool ownprocess) noexcept {
     recoverreplacements(here, ownprocess);
     // A journal left in place (not certainly this program's) keeps the
     // temporaries it names as they are.
-    std::set<int32_t> journalled;
+    std::set<std::string> journalled;
     std::vector<fs::path> temporaries;
     for (const fs::directory_entry& e : fs::directory_iterator(here)) {
       const std::string name = e.path().filename().string();
-      if (begins(name, ".kvjournal-")) journalled.insert(pidof(name));
+      if (begins(name, ".kvjournal-")) journalled.insert(tagof(name));
       std::error_code ec;
       if (begins(name, ".kvtmp") && !e.is_directory(ec)) temporaries.push_back(e.path());
     }
     for (const fs::path& t : temporaries) {
-      // A run that is still going (a map pack beside this run) keeps its
-      // temporaries.
-      const int32_t pid = pidof(t.filename().string());
-      if (journalled.count(pid) != 0 || (pid > 0 && runalive(pid, ownprocess))) continue;
+      // A run that is still going (a map pack beside this run, on this
+      // machine or another one sharing the folder) keeps its temporaries.
+      const std::string tag = tagof(t.filename().string());
+      const std::optional<runtagparts> run = parseruntag(tag);
+      if (journalled.count(tag) != 0 || (run && !leftover(*run, ownprocess, t))) continue;
       deletefile(t);
     }
   } catch (...) {

@@ -8,7 +8,8 @@
 //
 // Nothing is written through a link. The temporary is created exclusively
 // (O_EXCL, O_NOFOLLOW) under a name nothing else uses: ".kvtmp", a slot
-// number, the process id, a running number and random letters. The rename
+// number, the run's tag (its process id and machine, platform/runtag.h), a
+// running number and random letters. The rename
 // replaces the target's folder entry, so a target that is a symbolic link is
 // replaced as a link: the link goes, the file it led to stays as it was. A
 // target that exists and is neither a regular file nor a link to one (a
@@ -84,13 +85,15 @@ void commitall(const std::vector<replacingfile*>& files, const replacestep& afte
 void writehostfile(const std::filesystem::path& host, const void* data, size_t n);
 
 // A temporary's name beside target, a program path: target's folder, then
-// ".kvtmp", slot, "-", the process id, "-", a running number, "-" and random
+// ".kvtmp", slot, "-", the run's tag, "-", a running number, "-" and random
 // letters; short, so that a target name at the file system's limit still has
 // one.
 text temporarybeside(const text& target, int slot);
 // Finishes or undoes the replacements of several files a killed run left in
 // folder (platform/replacejournal.h), then deletes the temporaries such runs
-// left there; what a process still running left stays. Files moved aside by
+// left there; what a process still running left stays, and so does what a
+// run of another machine sharing the folder left until it is leftoverage old
+// (platform/runtag.h). Files moved aside by
 // a run that kept no journal are never deleted: one may be the only copy of
 // a map. Never reports a failure.
 void removestaletemporaries(const text& folder) noexcept;

@@ -338,7 +338,9 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
        "kvrand: --seeds 2147483647+2 goes past the largest seed, 2147483647: its last seed would be "
        "2147483648." + hintof("search")},
       {errorcase::maps, {"batch", "--seeds", "1+5", "--shard", "4/3"}, 2,
-       "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N." + hintof("batch")},
+       "kvrand: --shard 4/3 is not a shard: expected I/N with 1 <= I <= N <= 1000000." + hintof("batch")},
+      {errorcase::maps, {"search", "--seeds", "1+5", "--shard", "1/1000001"}, 2,
+       "kvrand: --shard 1/1000001 is not a shard: expected I/N with 1 <= I <= N <= 1000000." + hintof("search")},
       {errorcase::maps, {"search", "--seeds", "1+5", "--where", "land>>3"}, 2,
        "kvrand: --where land>>3 is not a condition: expected NAME>=NUMBER (also <=, >, <, =, !=) with "
        "NAME one of: land, water, islands, lakes, largest, coast, fallbacks, obstacles, passable, "
@@ -2072,6 +2074,34 @@ TEST(kvrand, CtrlCStopsASearchWhichTellsWhatItMeasured) {
   EXPECT_EQ(r.err, "kvrand: " + std::to_string(measured) + " seeds measured, " + std::to_string(measured) +
                        " matched.\n");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::min<long>(static_cast<long>(measured), 10));
+}
+
+// search -o: stopped by a job runner (SIGTERM), the file holds what was found,
+// whole; --resume takes it up and ends with what one run prints.
+TEST(kvrand, AStoppedSearchWritesItsFileWholeAndIsTakenUpAgain) {
+  kvtest::workfolder wf;
+  makeworkspace({summer});
+  const std::vector<std::string> search = {"search", "--seeds", "0+3000", "--jobs", "1", "--width", "32",
+                                           "--height", "32", "--where", "land>=0", "--top", "3", "--json"};
+  std::vector<std::string> started = search;
+  for (const char* a : {"-o", "result.json", "--progress", "lines:1"}) started.push_back(a);
+  const pid_t pid = startkvrand(started, "search");
+  // Stopped as soon as it stops on SIGTERM, well before its end.
+  for (int i = 0; i < 400 && !catches(pid, SIGTERM); ++i) usleep(25'000);
+  kill(pid, SIGTERM);
+  const runresult stopped = finishkvrand(pid, "search");
+  EXPECT_EQ(stopped.status, 130) << stopped.err;
+  EXPECT_EQ(stopped.out, "wrote\tresult.json\n");
+  const std::string part = slurp("result.json");
+  ASSERT_NE(part.find("\"complete\":false"), std::string::npos) << part;
+  std::vector<std::string> resumed = search;
+  for (const char* a : {"-o", "result.json", "--resume", "--progress", "lines"}) resumed.push_back(a);
+  const runresult rest = kvrand(resumed);
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.err.find("kvrand: search: "), std::string::npos) << rest.err;
+  const runresult whole = kvrand(search);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_EQ(slurp("result.json"), whole.out);
 }
 
 TEST(kvrand, APackKilledOutrightKeepsTheManifestOfBeforeAndTheNextClearsUp) {

@@ -114,7 +114,7 @@ TEST_F(NameLockWithoutAFolderOfOnesOwn, TheLockLiesBesideTheMapsAndStillMakesASe
 
 TEST_F(NameLockWithoutAFolderOfOnesOwn, NoLockBesideTheMapsEitherRefusesTheSaveNamingTheFolder) {
   // Something that is no lock file stands under its name.
-  fs::create_directories(fs::path("maps") / namelockfile);
+  fs::create_directories(namelockfile);
   std::string message;
   try {
     const namelock hold("maps", "Карта-7");
@@ -124,4 +124,69 @@ TEST_F(NameLockWithoutAFolderOfOnesOwn, NoLockBesideTheMapsEitherRefusesTheSaveN
   const std::string shared = (fs::absolute("tmp") / ("kvrand-locks-" + std::to_string(geteuid()))).string();
   EXPECT_NE(message.find("«" + shared + "»"), std::string::npos) << message;
   EXPECT_NE(message.find("XDG_RUNTIME_DIR"), std::string::npos) << message;
+}
+
+// Two machines sharing one workspace each have a runtime folder of their own:
+// the lock beside the maps is what both see.
+TEST(NameLock, HoldersWithRuntimeFoldersOfTheirOwnStillWaitForEachOther) {
+  kvtest::workfolder wf;
+  fs::create_directories("maps");
+  for (const char* run : {"run-a", "run-b"}) {
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms(0700));
+  }
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved ? saved : "";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    setenv("XDG_RUNTIME_DIR", fs::absolute("run-a").c_str(), 1);
+    const namelock hold("maps", "Карта-7");
+    const char held = hold.held() ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (FILE* f = std::fopen("released", "w")) std::fclose(f);
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  setenv("XDG_RUNTIME_DIR", fs::absolute("run-b").c_str(), 1);
+  {
+    const namelock same("maps", "Карта-7");
+    EXPECT_EQ(held, 'y');
+    EXPECT_TRUE(same.held());
+    EXPECT_TRUE(fs::exists("released"));
+  }
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(fs::is_regular_file(namelockfile));
+  EXPECT_FALSE(fs::exists(fs::path("maps") / namelockfile));
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(NameLock, AWorkspaceThatTakesNoLockFileFallsBackToTheUsersOwnFolder) {
+  kvtest::workfolder wf;
+  fs::create_directories("maps");
+  fs::create_directories(namelockfile);
+  fs::create_directories("run");
+  fs::permissions("run", fs::perms(0700));
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", fs::absolute("run").c_str(), 1);
+  {
+    const namelock hold("maps", "Карта-7");
+    EXPECT_TRUE(hold.held());
+  }
+  EXPECT_FALSE(fs::is_empty("run"));
+  if (saved)
+    setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }

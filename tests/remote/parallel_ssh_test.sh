@@ -90,7 +90,7 @@ job+=" --manifest pack-{}.csv >/dev/null"
 job+=" && $(q "$kvrand") search $(q "${mapargs[@]}" "${seeds[@]}" "${where[@]}") --shard {}/$n --json"
 job+=" >search-{}.json 2>/dev/null"
 parallel --ssh "ssh -F $tmp/ssh_config" -S 1/one,1/two --wd "$tmp/remote/{}" --joblog "$tmp/jobs.log" \
-  --return pack-{}.csv --return search-{}.json --return maps \
+  --return pack-{}.csv --return pack-{}.csv.run --return search-{}.json --return maps \
   --tag "$job" ::: $(seq $n) >"$tmp/parallel.log" 2>&1 || {
   cat "$tmp/parallel.log"
   echo "FAIL: the shards did not run"

@@ -6,7 +6,7 @@
 # localrun DIR: the pack (maps m{seed}, manifest pack.csv) and the search
 #   (search.json) as one machine makes them, in DIR.
 # checkmerged LOCAL: merges search-*.json and pack-*.csv of the current
-#   folder, compares them and maps/m*.kvmap with LOCAL's; sets status (0 or 1)
+#   folder, compares them (the manifest's record too) and maps/m*.kvmap with LOCAL's; sets status (0 or 1)
 #   and prints each difference.
 skip() {
   echo "SKIPPED: $*"
@@ -35,6 +35,7 @@ checkmerged() {
   "$kvrand" merge pack-*.csv -o pack.csv >/dev/null
   cmp -s search.json "$local/search.json" || { echo "FAIL: merged search differs"; diff search.json "$local/search.json"; status=1; }
   cmp -s pack.csv "$local/pack.csv" || { echo "FAIL: merged manifest differs"; diff pack.csv "$local/pack.csv"; status=1; }
+  cmp -s pack.csv.run "$local/pack.csv.run" || { echo "FAIL: merged manifest's record differs"; status=1; }
   for m in "$local"/maps/m*.kvmap; do
     name=$(basename "$m")
     count=$((count + 1))
