@@ -64,6 +64,7 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
   progressbar bar("search");
   const searchresult result = runsearch(
       g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
+  bar.clear();
   if (opts.json) {
     searchdoc doc;
     doc.run = searchrun(g, settings);
