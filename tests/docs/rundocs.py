@@ -183,9 +183,11 @@ def runblock(block, env, source, work, update):
             continue
         if not os.path.exists(made):
             failures.append(f"{block.doc}:{block.line}: the block makes no {os.path.basename(p)}")
+        elif samepicture(made, kept):
+            continue
         elif update:
             shutil.copy(made, kept)
-        elif not samepicture(made, kept):
+        else:
             failures.append(f"{block.doc}:{block.line}: docs/{p} is not what its commands draw today"
                             " (tests/docs/rundocs.py --update-pictures redraws it)")
     shutil.rmtree(home, ignore_errors=True)
