@@ -21,12 +21,14 @@ itself (`...; echo $?`). Markers, as shell comments so that readers see them:
                              workspace, at the same relative paths, first
   # continued ...            the block goes on in the workspace of the block
                              before it (the steps of one worked example)
+  # only with --all: REASON  the block runs only with --all or --update-pictures
+                             (a picture too slow to draw under AddressSanitizer)
 
 A picture `![...](NAME.png)` right after a block (blank lines between allowed) is
 the file NAME.png the block leaves in its workspace: it must equal docs/NAME.png
 pixel for pixel (compared by ImageMagick), and --update-pictures copies it there.
 
-  rundocs.py --bin DIR --source DIR [--part I/N] [--update-pictures] DOC.md...
+  rundocs.py --bin DIR --source DIR [--part I/N] [--all] [--update-pictures] DOC.md...
 
 Ends 0 when every example that ran matched, 1 otherwise, and prints how many
 ran and how many were skipped, with the reasons.
@@ -43,6 +45,7 @@ import time
 FENCE = re.compile(r"^\s*(```|~~~)")
 PICTURE = re.compile(r"!\[[^\]]*\]\(([^)\s]+\.png)\)")
 SKIP = re.compile(r"#[^#]*?\bnot run:\s*(.+?)\s*$")
+SLOW = re.compile(r"^#\s*only with --all:\s*(.+?)\s*$")
 FILES = re.compile(r"^#\s*repository files:\s*(.+?)\s*$")
 CONTINUED = re.compile(r"^#\s*continued\b")
 
@@ -53,6 +56,7 @@ class Block:
         self.commands = []  # (line, text, shown lines, skip reason)
         self.skip = None
         self.continued = False
+        self.slow = None
         self.files = []
         self.pictures = []
         self.errors = []
@@ -75,6 +79,8 @@ def parseblock(doc, start, lines):
             m, f = SKIP.match(line.lstrip()), FILES.match(line)
             if line.lstrip().startswith("#") and m:
                 block.skip = m.group(1)
+            elif SLOW.match(line):
+                block.slow = SLOW.match(line).group(1)
             elif f:
                 block.files += f.group(1).split()
             elif CONTINUED.match(line):
@@ -201,6 +207,7 @@ def main():
     ap.add_argument("--part", default="1/1")
     ap.add_argument("--work", default=".")
     ap.add_argument("--update-pictures", action="store_true")
+    ap.add_argument("--all", action="store_true")
     ap.add_argument("docs", nargs="+")
     a = ap.parse_args()
     part, parts = map(int, a.part.split("/"))
@@ -209,12 +216,12 @@ def main():
     for d in a.docs:
         blocks += extract(os.path.join(a.source, d), d)
     blocks = blocks[part - 1::parts]
-    work = tempfile.mkdtemp(prefix="kvdocs-", dir=a.work)
+    work = tempfile.mkdtemp(prefix="kvdocs-", dir=os.path.abspath(a.work))
     failures, ran, skipped = [], 0, []
     for b in blocks:
         failures += b.errors
-        if b.skip:
-            skipped += [(f"{b.doc}:{b.line}", b.skip, len(b.commands))]
+        if b.skip or (b.slow and not (a.all or a.update_pictures)):
+            skipped += [(f"{b.doc}:{b.line}", b.skip or b.slow + " (run with --all)", len(b.commands))]
             continue
         began = time.monotonic()
         f, n, s = runblock(b, env, a.source, work, a.update_pictures)
