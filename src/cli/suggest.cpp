@@ -119,8 +119,11 @@ std::string required(const CLI::App& app, const std::string& message) {
   }
   const std::string name = message.substr(0, message.find(' '));
   for (const CLI::Option* o : app.get_options())
-    if (o->check_name(name) || (o->get_positional() && o->get_name(true, false) == name))
+    if (o->check_name(name) || (o->get_positional() && o->get_name(true, false) == name)) {
+      if (o->get_positional() && o->get_expected_max() > 1)
+        return "'" + commandname(app) + "' needs at least one " + o->get_name(true, false);
       return "'" + commandname(app) + "' needs " + usageof(*o);
+    }
   return message;
 }
 
