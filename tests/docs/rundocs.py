@@ -28,7 +28,9 @@ A picture `![...](NAME.png)` right after a block (blank lines between allowed) i
 the file NAME.png the block leaves in its workspace: it must equal docs/NAME.png
 pixel for pixel (compared by ImageMagick), and --update-pictures copies it there.
 
-  rundocs.py --bin DIR --source DIR [--part I/N] [--all] [--update-pictures] DOC.md...
+  rundocs.py --bin DIR --source DIR [--part I/N] [--all] [--update-pictures]
+             [--report FILE] DOC.md...
+  rundocs.py --summary DIR        the counts of the reports in DIR, for ./test
 
 Ends 0 when every example that ran matched, 1 otherwise, and prints how many
 ran and how many were skipped, with the reasons.
@@ -208,6 +210,7 @@ def main():
     ap.add_argument("--work", default=".")
     ap.add_argument("--update-pictures", action="store_true")
     ap.add_argument("--all", action="store_true")
+    ap.add_argument("--report", help="also write the counts and the skipped into this file")
     ap.add_argument("docs", nargs="+")
     a = ap.parse_args()
     part, parts = map(int, a.part.split("/"))
@@ -233,8 +236,31 @@ def main():
     for where, why, n in skipped:
         print(f"skipped {where}: {why}" + (f" ({n} commands)" if n > 1 else ""))
     print(f"{ran} commands ran, {len(failures)} failed; {sum(n for _, _, n in skipped)} skipped")
+    if a.report:
+        os.makedirs(os.path.dirname(os.path.abspath(a.report)), exist_ok=True)
+        with open(a.report, "w", encoding="utf-8") as f:
+            f.write(f"{ran}\t{len(failures)}\n")
+            f.writelines(f"{n}\t{where}: {why}\n" for where, why, n in skipped)
     return 1 if failures else 0
 
 
+def summary(folder):
+    """The closing note of ./test: the counts of every report in folder."""
+    ran = failed = skips = 0
+    reasons = []
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            head, *rest = f.read().splitlines()
+        ran, failed = ran + int(head.split("\t")[0]), failed + int(head.split("\t")[1])
+        for line in rest:
+            n, why = line.split("\t", 1)
+            skips += int(n)
+            reasons.append(f"  skipped {why}" + (f" ({n} commands)" if int(n) > 1 else ""))
+    print(f"The guide's examples: {ran} commands ran, {failed} failed; {skips} skipped:")
+    print("\n".join(reasons))
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--summary":
+        sys.exit(summary(sys.argv[2]))
     sys.exit(main())
