@@ -13,6 +13,7 @@
 #include "generation/buildmap.h"
 #include "output/commands.h"
 #include "platform/errors.h"
+#include "platform/nearest.h"
 
 namespace kv {
 namespace {
@@ -127,10 +128,25 @@ std::optional<statkey> statbyname(const std::string& name) {
   return std::nullopt;
 }
 
+// The figure a mistyped name most likely meant.
+std::optional<std::string> nearestfigure(const std::string& name) {
+  std::vector<std::string> names;
+  for (const statinfo& s : stats) names.emplace_back(s.name);
+  return nearestword(name, names);
+}
+
+std::string notafigure(const std::string& option, const std::string& name) {
+  // --by -STAT ranks lowest first: the sign is kept in what is suggested.
+  const std::string sign = !name.empty() && name[0] == '-' ? "-" : "";
+  const std::optional<std::string> near = nearestfigure(name.substr(sign.size()));
+  return option + " " + name + " is not a figure" + (near ? "; did you mean " + sign + *near + "? See" : ": see") +
+         " 'kvrand stats --help'.";
+}
+
 statkey parseby(const std::string& by, bool& ascending) {
   ascending = !by.empty() && by[0] == '-';
   const std::optional<statkey> key = statbyname(ascending ? by.substr(1) : by);
-  if (!key) throw refusal("--by " + by + " is not a figure: see 'kvrand stats --help'.");
+  if (!key) throw refusal(notafigure("--by", by));
   return *key;
 }
 
@@ -218,6 +234,9 @@ std::vector<condition> parseconditions(const std::string& where) {
     if (opat == std::string::npos || opat == 0) refuse();
     condition c;
     const std::optional<statkey> key = statbyname(word.substr(0, opat));
+    if (const auto near = key ? std::nullopt : nearestfigure(word.substr(0, opat)))
+      throw refusal("--where " + word + " is not a condition: " + word.substr(0, opat) +
+                    " is not a figure; did you mean " + *near + "?");
     if (!key) refuse();
     c.key = *key;
     static const std::array<std::pair<const char*, condition::comparison>, 7> ops{{

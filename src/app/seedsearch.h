@@ -41,6 +41,9 @@ statkey parseby(const std::string& by, bool& ascending);
 
 // A statistic by its name ("land", ..., "passable"); nullopt for another name.
 std::optional<statkey> statbyname(const std::string& name);
+// The refusal of a name that is no figure, for option (--by, --show), with the
+// nearest figure when one is near.
+std::string notafigure(const std::string& option, const std::string& name);
 const char* statname(statkey key);
 // The value of a statistic: shares in percent, the rest as counts.
 double statvalue(const mapstats& s, statkey key);

@@ -48,7 +48,7 @@ std::string checkfooter() {
          "neighbour mask m (column m mod 16, row m div 16) with the tile the rules\n"
          "give it; frames: green a coast tile, red a fallback to water, orange rules\n"
          "that disagree, grey made land, black mask 0.\n"
-         "Exit status: 0 no errors (warnings allowed), 1 errors.";
+         "A type with errors ends the check with status 1; warnings alone with 0.";
 }
 
 void declarecheck(CLI::App& sub, checkoptions& o) {

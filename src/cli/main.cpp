@@ -1,11 +1,13 @@
 // kvrand: the map randomizer without its window, for scripts and servers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/startup.h"
 #include "app/workspace.h"
 #include "command.h"
+#include "helpformat.h"
 #include "optionvalues.h"
 #include "platform/errors.h"
 #include "platform/lock.h"
@@ -33,10 +36,39 @@ const char* const maindescription =
     "workspace when the current directory is none and -C is not given.";
 
 const char* const mainfooter =
-    "Exit status: 0 success; 1 an input/output or generation error, or a refused\n"
-    "save (\"kvrand: \" and the error's text on standard error); 2 a usage error;\n"
-    "141 standard output closed by its reader (a pipe into head), without a message.\n"
-    "Run 'kvrand COMMAND --help' for each command.";
+    "Exit status: 0 success; 1 an input/output or generation error, or a refusal\n"
+    "(\"kvrand: \" and the error's text on standard error); 2 a usage error; 130\n"
+    "batch, search or sheet stopped by Ctrl-C or kill, with what was made listed;\n"
+    "141 standard output closed by its reader (a pipe into head).\n"
+    "Run 'kvrand help COMMAND' (or 'kvrand COMMAND --help') for each command.";
+
+// The end of a command's help: its own notes, then the statuses it ends with.
+std::string commandfooter(const kv::commandrow& row) {
+  std::string out = row.footer ? row.footer() + "\n\n" : "";
+  out += "Exit status: 0 success; 1 an input/output or generation error, or a refusal;\n2 a usage error; ";
+  if (row.stopsonctrlc) out += "130 stopped by Ctrl-C or kill, with what was made listed;\n";
+  return out + "141 standard output closed by its reader.";
+}
+
+// "kvrand help" is "kvrand --help", and "kvrand help COMMAND" is "kvrand
+// COMMAND --help" (-C DIR before it stays where it is).
+std::vector<std::string> helpasked(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  size_t at = 1;
+  while (at < args.size() && args[at].rfind("-C", 0) == 0) at += args[at] == "-C" ? 2 : 1;
+  if (at >= args.size() || args[at] != "help" || args.size() > at + 2) return args;
+  if (at + 1 < args.size()) {
+    // A name that is no command is left alone, to be refused as one.
+    const bool known = std::any_of(kv::commands().begin(), kv::commands().end(),
+                                   [&](const kv::commandrow& row) { return args[at + 1] == row.name; });
+    args[at] = args[at + 1];
+    args[at + 1] = "--help";
+    if (!known) args.pop_back();
+  } else {
+    args[at] = "--help";
+  }
+  return args;
+}
 
 // Ctrl-C (or a polite kill) during a batch or a search: the maps under way are
 // finished, nothing is left half written, and the run ends early.
@@ -77,6 +109,7 @@ std::string helpcommand(const std::string& command) {
 
 int run(int argc, char** argv, std::string& command) {
   CLI::App app(maindescription, "kvrand");
+  app.formatter(std::make_shared<kv::helpformat>());
   app.footer(mainfooter);
   app.set_version_flag("--version", std::string("kvrand ") + KV_VERSION);
   app.require_subcommand(1);
@@ -86,17 +119,20 @@ int run(int argc, char** argv, std::string& command) {
   std::vector<kv::commandrun> runs;
   for (const kv::commandrow& row : kv::commands()) {
     CLI::App* sub = app.add_subcommand(row.name, row.description);
-    if (row.footer) sub->footer(row.footer());
+    sub->footer(commandfooter(row));
     runs.push_back(row.declare(*sub));
   }
+  std::vector<std::string> words = helpasked(argc, argv);
   try {
-    app.parse(argc, argv);
+    // CLI11 takes the words last first.
+    std::vector<std::string> reversed(words.rbegin(), words.rend() - 1);
+    app.parse(reversed);
   } catch (const CLI::Success& e) {
     // --help and --version, also on a subcommand.
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(words.begin() + 1, words.end());
     throw kv::usageerror(kv::explainparseerror(app, args, e));
   } catch (const kv::usageerror&) {
     // A check of the command's options, run as the command line is read.

@@ -25,9 +25,7 @@ constexpr uint64_t largestinput = 256 * 1024 * 1024;
 constexpr uint64_t largesttsxpicture = uint64_t{8192} * 8192;  // pixels
 
 std::vector<uint8_t> readinput(const std::string& path) {
-  infile in{std::filesystem::path(path)};
-  if (in.size() > largestinput) throw refusal("Файл " + path + " слишком велик.");
-  return in.readrest();
+  return readhostfile(std::filesystem::path(path), largestinput);
 }
 
 void writetemplate(const std::string& path, std::ostream& out) {

@@ -121,6 +121,7 @@ int searchcommand(commandenv& env, const searchoptions& opts) {
   progressbar bar("search", progressof(opts.seeds), "seeds");
   const searchresult result = runsearch(
       g, settings, [&](int64_t done, int64_t total) { bar.show(done, total); }, env.stop);
+  bar.clear();
   std::string text;
   int64_t searched = result.searched, matched = result.matched;
   if (opts.json) {

@@ -41,7 +41,7 @@ std::vector<statkey> shownfigures(const std::string& list) {
     i = end + 1;
     if (name.empty()) continue;
     const std::optional<statkey> key = statbyname(name);
-    if (!key) throw refusal("--show " + name + " is not a figure: see 'kvrand stats --help'.");
+    if (!key) throw refusal(notafigure("--show", name));
     out.push_back(*key);
   }
   return out;

@@ -9,15 +9,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/nearest.h"
+
 namespace kv {
 
-// Edits (insertions, deletions, replacements, swaps of two neighbours) that
-// turn a into b.
-size_t editdistance(std::string_view a, std::string_view b);
-
-// The candidate nearest to word when it is near enough to be what was meant:
-// at most two edits, and fewer than half its length; the first of equals.
-std::optional<std::string> nearestword(std::string_view word, std::span<const std::string> candidates);
+// A parser error of app (kvrand, or one of its commands) in the tool's own
+// words: a value missing or given too often, an argument too many, a command
+// or option required, options that exclude each other, a word outside a set.
+std::string reword(const CLI::App& app, const CLI::ParseError& error);
 
 // The usage error for a command line that app could not parse: the first
 // unknown command or option in args with its nearest known one, or the

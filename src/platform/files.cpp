@@ -443,7 +443,10 @@ void deletefile(const fs::path& host) noexcept {
 }
 
 void checkplainname(const text& name, const text& shownpath, const text& suffix) {
-  if (!plainfilename(name, suffix)) throw ioerror("Invalid filename", toutf8(shownpath));
+  // Shown as every other path is, with one separator: "maps/a/b", not "maps\a/b".
+  std::string shown = toutf8(shownpath);
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  if (!plainfilename(name, suffix)) throw ioerror("Invalid filename", shown);
   checkunreserved(name, toutf8(name));
 }
 

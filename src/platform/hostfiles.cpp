@@ -32,6 +32,10 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
   const std::string host = path.string();
   fdguard f;
   f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (linked == links::refuse ? O_NOFOLLOW : 0));
+  // A file named on the command line that is not there is not found, whether
+  // or not its folder is: the user asked for the file, not for a place in the
+  // maps folder.
+  if (f.fd < 0 && errno == ENOENT) throw ioerror("File not found", host);
   if (f.fd < 0) throwioerror(errno, host);
   struct stat st {};
   if (::fstat(f.fd, &st) != 0) throwioerror(errno, host);

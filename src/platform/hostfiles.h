@@ -17,8 +17,9 @@ namespace kv {
 // Whether a read takes a symbolic link at the path's last name to its target.
 enum class links { follow, refuse };
 
-// The whole of a regular file of at most maxbytes bytes. A missing file, a
-// folder or a device throws ioerror; a larger file throws refusal. With
+// The whole of a regular file of at most maxbytes bytes. A missing file ("File
+// not found", also where its folder is missing), a folder or a device throws
+// ioerror; a larger file throws refusal. With
 // links::refuse, a symbolic link at the name throws ioerror "Invalid
 // filename", wherever it leads: a file that must lie in a given folder.
 std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes,

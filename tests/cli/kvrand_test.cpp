@@ -320,13 +320,16 @@ TEST(kvrand, ErrorsGiveTheirStatusAndMessage) {
       {errorcase::maps, {"-C", ".", "tpyes"}, 2, "kvrand: 'tpyes' is not a kvrand command; did you mean 'types'?" + hint},
       {errorcase::maps, {"frob"}, 2, "kvrand: 'frob' is not a kvrand command." + hint},
       {errorcase::maps, {"--versoin"}, 2, "kvrand: --versoin is not an option of 'kvrand'; did you mean --version?" + hint},
-      {errorcase::maps, {"types", "extra"}, 2, "kvrand: The following argument was not expected: extra" + hintof("types")},
+      {errorcase::maps, {"types", "extra"}, 2,
+       "kvrand: 'kvrand types' does not take 'extra': it takes options alone" + hintof("types")},
       // Pictures are PNG under a name that says so.
       {errorcase::maps, {"generate", "--render", "x.jpg"}, 2,
        "kvrand: --render: 'x.jpg' is no FILE.png: kvrand draws PNG pictures only" + hintof("generate")},
       {errorcase::maps, {"export", "saved.kvmap", "--tmx", "x.png"}, 2,
        "kvrand: --tmx x.png: the name of a Tiled map ends in .tmx." + hintof("export")},
-      {errorcase::maps, {}, 2, "kvrand: A subcommand is required" + hint},
+      {errorcase::maps, {}, 2,
+       "kvrand: no command given: kvrand [-C DIR] COMMAND, with COMMAND one of types, init, check, make-type, "
+       "generate, inspect, extract, render, export, import, stats, batch, search, sheet, merge" + hint},
       {errorcase::maps, {"generate", "--name", "Map😀"}, 2,
        "kvrand: --name: 'Map😀' holds a character that Windows-1251 cannot hold" + hintof("generate")},
       {errorcase::maps, {"generate", "--tile-size", "0"}, 2,

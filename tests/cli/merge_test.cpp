@@ -223,7 +223,7 @@ TEST(Merge, ResultsThatDoNotBelongTogetherAreRefused) {
   };
   const std::string usage = "\nRun 'kvrand merge --help' for usage.\n";
   const std::vector<refusalcase> cases = {
-      {{}, 2, "kvrand: FILE is required" + usage},
+      {{}, 2, "kvrand: 'kvrand merge' needs at least one FILE" + usage},
       {{s1, "missing.json"}, 1, "kvrand: File not found.\nmissing.json\n"},
       {{s1, "where.json", s3}, 1,
        "kvrand: «where.json»: другой поиск, чем в «shard-1.json» (where: \"land>=20\", \"land>=21\").\n"},
