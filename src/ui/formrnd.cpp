@@ -246,6 +246,22 @@ bool formdialogs::askyesno(QWidget* window, const QString& caption, const QStrin
   return box.exec() == QMessageBox::Yes;
 }
 
+void formdialogs::asklater(QWidget* window, const QString& caption, const QString& question,
+                           std::function<void(bool)> answered) {
+  auto* box = new QMessageBox(QMessageBox::Warning, caption, question, QMessageBox::Yes | QMessageBox::No, window);
+  box->setObjectName(QStringLiteral("closequestion"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setTextFormat(Qt::PlainText);
+  box->setDefaultButton(QMessageBox::Yes);
+  box->setEscapeButton(QMessageBox::No);
+  // Never under the main window, which stays on top of other windows.
+  box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  QObject::connect(box, &QMessageBox::finished, window,
+                   [box, answered] { answered(box->clickedButton() == box->button(QMessageBox::Yes)); });
+  // open(): modal to the window, and nothing waits for the answer.
+  box->open();
+}
+
 void formdialogs::endprogram() { QCoreApplication::exit(0); }
 
 viewdialogs& formdialogs::forview() {
@@ -285,6 +301,8 @@ void Trndfrm::command(const std::function<void()>& f) {
     workspacelock lock;
     f();
   });
+  // Closing was asked for while the work ran, which has now stopped.
+  if (closing_) endsession();
 }
 
 Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
@@ -558,18 +576,45 @@ void Trndfrm::FormClose() {
 }
 
 void Trndfrm::closeEvent(QCloseEvent* event) {
-  // Work under way stops at its next step, replacing nothing; the user is
-  // asked first, as closing throws that work away.
-  if (work_->busy()) {
-    if (!dialogs_.askyesno(this, QString::fromUtf8(apptitle),
-                           QString::fromUtf8("Идёт работа. Прервать её и закрыть программу?"))) {
-      event->ignore();
-      return;
-    }
-    work_->cancel();
+  // Closing throws the work under way away: the user is asked first. This
+  // may run inside the work's own event loop, so nothing waits here for the
+  // answer: the window stays until the work has stopped.
+  if (work_->busy() || closeasked_ || closing_) {
+    event->ignore();
+    askclose();
+    return;
   }
   event->accept();
-  if (view_) view_->close();
+  endsession();
+}
+
+void Trndfrm::askclose() {
+  if (closeasked_ || closing_) return;  // asked once; the question is still open
+  closeasked_ = true;
+  work_->hold(true);
+  dialogs_.asklater(this, QString::fromUtf8(apptitle), QString::fromUtf8("Идёт работа. Прервать её и закрыть программу?"),
+                    [this](bool yes) {
+                      closeasked_ = false;
+                      work_->hold(false);
+                      if (!yes) return;
+                      closing_ = true;
+                      // Work under way stops at its next step, replacing
+                      // nothing; command() then ends the program.
+                      if (work_->busy()) {
+                        work_->cancel();
+                      } else {
+                        endsession();
+                      }
+                    });
+}
+
+void Trndfrm::endsession() {
+  closing_ = true;
+  if (view_) {
+    // A picture the view draws is thrown away too, rather than finished first.
+    view_->cancelwork();
+    view_->close();
+  }
   FormClose();
 }
 

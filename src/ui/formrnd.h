@@ -56,6 +56,11 @@ class formdialogs : public errorbox {
  public:
   // A Yes/No question with the warning icon, modal to the window. True for Yes.
   virtual bool askyesno(QWidget* window, const QString& caption, const QString& question);
+  // The same question without waiting for it: it opens above every window
+  // and returns at once; answered (true for Yes) is called when the user has
+  // answered, never after window is gone. Escape and the box's close are No.
+  virtual void asklater(QWidget* window, const QString& caption, const QString& question,
+                        std::function<void(bool)> answered);
   // Ends the program at once.
   virtual void endprogram();
   // The questions of the map view (file names, a picture's tile size).
@@ -95,6 +100,8 @@ class Trndfrm : public QWidget {
   // Event handlers.
   void FormCreate();
   void FormClose();
+  // Whether the program is to end once the work under way has stopped.
+  bool closing() const { return closing_; }
   void btncloseClick();
   void dobtnClick();
   void btnredoClick();
@@ -174,6 +181,11 @@ class Trndfrm : public QWidget {
   bool askclassicsize(const text& question);
   // Runs one command (longwork::command) holding the workspace lock.
   void command(const std::function<void()>& f);
+  // Closing while work runs: the question, once; "Да" stops the work and
+  // ends the program as soon as it has stopped.
+  void askclose();
+  // Closes the map view and ends the program.
+  void endsession();
 
   formdialogs& dialogs_;
   genstate g_;
@@ -193,6 +205,9 @@ class Trndfrm : public QWidget {
   QTimer* savednotetimer_ = nullptr;
   // The caveats told so far, each once a session.
   std::vector<std::string> caveatstold_;
+  // The question of closing during work is open; it was answered "Да".
+  bool closeasked_ = false;
+  bool closing_ = false;
 
   QGroupBox* Group1 = nullptr;
   QGroupBox* Group2 = nullptr;

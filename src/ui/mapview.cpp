@@ -606,6 +606,8 @@ QString mapview::readout() const { return readout_->text(); }
 
 bool mapview::busy() const { return work_->busy(); }
 
+void mapview::cancelwork() { work_->cancel(); }
+
 void mapview::refreshtitle() {
   QString title = QString::fromUtf8("Карта");
   if (const genmap* m = canvas_->map()) {

@@ -207,6 +207,8 @@ class mapview : public QMainWindow {
   void setmainbusy(bool busy);
   // Whether a picture of the whole map is being drawn (from the map shown).
   bool busy() const;
+  // Stops that picture at its next row of tiles, writing nothing.
+  void cancelwork();
   // The readout line under the drawing.
   QString readout() const;
 

@@ -901,16 +901,18 @@ void formrndtest::closingduringwork() {
   QCOMPARE(s.dialogs.ended, 0);
   QVERIFY(s.form->isVisible());
   QCOMPARE(s.g().map->width, 2048);
-  // Yes stops the work, keeps the map there was, and ends the program.
+  // Yes stops the work, keeps the map there was, and ends the program once
+  // the work has stopped (the close itself waits for that).
   s.type("inpxsiz", u("2000"));
   s.dialogs.answer = true;
   const std::vector<uint16_t> made(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
   closedwhilebusy = false;
   s.click("dobtn");
   QVERIFY(closedwhilebusy);
-  QVERIFY(closeaccepted);
+  QVERIFY(!closeaccepted);
   QCOMPARE(s.dialogs.questions.size(), size_t(2));
   QCOMPARE(s.dialogs.ended, 1);
+  QVERIFY(!s.form->isVisible());
   QCOMPARE(s.g().map->width, 2048);
   QVERIFY(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()) == made);
   QVERIFY(made != before);

@@ -126,6 +126,19 @@ class testdialogs : public kv::formdialogs {
     questions.push_back({caption, text, top});
     return answer;
   }
+  // The question asked without waiting (closing during work): answered at
+  // once with answer, or, with realquestions, the real box left open for the
+  // test to answer.
+  bool realquestions = false;
+  void asklater(QWidget* window, const QString& caption, const QString& text,
+                std::function<void(bool)> answered) override {
+    questions.push_back({caption, text, true});
+    if (realquestions) {
+      kv::formdialogs::asklater(window, caption, text, std::move(answered));
+    } else {
+      answered(answer);
+    }
+  }
   void endprogram() override { ++ended; }
   QString maskfile;  // the answer to the mask picture's file dialog
   int masksasked = 0;
