@@ -784,7 +784,7 @@ mapview* Trndfrm::openview() {
       const QSize frame = framed.size() - size() + QSize(8, 8);
       const QPoint inset = geometry().topLeft() - framed.topLeft();
       const viewplacement place =
-          placeview(screen->availableGeometry(), framed, view_->size() + frame, QSize(480, 320) + frame);
+          placeview(screen->availableGeometry(), framed, view_->minimumSizeHint().expandedTo(QSize(480, 320)) + frame);
       if (place.main) setGeometry(QRect(*place.main + inset, size()));
       view_->setGeometry(QRect(place.view.topLeft() + inset, place.view.size() - frame));
     }

@@ -416,30 +416,43 @@ void mapviewtest::viewactionsthatcanrun() {
 }
 
 void mapviewtest::viewbesidethewindow_data() {
-  QTest::addColumn<QRect>("area");
+  QTest::addColumn<QRect>("area");   // the screen in the window's pixels
   QTest::addColumn<QSize>("frame");  // what a window manager adds round a window
-  for (const QSize screen : {QSize(1280, 720), QSize(1366, 768), QSize(1600, 1000), QSize(1920, 1080), QSize(2560, 1440)})
-    for (const QSize frame : {QSize(0, 0), QSize(4, 30)}) {
-      const QString name = QStringLiteral("%1x%2 frame %3").arg(screen.width()).arg(screen.height()).arg(frame.height());
-      QTest::newRow(qPrintable(name)) << QRect(QPoint(0, 0), screen) << frame;
-    }
+  QTest::addColumn<QPoint>("opened");  // where the main window's frame opened, from the area's centre
+  // At 144 DPI Qt draws every window half as large again: the screen holds
+  // two thirds as many of the window's pixels.
+  for (const int dpi : {96, 144})
+    for (const QSize screen : {QSize(1280, 720), QSize(1366, 768), QSize(1600, 1000), QSize(1920, 1080), QSize(2560, 1440)})
+      for (const QSize frame : {QSize(0, 0), QSize(4, 30)})
+        for (const QPoint opened : {QPoint(0, 0), QPoint(-2000, -2000), QPoint(2000, 2000)}) {
+          const QString name = QStringLiteral("%1x%2 at %3 dpi, frame %4, opened %5,%6")
+                                   .arg(screen.width()).arg(screen.height()).arg(dpi).arg(frame.height())
+                                   .arg(opened.x()).arg(opened.y());
+          QTest::newRow(qPrintable(name)) << QRect(QPoint(0, 0), screen * 96 / dpi) << frame * 96 / dpi << opened;
+        }
 }
 
 void mapviewtest::viewbesidethewindow() {
   QFETCH(QRect, area);
   QFETCH(QSize, frame);
+  QFETCH(QPoint, opened);
   const QSize mainsize = QSize(767, 185) + frame;
-  const QRect main(area.center() - QPoint(mainsize.width() / 2, mainsize.height() / 2), mainsize);
-  const QSize wanted = QSize(900, 640) + frame, least = QSize(480, 320) + frame;
-  const kv::viewplacement p = kv::placeview(area, main, wanted, least);
+  // Centred, or pushed against a corner of the area.
+  QRect main(area.center() - QPoint(mainsize.width() / 2, mainsize.height() / 2) + opened, mainsize);
+  main.moveLeft(std::clamp(main.left(), area.left(), area.right() + 1 - main.width()));
+  main.moveTop(std::clamp(main.top(), area.top(), area.bottom() + 1 - main.height()));
+  const QSize smallest = QSize(480, 320) + frame;
+  const kv::viewplacement p = kv::placeview(area, main, smallest);
   const QRect mainafter = p.main ? QRect(*p.main, main.size()) : main;
   QVERIFY(area.contains(p.view));
   QVERIFY(area.contains(mainafter));
   QVERIFY(!p.view.intersects(mainafter));
-  QVERIFY(p.view.width() >= least.width() && p.view.height() >= least.height());
-  QVERIFY(p.view.width() <= wanted.width() && p.view.height() <= wanted.height());
-  // From 1600 x 1000 up the main window stays where it opened.
-  if (area.height() >= 1000) QVERIFY(!p.main);
+  // Real room: at least 55 % of the screen each way, at most nine tenths.
+  QVERIFY2(p.view.width() * 100 >= area.width() * 55 && p.view.height() * 100 >= area.height() * 55,
+           qPrintable(QStringLiteral("%1 x %2").arg(p.view.width()).arg(p.view.height())));
+  QVERIFY(p.view.width() <= area.width() * 9 / 10 && p.view.height() <= area.height() * 9 / 10);
+  // Moved only along its column, to the top edge.
+  if (p.main) QCOMPARE(*p.main, QPoint(main.left(), area.top()));
 }
 
 #include "mapview_test.moc"
