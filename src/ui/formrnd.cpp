@@ -23,7 +23,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -269,12 +268,8 @@ viewdialogs& formdialogs::forview() {
   return dialogs;
 }
 
-QString formdialogs::maskfilename(QWidget* parent) {
-  if (maskfolder_.isEmpty()) {
-    maskfolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (maskfolder_.isEmpty() || !QDir(maskfolder_).exists()) maskfolder_ = QDir::homePath();
-  }
-  const QString path = askfilename(parent, QString::fromUtf8("Маска суши"), maskfolder_,
+QString formdialogs::maskfilename(QWidget* parent, const QString& mapsfolder) {
+  const QString path = askfilename(parent, QString::fromUtf8("Маска суши"), startfolder(maskfolder_, mapsfolder),
                                    QString::fromUtf8("Рисунки PNG (*.png);;Все файлы (*)"), false);
   if (!path.isEmpty()) maskfolder_ = QFileInfo(path).absolutePath();
   return path;
@@ -626,7 +621,13 @@ void Trndfrm::generate() {
   // The mask picture is read again, so that a map follows the picture as it
   // is edited; one that cannot be read any more is refused before anything
   // is made.
-  if (g_.plan.mask) g_.plan.mask = readmaskfile(std::filesystem::path(g_.plan.mask->source));
+  if (g_.plan.mask) {
+    try {
+      g_.plan.mask = readmaskfile(std::filesystem::path(g_.plan.mask->source));
+    } catch (const ioerror& e) {
+      throw refusal(userfileerror(e).toStdString());
+    }
+  }
   // A size or map type the generator refuses changes nothing, the map included.
   checkgenerate(g_);
   build(buildstate(g_, g_));
@@ -747,12 +748,16 @@ void Trndfrm::tellcaveat() {
 }
 
 void Trndfrm::mapchanged() {
-  if (view_) view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir, madewith_ ? madewith_->plan : landplan());
+  if (view_)
+    view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir, madewith_ ? madewith_->plan : landplan(),
+                         madewith_ ? decode(madewith_->mapname) : QString());
 }
 
 void Trndfrm::editextras() {
   if (work_->busy()) return;
-  extrasdialog dialog(g_.plan, [this](QWidget* parent) { return dialogs_.maskfilename(parent); }, dialogs_, this);
+  extrasdialog dialog(
+      g_.plan, [this](QWidget* parent) { return dialogs_.maskfilename(parent, mapsfolderpath(g_.mapsdir)); }, dialogs_,
+      this);
   if (dialog.exec() == QDialog::Accepted) g_.plan = dialog.plan();
 }
 

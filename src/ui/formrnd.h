@@ -66,8 +66,8 @@ class formdialogs : public errorbox {
   // The questions of the map view (file names, a picture's tile size).
   virtual viewdialogs& forview();
   // A PNG picture to shape the land by, starting in the folder last used (the
-  // pictures folder the first time); empty: cancelled.
-  virtual QString maskfilename(QWidget* parent);
+  // maps folder, mapsfolder, the first time); empty: cancelled.
+  virtual QString maskfilename(QWidget* parent, const QString& mapsfolder);
 
  private:
   QString maskfolder_;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QDesktopServices>
 #include <QDialog>
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -375,32 +376,46 @@ void mapcanvas::keyPressEvent(QKeyEvent* event) {
 
 // ---- questions ----
 
-QString viewdialogs::savepicturename(QWidget* parent, const QString& suggested) {
-  // Not the workspace, which an installed program keeps in a hidden folder.
-  if (picturefolder_.isEmpty()) {
-    picturefolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (picturefolder_.isEmpty() || !QDir(picturefolder_).exists()) picturefolder_ = QDir::homePath();
-  }
-  const QString path = askfilename(parent, QString::fromUtf8("Сохранить рисунок"), QDir(picturefolder_).filePath(suggested),
+QString viewdialogs::savepicturename(QWidget* parent, const QString& mapsfolder, const QString& suggested) {
+  const QString path = askfilename(parent, QString::fromUtf8("Сохранить рисунок"),
+                                   QDir(startfolder(picturefolder_, mapsfolder)).filePath(suggested),
                                    QString::fromUtf8("Рисунки PNG (*.png)"), true);
   if (!path.isEmpty()) picturefolder_ = QFileInfo(path).absolutePath();
   return path;
 }
 
-void viewdialogs::openfolder(QWidget*, const QString& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool viewdialogs::startfilemanager(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+void viewdialogs::openfolder(QWidget* parent, const QString& path) {
+  if (startfilemanager(path)) return;
+  // No file manager to start (none registered with the desktop): the path,
+  // to select or copy, and a button that copies it.
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(apptitle),
+                  QString::fromUtf8("Файловый менеджер не удалось запустить. Папка карт:\n") + path,
+                  QMessageBox::Ok, parent);
+  box.setObjectName(QStringLiteral("foldernote"));
+  box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // never under the main window
+  QPushButton* copy = box.addButton(QString::fromUtf8("Копировать путь"), QMessageBox::ActionRole);
+  copy->setObjectName(QStringLiteral("copypath"));
+  box.exec();
+  if (box.clickedButton() == copy) QGuiApplication::clipboard()->setText(path);
 }
 
 QString mapsfolderpath(const text& mapsdir) {
   return QDir::cleanPath(QFileInfo(QString::fromStdString(hostpath(mapsdir).string())).absoluteFilePath());
 }
 
-QString viewdialogs::openmapname(QWidget* parent) {
+QString viewdialogs::openmapname(QWidget* parent, const QString& mapsfolder) {
   QStringList patterns;
   for (const std::string& ending : kv::savedmapendings()) patterns << QStringLiteral("*") + QString::fromStdString(ending);
-  return askfilename(parent, QString::fromUtf8("Открыть карту"), QStringLiteral("maps"),
-                     QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) + QString::fromUtf8(");;Все файлы (*)"),
-                     false);
+  const QString path =
+      askfilename(parent, QString::fromUtf8("Открыть карту"), startfolder(mapfolder_, mapsfolder),
+                  QString::fromUtf8("Карты (") + patterns.join(QLatin1Char(' ')) + QString::fromUtf8(");;Все файлы (*)"),
+                  false);
+  if (!path.isEmpty()) mapfolder_ = QFileInfo(path).absolutePath();
+  return path;
 }
 
 int viewdialogs::picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height) {
@@ -539,12 +554,12 @@ void mapview::buildactions() {
   bar->setObjectName(QStringLiteral("mapbar"));
   bar->setMovable(false);
   add("openaction", "Открыть…", QKeySequence::Open, [this] {
-    const QString path = dialogs_.openmapname(this);
+    const QString path = dialogs_.openmapname(this, mapsfolderpath(mapsdir_));
     if (!path.isEmpty()) work_->command([&] { opensaved(path, mapsdir_); });
   });
   add("saveviewaction", "Вид в PNG…", QKeySequence(), [this] {
     if (!canvas_->map() || mainbusy_) return;
-    const QString path = dialogs_.savepicturename(this, QStringLiteral("view.png"));
+    const QString path = dialogs_.savepicturename(this, mapsfolderpath(mapsdir_), picturename("-view.png", "view.png"));
     if (!path.isEmpty()) work_->command([&] { saveview(path); });
   });
   add("savemapaction", "Карта в PNG…", QKeySequence(), [this] {
@@ -561,7 +576,7 @@ void mapview::buildactions() {
                                    .arg(maxrenderpixels));
       return;
     }
-    const QString path = dialogs_.savepicturename(this, QStringLiteral("map.png"));
+    const QString path = dialogs_.savepicturename(this, mapsfolderpath(mapsdir_), picturename(".png", "map.png"));
     if (!path.isEmpty()) work_->command([&] { savewholemap(path, size); });
   });
   bar->addSeparator();
@@ -631,8 +646,13 @@ std::vector<uint8_t> readpasstable(const text& path) {
 
 }  // namespace
 
-void mapview::showgenerated(const genmap* m, const text& mapsdir, const landplan& plan) {
+QString mapview::picturename(const char* ending, const char* unnamed) const {
+  return name_.isEmpty() ? QString::fromLatin1(unnamed) : name_ + QString::fromLatin1(ending);
+}
+
+void mapview::showgenerated(const genmap* m, const text& mapsdir, const landplan& plan, const QString& name) {
   mapsdir_ = mapsdir;
+  name_ = name;
   own_.reset();
   source_.clear();
   sheet_.reset();
@@ -669,6 +689,8 @@ void mapview::opensaved(const QString& path, const text& mapsdir) {
   own_ = std::move(m);
   sheet_ = std::make_shared<const tilesheet>(std::move(tiles.sheet));
   source_ = path;
+  // NAME.kvmap, NAME.cfg, NAME.wrl: the map's name.
+  name_ = QFileInfo(path).completeBaseName();
   canvas_->setmap(&*own_, sheet_, std::move(pass));
   // A saved map does not carry what it was shaped by.
   canvas_->setplan(landplan());

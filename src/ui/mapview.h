@@ -159,22 +159,30 @@ class mapcanvas : public QWidget {
 // and its error box; tests answer them without dialogs.
 class viewdialogs : public errorbox {
  public:
-  // A file to write a PNG picture to, starting in the folder last used (the
-  // pictures folder the first time); empty: cancelled.
-  virtual QString savepicturename(QWidget* parent, const QString& suggested);
-  // The saved map to open; empty: cancelled.
-  virtual QString openmapname(QWidget* parent);
+  // A file to write a PNG picture to, suggested the file name suggested in
+  // the folder last used (the maps folder, mapsfolder, the first time);
+  // empty: cancelled.
+  virtual QString savepicturename(QWidget* parent, const QString& mapsfolder, const QString& suggested);
+  // The saved map to open, starting in the folder last used (the maps folder
+  // the first time); empty: cancelled.
+  virtual QString openmapname(QWidget* parent, const QString& mapsfolder);
   // Pixels a tile for the whole-map picture of a width x height map, asked
   // with the picture's size and its limit in view; 0: cancelled.
   virtual int picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height);
-  // Shows a folder in the desktop's file manager.
+  // Shows a folder in the desktop's file manager; where none can be
+  // started, a note gives the folder's path to select or copy.
   virtual void openfolder(QWidget* parent, const QString& path);
   // "Перейти к x, y": the cell to centre on, from a dialog bounded by the map's
   // size, starting at current; empty: cancelled.
   virtual std::optional<QPoint> gotocell(QWidget* parent, QPoint current, QSize mapsize);
 
+ protected:
+  // Starts the desktop's file manager on a folder; false where none can be.
+  virtual bool startfilemanager(const QString& path);
+
  private:
   QString picturefolder_;  // where the last picture went
+  QString mapfolder_;      // where the last map was opened from
 };
 
 // The host folder of the program path of the maps folder, absolute.
@@ -190,7 +198,7 @@ class mapview : public QMainWindow {
   // Follows a map made in the main window (nullptr: none any more), drawn
   // with the sheet and passability table under mapsdir its type names, made
   // with plan. The map stays the caller's and must live until the next call.
-  void showgenerated(const genmap* m, const text& mapsdir, const landplan& plan = {});
+  void showgenerated(const genmap* m, const text& mapsdir, const landplan& plan = {}, const QString& name = {});
   // Whether it shows that map of the main window (not a saved map opened).
   bool showsgenerated(const genmap* m) const { return m && canvas_->map() == m && source_.isEmpty(); }
   // Opens a saved map at a host path, drawn with what it carries or with
@@ -229,6 +237,9 @@ class mapview : public QMainWindow {
   // Enables what can run now: pictures need a map; nothing while the main
   // window works.
   void refreshactions();
+  // The file name a picture of the map is suggested: the map's name and
+  // ending, or unnamed for a map without one.
+  QString picturename(const char* ending, const char* unnamed) const;
 
   viewdialogs& dialogs_;
   mapcanvas* canvas_ = nullptr;
@@ -236,6 +247,7 @@ class mapview : public QMainWindow {
   QLabel* zoomlabel_ = nullptr;
   longwork* work_ = nullptr;
   QString source_;  // the saved map shown, or empty for the main window's map
+  QString name_;    // the map's name, which its pictures are named after
   text mapsdir_ = "maps\\";
   std::optional<genmap> own_;  // an opened map
   const std::vector<mapsdbtyp>* types_ = nullptr;

@@ -1,6 +1,7 @@
 // The window driven as the user drives it: typed keys, clicks and list choices
 // on the real Trndfrm, in a temporary working folder of its own.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -138,6 +139,8 @@ class formrndtest : public QObject {
   void savenote();
   void extrasdialog();
   void filedialogsinrussian();
+  void filedialogsstartinthemapsfolder();
+  void foldernotewithoutafilemanager();
 };
 
 void formrndtest::initTestCase() { kvtest::quietraisewarnings(); }
@@ -1252,6 +1255,62 @@ void formrndtest::savenote() {
   QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("maps/Random-minimap.bmp")));
 }
 
+void formrndtest::filedialogsstartinthemapsfolder() {
+  session s(false);
+  s.open();
+  fs::create_directories("elsewhere");
+  const QString maps = QDir::current().absoluteFilePath(QStringLiteral("maps"));
+  const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("elsewhere/x.png"));
+  kv::viewdialogs dialogs;
+  // Each time: where the dialog starts, and the name it offers.
+  auto save = [&](QString& folder, QString& name) {
+    kvtest::answermodal<QFileDialog> answer([&](QFileDialog* d) {
+      folder = d->directory().absolutePath();
+      name = d->selectedFiles().value(0);
+      d->selectFile(chosen);
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    QCOMPARE(dialogs.savepicturename(s.form.get(), maps, u("Random.png")), chosen);
+    QVERIFY(answer.answered());
+  };
+  QString folder, name;
+  save(folder, name);
+  QCOMPARE(folder, maps);
+  QCOMPARE(QFileInfo(name).fileName(), u("Random.png"));
+  // Then where the last picture went.
+  save(folder, name);
+  QCOMPARE(folder, QDir::current().absoluteFilePath(QStringLiteral("elsewhere")));
+  // Opening a map starts in the maps folder too.
+  kvtest::answermodal<QFileDialog> answer([&](QFileDialog* d) {
+    folder = d->directory().absolutePath();
+    d->reject();
+  });
+  QCOMPARE(dialogs.openmapname(s.form.get(), maps), QString());
+  QVERIFY(answer.answered());
+  QCOMPARE(folder, maps);
+}
+
+void formrndtest::foldernotewithoutafilemanager() {
+  // Where no file manager can be started, a note gives the path to select or copy.
+  class nofilemanager : public kv::viewdialogs {
+   protected:
+    bool startfilemanager(const QString&) override { return false; }
+  } dialogs;
+  session s(false);
+  s.open();
+  const QString maps = QDir::current().absoluteFilePath(QStringLiteral("maps"));
+  QApplication::clipboard()->clear();
+  kvtest::answermodal<QMessageBox> answer([&](QMessageBox* box) {
+    QVERIFY2(box->text().endsWith(QLatin1Char('\n') + maps), qPrintable(box->text()));
+    QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    box->findChild<QPushButton*>(QStringLiteral("copypath"))->click();
+  });
+  dialogs.openfolder(s.form.get(), maps);
+  QVERIFY(answer.answered());
+  QCOMPARE(QApplication::clipboard()->text(), maps);
+}
+
 #include "formrnd_test.moc"
 namespace {
 
@@ -1339,6 +1398,14 @@ void formrndtest::extrasdialog() {
       QCOMPARE(s.dialogs.errors.size(), size_t(1));
       QVERIFY2(s.dialogs.errors[0].contains(QStringLiteral("bad.png")), qPrintable(s.dialogs.errors[0]));
       QCOMPARE(d->plan().mask.get(), mask);
+      // A picture that is not there, in the window's words; the file
+      // dialog started in the maps folder.
+      choose(d, s.dialogs, {kv::symmetry::rotate180, "gone.png", 0});
+      QCOMPARE(s.dialogs.errors.size(), size_t(2));
+      QVERIFY2(s.dialogs.errors[1].startsWith(u("Файл не найден.\n")), qPrintable(s.dialogs.errors[1]));
+      QVERIFY2(s.dialogs.errors[1].endsWith(QStringLiteral("gone.png")), qPrintable(s.dialogs.errors[1]));
+      QCOMPARE(s.dialogs.maskfolder, QDir::current().absoluteFilePath(QStringLiteral("maps")));
+      QCOMPARE(d->plan().mask.get(), mask);
       d->reject();
     });
     s.form->editextras();
@@ -1355,6 +1422,7 @@ void formrndtest::extrasdialog() {
   s.paste("inprndnum", u("6"));
   s.click("dobtn");
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY2(s.dialogs.errors[0].startsWith(u("Файл не найден.\n")), qPrintable(s.dialogs.errors[0]));
   QVERIFY2(s.dialogs.errors[0].contains(QStringLiteral("mask.png")), qPrintable(s.dialogs.errors[0]));
   QCOMPARE(s.g().map->classmap, before);
   s.dialogs.errors.clear();

@@ -283,6 +283,9 @@ void mapviewtest::viewpicturesequalkvrand() {
   view->findChild<QAction*>(QStringLiteral("savemapaction"))->trigger();
   QVERIFY(s.dialogs.view.errors.empty());
   QCOMPARE(kvtest::readfile("whole.png"), kvtest::readfile("kvrand.png"));
+  // Asked in the maps folder, named after the map.
+  QCOMPARE(s.dialogs.view.mapsfolder, QDir::current().absoluteFilePath(QStringLiteral("maps")));
+  QCOMPARE(s.dialogs.view.suggested, u("Random.png"));
 
   // The view at 8 pixels a cell shows the picture's pixels, wherever it stands.
   const QImage picture = QImage(QStringLiteral("kvrand.png")).convertToFormat(QImage::Format_RGB32);
@@ -306,6 +309,7 @@ void mapviewtest::viewpicturesequalkvrand() {
   s.dialogs.view.picturename = QStringLiteral("view.png");
   view->findChild<QAction*>(QStringLiteral("saveviewaction"))->trigger();
   QCOMPARE(QImage(QStringLiteral("view.png")).convertToFormat(QImage::Format_RGB32), shown);
+  QCOMPARE(s.dialogs.view.suggested, u("Random-view.png"));
 }
 
 void mapviewtest::viewpicturesneveropenafifo() {
@@ -341,14 +345,21 @@ void mapviewtest::viewopensasavedmap() {
   const std::vector<uint16_t> tiles(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
   const std::vector<uint8_t> colours(s.g().map->classmap.begin(), s.g().map->classmap.end());
   kv::mapview* view = s.form->openview();
-  s.dialogs.view.mapname = QStringLiteral("maps/Random.kvmap");
+  fs::copy_file("maps/Random.kvmap", "maps/Saved.map.kvmap");
+  s.dialogs.view.mapname = QStringLiteral("maps/Saved.map.kvmap");
   view->findChild<QAction*>(QStringLiteral("openaction"))->trigger();
   QVERIFY2(s.dialogs.view.errors.empty(), s.dialogs.view.errors.empty() ? "" : qPrintable(s.dialogs.view.errors[0]));
+  QCOMPARE(s.dialogs.view.mapsfolder, QDir::current().absoluteFilePath(QStringLiteral("maps")));
   const kv::genmap* shown = view->canvas()->map();
   QVERIFY(shown != &*s.g().map);
   QCOMPARE(std::vector<uint16_t>(shown->tilemap.begin(), shown->tilemap.end()), tiles);
   QCOMPARE(std::vector<uint8_t>(shown->classmap.begin(), shown->classmap.end()), colours);
-  QVERIFY(view->windowTitle().contains(u("Random.kvmap")));
+  QVERIFY(view->windowTitle().contains(u("Saved.map.kvmap")));
+  // Its pictures are named after the file, not the window's map.
+  s.dialogs.view.picturename = QStringLiteral("saved.png");
+  s.dialogs.view.tilesize = 1;
+  view->findChild<QAction*>(QStringLiteral("savemapaction"))->trigger();
+  QCOMPARE(s.dialogs.view.suggested, u("Saved.map.png"));
   // Its classes are read with the map type it was made with.
   QVERIFY(view->canvas()->describe(QPoint(0, 0)).contains(expectedclass(*s.g().map, 0)));
   // A file that is no map is refused and the view keeps the map it shows.

@@ -94,11 +94,19 @@ class testviewdialogs : public kv::viewdialogs {
   std::vector<QString> errors;
   int picturesasked = 0;
   std::vector<QString> openedfolders;
-  QString savepicturename(QWidget*, const QString&) override {
+  // What the dialogs were given: the maps folder, the name suggested.
+  QString mapsfolder;
+  QString suggested;
+  QString savepicturename(QWidget*, const QString& folder, const QString& name) override {
     ++picturesasked;
+    mapsfolder = folder;
+    suggested = name;
     return picturename;
   }
-  QString openmapname(QWidget*) override { return mapname; }
+  QString openmapname(QWidget*, const QString& folder) override {
+    mapsfolder = folder;
+    return mapname;
+  }
   int picturetilesize(QWidget*, int, int32_t, int32_t) override { return tilesize; }
   void openfolder(QWidget*, const QString& path) override { openedfolders.push_back(path); }
   void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
@@ -142,8 +150,10 @@ class testdialogs : public kv::formdialogs {
   void endprogram() override { ++ended; }
   QString maskfile;  // the answer to the mask picture's file dialog
   int masksasked = 0;
-  QString maskfilename(QWidget*) override {
+  QString maskfolder;  // the maps folder it was given
+  QString maskfilename(QWidget*, const QString& mapsfolder) override {
     ++masksasked;
+    maskfolder = mapsfolder;
     return maskfile;
   }
   testviewdialogs view;
