@@ -1,5 +1,6 @@
 #include "ui/formrnd.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBrush>
 #include <QCloseEvent>
@@ -494,6 +495,10 @@ void Trndfrm::connecthandlers() {
     typedpreset_ = true;
     savboxChange(-1);
   });
+  savbox->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(savbox->lineEdit(), &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { presetmenu(at); });
+  savbox->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(savbox->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { presetlistmenu(at); });
   connect(btnld, &QPushButton::clicked, this, [this] { btnldClick(); });
   connect(btnsv, &QPushButton::clicked, this, [this] { btnsvClick(); });
 }
@@ -870,12 +875,15 @@ bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
 }
 
 bool Trndfrm::askclassicsize(const text& question) {
-  const QString shown = QString::fromStdString(questionforshow(question));
+  return ask(QString::fromStdString(questionforshow(question)));
+}
+
+bool Trndfrm::ask(const QString& question) {
   // The box must not end up below the window: leave stay-on-top while it is open.
   setstayontop(false);
   bool yes = false;
   try {
-    yes = dialogs_.askyesno(this, QString::fromUtf8("Внимание"), shown);
+    yes = dialogs_.askyesno(this, QString::fromUtf8("Внимание"), question);
   } catch (...) {
     setstayontop(true);
     throw;
@@ -987,23 +995,76 @@ void Trndfrm::btnldClick() {
 
 void Trndfrm::btnsvClick() {
   command([this] {
+    // "Сохр" replaces a preset of the same name without asking; the note
+    // says that it did.
+    const bool replacing = fileexists(presetpath(g_, g_.mapname));
     savepreset(g_, savbox->count());
-    savbox->clear();
-    savbox->clearEditText();
-    // The refilled box has no selection (its first item would be selected
-    // by being added), and its text counts as typed: leaving the field must
-    // not select the item it names and rewrite the labels.
-    typedpreset_ = true;
-    try {
-      listpresets();
-    } catch (...) {
-      savbox->setCurrentIndex(-1);
-      throw;
-    }
-    savbox->setCurrentIndex(-1);
+    relistpresets();
     const int index = g_.presetindex;
     // Shows the text only: no selection, no handler, the labels stay.
     savbox->setEditText(index >= 0 && index < savbox->count() ? savbox->itemText(index) : QString());
+    shownote(QString::fromUtf8(replacing ? "Заменено:" : "Сохранено:"), presetfile(g_.mapname));
+  });
+}
+
+QString Trndfrm::presetfile(const text& name) const {
+  return QFileInfo(QString::fromStdString(hostpath(presetpath(g_, name)).string())).absoluteFilePath();
+}
+
+void Trndfrm::relistpresets() {
+  savbox->clear();
+  savbox->clearEditText();
+  // The refilled box has no selection (its first item would be selected
+  // by being added), and its text counts as typed: leaving the field must
+  // not select the item it names and rewrite the labels.
+  typedpreset_ = true;
+  try {
+    listpresets();
+  } catch (...) {
+    savbox->setCurrentIndex(-1);
+    throw;
+  }
+  savbox->setCurrentIndex(-1);
+}
+
+QAction* Trndfrm::deleteaction(QMenu& menu, int index) {
+  QAction* remove = menu.addAction(QString::fromUtf8("Удалить"));
+  remove->setObjectName(QStringLiteral("deletepresetaction"));
+  remove->setEnabled(index >= 0 && index < savbox->count() && !work_->busy());
+  // After the menu (and the list it may stand over) has closed.
+  connect(remove, &QAction::triggered, this, [this, index] {
+    savbox->hidePopup();
+    QTimer::singleShot(0, this, [this, index] { deletepreset(index); });
+  });
+  return remove;
+}
+
+void Trndfrm::presetmenu(const QPoint& at) {
+  std::unique_ptr<QMenu> menu(savbox->lineEdit()->createStandardContextMenu());
+  menu->setObjectName(QStringLiteral("presetmenu"));
+  menu->addSeparator();
+  deleteaction(*menu, typedpreset_ ? -1 : g_.presetindex);
+  menu->exec(savbox->lineEdit()->mapToGlobal(at));
+}
+
+void Trndfrm::presetlistmenu(const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("presetmenu"));
+  deleteaction(menu, savbox->view()->indexAt(at).row());
+  menu.exec(savbox->view()->viewport()->mapToGlobal(at));
+}
+
+void Trndfrm::deletepreset(int index) {
+  if (work_->busy() || index < 0 || index >= savbox->count()) return;
+  const text name = encode(savbox->itemText(index));
+  const QString file = presetfile(name);
+  if (!ask(QString::fromUtf8("Удалить предустановку «%1»?\nФайл %2 будет удалён.").arg(decode(name), file))) return;
+  command([this, &name, &file] {
+    deletefile(presetpath(g_, name));
+    if (fileexists(presetpath(g_, name))) throw refusal("Предустановку не удалось удалить.\n" + file.toStdString());
+    relistpresets();
+    savboxChange(-1);
+    shownote(QString::fromUtf8("Удалено:"), file);
   });
 }
 

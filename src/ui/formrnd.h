@@ -20,7 +20,9 @@
 #include "ui/errortext.h"
 #include "ui/settingplaces.h"
 
+class QAction;
 class QCloseEvent;
+class QMenu;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -121,6 +123,9 @@ class Trndfrm : public QWidget {
   void savboxChange(int selected);
   void btnldClick();
   void btnsvClick();
+  // "Удалить" in the preset list's context menu: preset position index,
+  // after a question; the list is read again.
+  void deletepreset(int index);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -177,8 +182,20 @@ class Trndfrm : public QWidget {
   // made, a note says so (the type's tooltip has the whole text).
   void tellcaveat();
   void previewmenu(const QPoint& at);
+  // The context menu of the preset box's field (its own edit items and
+  // "Удалить" for the preset chosen) and of its list (for the item at the
+  // mouse).
+  void presetmenu(const QPoint& at);
+  void presetlistmenu(const QPoint& at);
+  QAction* deleteaction(QMenu& menu, int index);
+  // Fills the preset box anew with no preset chosen.
+  void relistpresets();
+  // The absolute host path of preset name's file.
+  QString presetfile(const text& name) const;
   void setstayontop(bool on);
   bool askclassicsize(const text& question);
+  // A Yes/No question above the window, which leaves stay-on-top meanwhile.
+  bool ask(const QString& question);
   // Runs one command (longwork::command) holding the workspace lock.
   void command(const std::function<void()>& f);
   // Closing while work runs: the question, once; "Да" stops the work and

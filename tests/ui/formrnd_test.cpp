@@ -119,6 +119,7 @@ class formrndtest : public QObject {
   void presetclamping_data();
   void presetclamping();
   void presetsave();
+  void presetdelete();
   void typedpresetnameloadsnothing();
   void startuperror();
   void startoutsideaworkspace();
@@ -773,6 +774,10 @@ void formrndtest::presetsave() {
   const auto expected = kv::presetbytes(kv::presettyp{90, 112, 24, 12, 10, 4, 100, -3});
   QVERIFY(bytes == std::vector<uint8_t>(expected.begin(), expected.end()));
   QCOMPARE(s.label("lblnm"), u("Имя"));
+  QLabel* note = s.find<QLabel>("savednote");
+  QVERIFY(note->isVisible());
+  QVERIFY2(note->text().startsWith(u("Сохранено:\n")) && note->text().endsWith(u("/Новый.sav")),
+           qPrintable(note->text()));
 
   // Under an existing name: the file is replaced, the list keeps its length
   // and the box shows an empty text; "Загр" restores the values just saved.
@@ -780,6 +785,10 @@ void formrndtest::presetsave() {
   s.type("inpysiz", u("70"));
   s.click("btnsv");
   QVERIFY(s.dialogs.errors.empty());
+  // Replaced without a question, and the note says so.
+  QVERIFY(s.dialogs.questions.empty());
+  QVERIFY2(note->text().startsWith(u("Заменено:\n")) && note->text().endsWith(u("/Big.sav")),
+           qPrintable(note->text()));
   QCOMPARE(savbox->count(), 3);
   QCOMPARE(savbox->currentText(), QString());
   QCOMPARE(s.g().presetindex, 3);
@@ -799,6 +808,76 @@ void formrndtest::presetsave() {
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
   QVERIFY(s.dialogs.errors[0].startsWith(u("Invalid filename.\n")));
   QCOMPARE(savbox->count(), 3);
+}
+
+namespace {
+
+// Opens a context menu by emitting its request on widget and triggers the
+// "Удалить" item; whether it was enabled.
+bool deletefrommenu(QWidget* widget, QPoint at) {
+  bool enabled = false;
+  QTimer::singleShot(0, [&enabled] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* remove = menu->findChild<QAction*>(QStringLiteral("deletepresetaction"));
+    menu->close();
+    enabled = remove && remove->isEnabled();
+    if (enabled) remove->trigger();
+  });
+  emit widget->customContextMenuRequested(at);
+  // The question comes once the menu has gone.
+  QTest::qWait(50);
+  return enabled;
+}
+
+}  // namespace
+
+void formrndtest::presetdelete() {
+  session s(false);
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  writepreset("Huge", {1, 1, 1, 1, 1, 1, 1, 1});
+  s.open();
+  auto* savbox = s.find<QComboBox>("savbox");
+  QWidget* field = savbox->lineEdit();
+  const int big = savbox->findText(QStringLiteral("Big"));
+  savbox->setCurrentIndex(big);
+  s.form->savboxChange(big);
+  QCOMPARE(s.label("lblnm"), u("Имя:Big"));
+
+  // From the field's menu, for the preset chosen: asked first; No keeps it.
+  s.dialogs.answer = false;
+  QVERIFY(deletefrommenu(field, QPoint(5, 5)));
+  QCOMPARE(s.dialogs.questions.size(), size_t(1));
+  QVERIFY2(s.dialogs.questions[0].text.startsWith(u("Удалить предустановку «Big»?")), qPrintable(s.dialogs.questions[0].text));
+  QVERIFY(s.dialogs.questions[0].text.contains(QDir::current().absoluteFilePath(QStringLiteral("maps/randomizer/Big.sav"))));
+  QVERIFY(fs::exists("maps/randomizer/Big.sav"));
+  QCOMPARE(savbox->count(), 2);
+
+  // Yes removes its file and the item; nothing is chosen afterwards.
+  s.dialogs.answer = true;
+  QVERIFY(deletefrommenu(field, QPoint(5, 5)));
+  QCOMPARE(s.dialogs.questions.size(), size_t(2));
+  QVERIFY(!fs::exists("maps/randomizer/Big.sav"));
+  QVERIFY(fs::exists("maps/randomizer/Huge.sav"));
+  QCOMPARE(savbox->count(), 1);
+  QCOMPARE(savbox->itemText(0), u("Huge"));
+  QCOMPARE(s.g().presetindex, -1);
+  QCOMPARE(s.label("lblnm"), u("Имя:"));
+  const QString note = s.find<QLabel>("savednote")->text();
+  QVERIFY2(note.startsWith(u("Удалено:\n")) && note.endsWith(u("/Big.sav")), qPrintable(note));
+  QVERIFY(s.dialogs.errors.empty());
+
+  // With nothing chosen the field's item is disabled; the list's menu
+  // deletes the item under the mouse.
+  QVERIFY(!deletefrommenu(field, QPoint(5, 5)));
+  QCOMPARE(s.dialogs.questions.size(), size_t(2));
+  auto* list = savbox->view();
+  savbox->showPopup();
+  QVERIFY(deletefrommenu(list, list->visualRect(list->model()->index(0, 0)).center()));
+  QCOMPARE(s.dialogs.questions.size(), size_t(3));
+  QVERIFY(s.dialogs.questions[2].text.startsWith(u("Удалить предустановку «Huge»?")));
+  QVERIFY(!fs::exists("maps/randomizer/Huge.sav"));
+  QCOMPARE(savbox->count(), 0);
 }
 
 void formrndtest::typedpresetnameloadsnothing() {
