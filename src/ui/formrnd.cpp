@@ -723,8 +723,14 @@ void Trndfrm::showsaved(const std::vector<text>& saved, bool replaced) {
   const QString what = QString::fromUtf8(replaced ? "Заменено:" : "Сохранено:");
   // Two lines over the preview's lower edge: that it happened, and where; the
   // start of a long path gives way, so the name and its folder stay in sight.
-  // The tooltip has every path whole.
-  shownote(what, files.join(QStringLiteral(", ")));
+  // A map of several files is named once, with their number. The tooltip has
+  // every path whole.
+  if (files.size() == 1) {
+    shownote(what, files[0]);
+  } else {
+    shownote(QString(what).replace(QLatin1Char(':'), QStringLiteral(" (%1):").arg(files.size())),
+             QFileInfo(files[0]).absoluteDir().filePath(decode(g_.mapname)));
+  }
   const QString tip = what + QLatin1Char('\n') + files.join(QLatin1Char('\n'));
   Image1->setToolTip(tip);
   btnsave->setToolTip(tip);

@@ -98,6 +98,7 @@ void mapcanvas::setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, 
   const bool samesize = m && map_ && m->width == shownsize_.width() && m->height == shownsize_.height();
   const bool first = !map_;
   map_ = m;
+  marked_.reset();
   if (m) shownsize_ = QSize(m->width, m->height);
   sheet_ = std::move(sheet);
   pass_ = std::move(pass);
@@ -162,6 +163,7 @@ void mapcanvas::clamporigin() {
 }
 
 void mapcanvas::setorigin(int64_t x, int64_t y) {
+  marked_.reset();
   ox_ = x;
   oy_ = y;
   clamporigin();
@@ -181,6 +183,12 @@ void mapcanvas::centrecell(int32_t x, int32_t y) {
   setorigin(px - width() / 2, py - height() / 2);
 }
 
+void mapcanvas::gotocell(int32_t x, int32_t y) {
+  centrecell(x, y);
+  marked_ = QPoint(x, y);
+  update();
+}
+
 QPoint mapcanvas::centralcell() const {
   if (!map_) return QPoint(0, 0);
   const zoomlevel z = level();
@@ -198,6 +206,7 @@ void mapcanvas::setzoom(int index, QPoint at) {
   const double cx = static_cast<double>(ox_ + at.x()) * before.den / before.num;
   const double cy = static_cast<double>(oy_ + at.y()) * before.den / before.num;
   zoom_ = index;
+  marked_.reset();
   const zoomlevel after = level();
   ox_ = static_cast<int64_t>(std::floor(cx * after.num / after.den)) - at.x();
   oy_ = static_cast<int64_t>(std::floor(cy * after.num / after.den)) - at.y();
@@ -218,6 +227,7 @@ void mapcanvas::fit() {
     }
   }
   zoom_ = best;
+  marked_.reset();
   clamporigin();
   update();
   emit zoomchanged();
@@ -301,6 +311,23 @@ void mapcanvas::paintEvent(QPaintEvent*) {
   compose(frame_);
   QPainter p(this);
   p.drawImage(0, 0, frame_);
+  if (marked_) drawmarker(p);
+}
+
+void mapcanvas::drawmarker(QPainter& p) const {
+  // The cell's square, at least a dozen pixels wide when zoomed out: black
+  // and white, seen on every tile.
+  const zoomlevel z = level();
+  const double side = static_cast<double>(z.num) / z.den;
+  const QPointF centre((marked_->x() + 0.5) * side - static_cast<double>(ox_),
+                       (marked_->y() + 0.5) * side - static_cast<double>(oy_));
+  const double half = std::max(side, 12.0) / 2 + 2;
+  const QRectF square(centre - QPointF(half, half), centre + QPointF(half, half));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::black, 4));
+  p.drawRect(square);
+  p.setPen(QPen(Qt::white, 2));
+  p.drawRect(square);
 }
 
 void mapcanvas::resizeEvent(QResizeEvent*) {
@@ -534,7 +561,7 @@ void mapview::buildactions() {
     if (const std::optional<QPoint> cell = dialogs_.gotocell(this, canvas_->centralcell(), QSize(m->width, m->height)))
       // The map may have changed while the dialog was open.
       if (const genmap* now = canvas_->map(); now && cell->x() < now->width && cell->y() < now->height)
-        canvas_->centrecell(cell->x(), cell->y());
+        canvas_->gotocell(cell->x(), cell->y());
   });
   bar->addSeparator();
   for (size_t i = 0; i < overlaycount; ++i) {

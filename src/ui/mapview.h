@@ -33,6 +33,7 @@
 #include "ui/viewdraw.h"
 
 class QLabel;
+class QPainter;
 
 namespace kv {
 
@@ -85,6 +86,10 @@ class mapcanvas : public QWidget {
   // The cell at the widget's middle (the map's middle cell when the map is
   // smaller than the widget); (0, 0) without a map.
   QPoint centralcell() const;
+  // "Перейти к": centrecell, and a marker round the cell until the view
+  // next moves (a pan, a zoom, another map).
+  void gotocell(int32_t x, int32_t y);
+  const std::optional<QPoint>& marked() const { return marked_; }
 
   void setoverlays(const viewoverlays& o);
   const viewoverlays& overlays() const { return overlays_; }
@@ -136,6 +141,7 @@ class mapcanvas : public QWidget {
   int64_t pictureheight() const { return place().pictureheight(); }
   void clamporigin();
   void tellhover(QPoint pixel);
+  void drawmarker(QPainter& p) const;
 
   const genmap* map_ = nullptr;
   QSize shownsize_;  // the size of the map last set
@@ -153,6 +159,7 @@ class mapcanvas : public QWidget {
   bool dragging_ = false;
   QPoint dragfrom_;
   QPoint lastmouse_{-1, -1};
+  std::optional<QPoint> marked_;
 };
 
 // Questions the view asks (file names, the tile size of a whole-map picture)

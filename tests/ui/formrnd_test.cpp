@@ -1331,7 +1331,11 @@ void formrndtest::savenote() {
   s.find<QRadioButton>("rb2of")->click();
   s.click("btnsave");
   QCOMPARE(s.form->lastsaved().size(), size_t(3));
-  QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("maps/Random-minimap.bmp")));
+  // The note names the map; the tooltip each of its files.
+  QVERIFY2(note->text().startsWith(u("Сохранено (3):\n")) && note->text().endsWith(u("/maps/Random")),
+           qPrintable(note->text()));
+  for (const char* file : {"maps/Random.cfg", "maps/Random.dat", "maps/Random-minimap.bmp"})
+    QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(QDir::current().absoluteFilePath(QString::fromLatin1(file))));
 }
 
 void formrndtest::filedialogsstartinthemapsfolder() {

@@ -686,6 +686,22 @@ void mapviewtest::gotocell() {
   }
   QCOMPARE(canvas->cellat(canvas->rect().center()), std::optional<QPoint>(QPoint(120, 60)));
   QCOMPARE(canvas->centralcell(), QPoint(120, 60));
+  // A marker round the cell, shown until the view moves; the picture of the
+  // view ("Вид в PNG…") leaves it out.
+  QCOMPARE(canvas->marked(), std::optional<QPoint>(QPoint(120, 60)));
+  auto markerpixels = [&] {
+    const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage plain = canvas->picture();
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        white += shown.pixel(x, y) != plain.pixel(x, y) && shown.pixel(x, y) == qRgb(255, 255, 255);
+    return white;
+  };
+  QVERIFY(markerpixels() >= 4 * 64);
+  canvas->panby(1, 0);
+  QCOMPARE(canvas->marked(), std::nullopt);
+  QCOMPARE(markerpixels(), 0);
   // Cancelled, it moves nothing; at a corner, the view stops at the map's edge.
   const QPoint origin = canvas->origin();
   {
