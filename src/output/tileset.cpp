@@ -68,4 +68,12 @@ drawtiles tilesforsaved(const savedmap& m, const text& mapsdir) {
   return {sheetfrombytes(readhostfile(path, maxsheetbytes), path.string())};
 }
 
+std::vector<uint8_t> readpasstable(const text& mapsdir, const text& passfile) {
+  try {
+    return readwholefile(mapsdir + passfile);
+  } catch (const kverror&) {
+    return {};
+  }
+}
+
 }  // namespace kv

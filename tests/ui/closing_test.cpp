@@ -113,123 +113,142 @@ void closingtest::closeatevery_data() {
   for (size_t i = 0; i < cases.size(); ++i) QTest::newRow(cases[i].name) << static_cast<int>(i);
 }
 
-void closingtest::closeatevery() {
-  QFETCH(int, index);
-  const closecase& c = closecases()[static_cast<size_t>(index)];
-  session s;
+namespace {
+
+// Closes the window at the moment a case names while the build runs, and
+// answers the question; run from a timer inside the build's event loop.
+struct closer {
+  const closecase& c;
+  session& s;
+  gate& g;
+  QString failure;  // the first check that failed inside the timer
+  int step = 0;
+  bool closedsecond = true, progressback = false;
+  QElapsedTimer answered;
+
+  void check(bool ok, const char* what) {
+    if (!ok && failure.isEmpty()) failure = QString::fromUtf8(what);
+  }
+  bool dialogshown() const {
+    QProgressDialog* dialog = s.form->work().dialog();
+    return dialog && dialog->isVisible();
+  }
+  // Step 0: the moment reached, the window is closed.
+  void close() {
+    if (!g.reached.load()) return;
+    if (c.when == moment::dialogshown || c.when == moment::cancelling) {
+      if (!dialogshown()) return;
+      // Nothing modal while the work runs: the window manager's close must reach the window.
+      check(QApplication::activeModalWidget() == nullptr, "a modal window while the progress shows");
+      if (c.when == moment::cancelling) {
+        s.form->work().dialog()->findChild<QPushButton*>()->click();
+        check(s.form->work().cancelrequested(), "Отменить did not cancel");
+      }
+    }
+    check(!s.form->close(), "the window closed before the answer");
+    step = 1;
+  }
+  // Step 1: the question, once, above the progress; answered, or left open
+  // while the work ends.
+  void answer() {
+    QMessageBox* box = question(*s.form);
+    if (!box) return;
+    check(box->text() == u("Идёт работа. Прервать её и закрыть программу?"), "the question's text");
+    check(!dialogshown(), "the progress dialog shows over the question");
+    closedsecond = !s.form->close();
+    check(openquestions(*s.form) == 1, "asked twice");
+    step = 2;
+    if (c.when == moment::afterwork) {
+      g.open = true;
+      return;
+    }
+    box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    answered.start();
+    // After No with the progress shown, the worker waits until it is back.
+    if (c.yes || c.when != moment::dialogshown) g.open = true;
+  }
+  // After No, the progress comes back while the work goes on.
+  void afteranswer() {
+    if (dialogshown()) progressback = true;
+    if (progressback || answered.elapsed() > 3000) g.open = true;
+  }
+  void drive() {
+    if (step == 0) {
+      close();
+    } else if (step == 1) {
+      answer();
+    } else if (answered.isValid()) {
+      afteranswer();
+    }
+  }
+};
+
+// A map to keep, then the settings of a larger one.
+std::vector<uint16_t> preparesession(session& s) {
   s.open();
   s.dialogs.realquestions = true;
   s.paste("inpinum", u("6"));
   s.paste("inplnum", u("3"));
   s.click("dobtn");
-  const std::vector<uint16_t> before(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
+  std::vector<uint16_t> before(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
   s.paste("inpxsiz", u("300"));
   s.paste("inpysiz", u("200"));
   s.paste("inprndnum", u("7"));
+  return before;
+}
 
+}  // namespace
+
+void closingtest::closeatevery() {
+  QFETCH(int, index);
+  const closecase& c = closecases()[static_cast<size_t>(index)];
+  session s;
+  const std::vector<uint16_t> before = preparesession(s);
   kv::longwork& work = s.form->work();
   work.dialogdelayms = c.when == moment::beforedialog || c.when == moment::afterwork ? 600000 : 0;
   gate g;
   g.hold(work, c.at);
-  QString failure;  // the first check that failed inside the timer
-  auto check = [&failure](bool ok, const char* what) {
-    if (!ok && failure.isEmpty()) failure = QString::fromUtf8(what);
-  };
-  int step = 0;
-  bool closedsecond = true, progressback = false;
-  QElapsedTimer answered;
+  closer run{.c = c, .s = s, .g = g, .failure = {}};
   QTimer driver;
   driver.setInterval(5);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    QProgressDialog* dialog = work.dialog();
-    const bool dialogshown = dialog && dialog->isVisible();
-    switch (step) {
-      case 0:  // wait for the moment, then close
-        if (!g.reached.load()) return;
-        if (c.when == moment::dialogshown || c.when == moment::cancelling) {
-          if (!dialogshown) return;
-          // Nothing modal while the work runs: the window manager's close
-          // must reach the window.
-          check(QApplication::activeModalWidget() == nullptr, "a modal window while the progress shows");
-          if (c.when == moment::cancelling) {
-            dialog->findChild<QPushButton*>()->click();
-            check(work.cancelrequested(), "Отменить did not cancel");
-          }
-        }
-        check(!s.form->close(), "the window closed before the answer");
-        ++step;
-        return;
-      case 1: {  // the question, once, above the progress
-        QMessageBox* box = question(*s.form);
-        if (!box) return;
-        check(box->text() == u("Идёт работа. Прервать её и закрыть программу?"), "the question's text");
-        check(!dialogshown, "the progress dialog shows over the question");
-        closedsecond = !s.form->close();
-        check(openquestions(*s.form) == 1, "asked twice");
-        if (c.when == moment::afterwork) {
-          g.open = true;
-          ++step;
-          return;
-        }
-        box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        answered.start();
-        // After No with the progress shown, the worker waits until it is back.
-        if (c.yes || c.when != moment::dialogshown) g.open = true;
-        step = 3;
-        return;
-      }
-      case 3:  // after No, the progress comes back while the work goes on
-        if (dialogshown) progressback = true;
-        if (progressback || answered.elapsed() > 3000) g.open = true;
-        return;
-      default:
-        return;
-    }
-  });
+  QObject::connect(&driver, &QTimer::timeout, [&run] { run.drive(); });
   driver.start();
   s.click("dobtn");
   if (!g.open.load()) {
     g.open = true;  // never leave the worker held
     QFAIL("the close was never reached");
   }
-  QVERIFY2(failure.isEmpty(), qPrintable(failure));
-  QVERIFY(closedsecond);
-
+  QVERIFY2(run.failure.isEmpty(), qPrintable(run.failure));
+  QVERIFY(run.closedsecond);
   if (c.when == moment::afterwork) {
     // The work ended with the question still open; the window stays until it is answered.
-    QCOMPARE(step, 2);
     QCOMPARE(s.g().map->width, 300);
     QCOMPARE(s.dialogs.ended, 0);
     QMessageBox* box = question(*s.form);
     QVERIFY(box);
     box->button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    answered.start();
+    run.answered.start();
   }
   driver.stop();
   QTRY_VERIFY_WITH_TIMEOUT(!question(*s.form), 1000);
-  // The preview is the work's last step: a close then finds the map made.
-  const bool stopped =
-      c.when == moment::cancelling || (c.yes && c.when != moment::afterwork && c.at != kv::stage::preview);
   if (c.yes) {
     QCOMPARE(s.dialogs.ended, 1);
-    QVERIFY2(answered.elapsed() < 1000, qPrintable(QString::number(answered.elapsed())));
+    QVERIFY2(run.answered.elapsed() < 1000, qPrintable(QString::number(run.answered.elapsed())));
     QVERIFY(!s.form->isVisible());
     QCOMPARE(shownwindows(), QStringList());
   } else {
     QCOMPARE(s.dialogs.ended, 0);
-    QVERIFY(s.form->isVisible());
     QCOMPARE(shownwindows(), QStringList({u("rndfrm")}));
-    if (c.when == moment::dialogshown) QVERIFY(progressback);
+    if (c.when == moment::dialogshown) QVERIFY(run.progressback);
   }
   QVERIFY(!work.busy());
-  if (stopped) {
-    // Stopped before the end: the map there was stays.
-    QCOMPARE(s.g().map->width, 112);
-    QCOMPARE(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()), before);
-  } else {
-    QCOMPARE(s.g().map->width, 300);
-  }
   QVERIFY(s.dialogs.errors.empty());
+  // Stopped before the end, the map there was stays; the preview is the
+  // work's last step, so a close then finds the map made.
+  const bool stopped =
+      c.when == moment::cancelling || (c.yes && c.when != moment::afterwork && c.at != kv::stage::preview);
+  QCOMPARE(s.g().map->width, stopped ? 112 : 300);
+  if (stopped) QCOMPARE(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()), before);
 }
 
 void closingtest::progressdialogscloseCancels() {

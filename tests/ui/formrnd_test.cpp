@@ -841,7 +841,7 @@ void formrndtest::presetdelete() {
   QWidget* field = savbox->lineEdit();
   const int big = savbox->findText(QStringLiteral("Big"));
   savbox->setCurrentIndex(big);
-  s.form->savboxChange(big);
+  s.form->presetchosen(big);
   QCOMPARE(s.label("lblnm"), u("Имя:Big"));
 
   // From the field's menu, for the preset chosen: asked first; No keeps it.
@@ -1466,7 +1466,7 @@ void formrndtest::extrasdialog() {
   QVERIFY(kvtest::readfile("maps/randomizer/extras.sav") == std::vector<uint8_t>(bytes.begin(), bytes.end()));
   const kv::landmask* mask = s.g().plan.mask.get();
   s.find<QComboBox>("savbox")->setCurrentIndex(0);
-  s.form->savboxChange(0);
+  s.form->presetchosen(0);
   s.click("btnld");
   QCOMPARE(s.g().plan.sym, kv::symmetry::mirrorx);
   QCOMPARE(s.g().plan.margin, 3);

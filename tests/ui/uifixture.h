@@ -195,7 +195,7 @@ struct session {
   // Chooses list position position of the map-type list, as a click does.
   void choosetype(int position) {
     find<QComboBox>("typebox")->setCurrentIndex(position);
-    form->typeboxClick();
+    form->typechosen();
   }
   kv::genstate& g() { return form->state(); }
   // Replaces the whole text of an edit by typing it.
