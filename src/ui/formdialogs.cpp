@@ -20,9 +20,9 @@ bool formdialogs::askyesno(QWidget* window, const QString& caption, const QStrin
 }
 
 void formdialogs::asklater(QWidget* window, const QString& caption, const QString& question,
-                           std::function<void(bool)> answered) {
+                           std::function<void(bool)> answered, const char* name, bool modal) {
   auto* box = new QMessageBox(QMessageBox::Warning, caption, question, QMessageBox::Yes | QMessageBox::No, window);
-  box->setObjectName(QStringLiteral("closequestion"));
+  box->setObjectName(QString::fromLatin1(name));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setTextFormat(Qt::PlainText);
   box->setDefaultButton(QMessageBox::Yes);
@@ -31,8 +31,13 @@ void formdialogs::asklater(QWidget* window, const QString& caption, const QStrin
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   QObject::connect(box, &QMessageBox::finished, window,
                    [box, answered] { answered(box->clickedButton() == box->button(QMessageBox::Yes)); });
-  // open(): modal to the window, and nothing waits for the answer.
-  box->open();
+  // Nothing waits for the answer.
+  if (modal) {
+    box->open();
+  } else {
+    box->setWindowModality(Qt::NonModal);  // a message box is modal of itself
+    box->show();
+  }
 }
 
 void formdialogs::endprogram() { QCoreApplication::exit(0); }

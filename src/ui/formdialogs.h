@@ -24,8 +24,11 @@ class formdialogs : public errorbox {
   // The same question without waiting for it: it opens above every window
   // and returns at once; answered (true for Yes) is called when the user has
   // answered, never after window is gone. Escape and the box's close are No.
+  // name: the box's object name. Modal, it holds up the window's input; not
+  // modal, the window manager's close still reaches the window (asked while
+  // work runs, whose window takes no input anyway).
   virtual void asklater(QWidget* window, const QString& caption, const QString& question,
-                        std::function<void(bool)> answered);
+                        std::function<void(bool)> answered, const char* name, bool modal);
   // Ends the program at once.
   virtual void endprogram();
   // The questions of the map view (file names, a picture's tile size).

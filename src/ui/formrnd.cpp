@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -388,13 +389,16 @@ void Trndfrm::askclose() {
                       if (!yes) return;
                       closing_ = true;
                       // Work under way stops at its next step, replacing
-                      // nothing; command() then ends the program.
+                      // nothing (a save waiting for the classic size answer
+                      // is told No); command() then ends the program.
+                      answerclassicsize(false);
                       if (work_->busy()) {
                         work_->cancel();
                       } else {
                         endsession();
                       }
-                    });
+                    },
+                    "closequestion", true);
 }
 
 void Trndfrm::endsession() {
@@ -655,22 +659,36 @@ void Trndfrm::showpreview() {
 }
 
 bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
-  // Asked from the save's worker thread: the box belongs to the window's.
-  bool yes = false;
-  std::exception_ptr failure;
-  form_.work().onwindowthread([&] {
-    try {
-      yes = form_.askclassicsize(question);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  if (failure) std::rethrow_exception(failure);
-  return yes;
+  // Asked from the save's worker thread, which waits here for the answer;
+  // the box belongs to the window's thread, whose loop nothing holds up.
+  auto answered = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = answered->get_future();
+  Trndfrm* form = &form_;
+  QMetaObject::invokeMethod(
+      form, [form, question, answered] { form->askclassicsize(question, answered); }, Qt::QueuedConnection);
+  return answer.get();
 }
 
-bool Trndfrm::askclassicsize(const text& question) {
-  return ask(QString::fromStdString(questionforshow(question)));
+void Trndfrm::askclassicsize(const text& question, std::shared_ptr<std::promise<bool>> answered) {
+  classicanswer_ = std::move(answered);
+  // The box must not end up below the window: leave stay-on-top while it is
+  // open. No progress over it either.
+  setstayontop(false);
+  work_->hold(true);
+  dialogs_.asklater(this, QString::fromUtf8("Внимание"), QString::fromStdString(questionforshow(question)),
+                    [this](bool yes) { answerclassicsize(yes); }, "classicquestion", false);
+}
+
+void Trndfrm::answerclassicsize(bool yes) {
+  if (!classicanswer_) return;
+  const std::shared_ptr<std::promise<bool>> answered = std::move(classicanswer_);
+  classicanswer_.reset();
+  work_->hold(false);
+  setstayontop(true);
+  // Answered by closing the program: its box goes too.
+  for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("classicquestion")))
+    if (box->isVisible()) box->reject();
+  answered->set_value(yes);
 }
 
 bool Trndfrm::ask(const QString& question) {

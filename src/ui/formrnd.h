@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -165,7 +166,11 @@ class Trndfrm : public QWidget {
   // The absolute host path of preset name's file.
   QString presetfile(const text& name) const;
   void setstayontop(bool on);
-  bool askclassicsize(const text& question);
+  // The classic size question, asked for the save's worker: the box opens
+  // without waiting, and answered carries the answer back, once.
+  void askclassicsize(const text& question, std::shared_ptr<std::promise<bool>> answered);
+  // Gives the open classic size question its answer and closes its box.
+  void answerclassicsize(bool yes);
   // A Yes/No question above the window, which leaves stay-on-top meanwhile.
   bool ask(const QString& question);
   // Runs one command (longwork::command) holding the workspace lock.
@@ -197,6 +202,8 @@ class Trndfrm : public QWidget {
   // The question of closing during work is open; it was answered "Да".
   bool closeasked_ = false;
   bool closing_ = false;
+  // The answer the save's worker waits for while the classic size question is open.
+  std::shared_ptr<std::promise<bool>> classicanswer_;
 
   QGroupBox* formatgroup = nullptr;
   QGroupBox* typegroup = nullptr;

@@ -76,25 +76,6 @@ void longwork::hold(bool on) {
   if (on && dialog_) dialog_->hide();
 }
 
-void longwork::onwindowthread(const std::function<void()>& f) {
-  // No progress dialog over a question: it waits until the answer.
-  auto asked = [this, &f] {
-    hold(true);
-    try {
-      f();
-    } catch (...) {
-      hold(false);
-      throw;
-    }
-    hold(false);
-  };
-  if (QThread::currentThread() == thread()) {
-    asked();
-    return;
-  }
-  QMetaObject::invokeMethod(this, asked, Qt::BlockingQueuedConnection);
-}
-
 bool longwork::eventFilter(QObject* watched, QEvent* event) {
   // Closing the progress dialog cancels (QProgressDialog says so itself);
   // it is not shown again while the work stops.

@@ -66,10 +66,6 @@ class longwork : public QObject, public progress {
   // The progress dialog while it is shown, for tests; nullptr otherwise.
   QProgressDialog* dialog() const { return dialog_; }
 
-  // Runs f on the window's thread and waits for it: for questions a job asks
-  // the user (a message box belongs to the event loop's thread).
-  void onwindowthread(const std::function<void()>& f);
-
  protected:
   void report(stage s, double done) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

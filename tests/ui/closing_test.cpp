@@ -83,6 +83,7 @@ class closingtest : public QObject {
   void closeatevery_data();
   void closeatevery();
   void progressdialogscloseCancels();
+  void closingduringtheclassicquestion();
 };
 
 const std::vector<closecase>& closecases() {
@@ -283,6 +284,53 @@ void closingtest::progressdialogscloseCancels() {
   QVERIFY(s.dialogs.questions.empty());
   QCOMPARE(s.dialogs.ended, 0);
   QCOMPARE(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()), before);
+}
+
+void closingtest::closingduringtheclassicquestion() {
+  // The save asks before a classic map of another size is written; nothing
+  // waits for that box either: closing meanwhile asks, and "Да" answers the
+  // save's question No, so that nothing is written, and ends the program.
+  session s;
+  s.open();
+  s.dialogs.realquestions = true;
+  s.paste("inpxsiz", u("100"));
+  s.click("dobtn");
+  s.click("chkqc");
+  int step = 0;
+  bool answeredwhileopen = false, notmodal = false, stuck = false;
+  QElapsedTimer since;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* classic = s.form->findChild<QMessageBox*>(QStringLiteral("classicquestion"));
+    if (step == 0 && classic && classic->isVisible()) {
+      // Not modal: the window manager's close reaches the window.
+      notmodal = QApplication::activeModalWidget() == nullptr;
+      s.form->close();
+      step = 1;
+    } else if (step == 1 && question(*s.form)) {
+      answeredwhileopen = classic && classic->isVisible();
+      question(*s.form)->button(QMessageBox::Yes)->click();
+      since.start();
+      step = 2;
+    } else if (step == 2 && classic && classic->isVisible() && since.elapsed() > 2000) {
+      // Left open, the save would wait for ever: answered here, and failed below.
+      stuck = true;
+      classic->reject();
+    }
+  });
+  driver.start();
+  s.click("btnsave");
+  driver.stop();
+  QCOMPARE(step, 2);
+  QVERIFY(answeredwhileopen);
+  QVERIFY(notmodal);
+  QVERIFY(!stuck);
+  QCOMPARE(s.dialogs.ended, 1);
+  QVERIFY(!fs::exists("maps/Random.wrl"));
+  QTRY_COMPARE_WITH_TIMEOUT(shownwindows(), QStringList(), 1000);
+  // The window went back to staying on top.
+  QVERIFY(s.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 int main(int argc, char** argv) { return kvtest::runuitest<closingtest>(argc, argv); }

@@ -138,11 +138,13 @@ class testdialogs : public kv::formdialogs {
   // once with answer, or, with realquestions, the real box left open for the
   // test to answer.
   bool realquestions = false;
-  void asklater(QWidget* window, const QString& caption, const QString& text,
-                std::function<void(bool)> answered) override {
-    questions.push_back({caption, text, true});
+  void asklater(QWidget* window, const QString& caption, const QString& text, std::function<void(bool)> answered,
+                const char* name, bool modal) override {
+    bool top = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = window->windowHandle()) top = top || handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+    questions.push_back({caption, text, top});
     if (realquestions) {
-      kv::formdialogs::asklater(window, caption, text, std::move(answered));
+      kv::formdialogs::asklater(window, caption, text, std::move(answered), name, modal);
     } else {
       answered(answer);
     }
