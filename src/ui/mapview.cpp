@@ -86,85 +86,103 @@ mapview::mapview(viewdialogs& dialogs, QWidget* parent) : QMainWindow(parent), d
 
 mapview::~mapview() = default;
 
-void mapview::buildactions() {
-  QToolBar* bar = addToolBar(QString::fromUtf8("Вид"));
-  bar->setObjectName(QStringLiteral("viewbar"));
+QAction* mapview::addaction(QToolBar* bar, const char* name, const char* caption, const QKeySequence& key) {
+  QAction* a = bar->addAction(QString::fromUtf8(caption));
+  a->setObjectName(QString::fromLatin1(name));
+  if (!key.isEmpty()) a->setShortcut(key);
+  return a;
+}
+
+QToolBar* mapview::toolbar(const char* name, const char* caption) {
+  QToolBar* bar = addToolBar(QString::fromUtf8(caption));
+  bar->setObjectName(QString::fromLatin1(name));
   bar->setMovable(false);
-  auto add = [&](const char* name, const char* caption, QKeySequence key, auto f) {
-    QAction* a = bar->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) a->setShortcut(key);
-    connect(a, &QAction::triggered, this, f);
-    return a;
-  };
-  add("fitaction", "Вписать", QKeySequence(), [this] { canvas_->fit(); });
-  add("onetooneaction", "1:1", QKeySequence(), [this] { canvas_->onetoonezoom(); });
-  add("zoominaction", "Крупнее", QKeySequence::ZoomIn, [this] { canvas_->zoomin(); });
-  add("zoomoutaction", "Мельче", QKeySequence::ZoomOut, [this] { canvas_->zoomout(); });
+  return bar;
+}
+
+void mapview::buildactions() {
+  buildviewbar();
+  // The map's files and options in a row of their own, so that neither row
+  // runs out of room at a large font setting.
+  addToolBarBreak();
+  buildmapbar();
+  for (size_t i = 0; i < overlaycount; ++i)
+    if (QAction* a = findChild<QAction*>(QString::fromLatin1(overlaytable[i].name) + QStringLiteral("action")))
+      a->setChecked(canvas_->overlays()[i]);
+  refreshactions();
+  refreshplanoverlays();
+}
+
+void mapview::buildviewbar() {
+  QToolBar* bar = toolbar("viewbar", "Вид");
+  connect(addaction(bar, "fitaction", "Вписать", {}), &QAction::triggered, this, [this] { canvas_->fit(); });
+  connect(addaction(bar, "onetooneaction", "1:1", {}), &QAction::triggered, this, [this] { canvas_->onetoonezoom(); });
+  connect(addaction(bar, "zoominaction", "Крупнее", QKeySequence::ZoomIn), &QAction::triggered, this,
+          [this] { canvas_->zoomin(); });
+  connect(addaction(bar, "zoomoutaction", "Мельче", QKeySequence::ZoomOut), &QAction::triggered, this,
+          [this] { canvas_->zoomout(); });
   bar->addSeparator();
-  add("gotoaction", "Перейти к x, y…", QKeySequence(QStringLiteral("Ctrl+G")), [this] {
-    const genmap* m = canvas_->map();
-    if (!m) return;
-    if (const std::optional<QPoint> cell = dialogs_.gotocell(this, canvas_->centralcell(), QSize(m->width, m->height)))
-      // The map may have changed while the dialog was open.
-      if (const genmap* now = canvas_->map(); now && cell->x() < now->width && cell->y() < now->height)
-        canvas_->gotocell(cell->x(), cell->y());
-  });
+  connect(addaction(bar, "gotoaction", "Перейти к x, y…", QKeySequence(QStringLiteral("Ctrl+G"))), &QAction::triggered,
+          this, [this] { gotoasked(); });
   bar->addSeparator();
   for (size_t i = 0; i < overlaycount; ++i) {
     const overlayrow& row = overlaytable[i];
     const std::string name = std::string(row.name) + "action";
-    QAction* a = add(name.c_str(), row.caption, QKeySequence(QString::fromLatin1(row.shortcut)), [this, i](bool on) {
+    QAction* a = addaction(bar, name.c_str(), row.caption, QKeySequence(QString::fromLatin1(row.shortcut)));
+    connect(a, &QAction::triggered, this, [this, i](bool on) {
       viewoverlays o = canvas_->overlays();
       o.shown[i] = on;
       canvas_->setoverlays(o);
     });
     a->setCheckable(true);
   }
-  // The map's files and options in a row of their own, so that neither row
-  // runs out of room at a large font setting.
-  addToolBarBreak();
-  bar = addToolBar(QString::fromUtf8("Карта"));
-  bar->setObjectName(QStringLiteral("mapbar"));
-  bar->setMovable(false);
-  add("openaction", "Открыть…", QKeySequence::Open, [this] {
+}
+
+void mapview::buildmapbar() {
+  QToolBar* bar = toolbar("mapbar", "Карта");
+  connect(addaction(bar, "openaction", "Открыть…", QKeySequence::Open), &QAction::triggered, this, [this] {
     const QString path = dialogs_.openmapname(this, mapsfolderpath(mapsdir_));
     if (!path.isEmpty()) work_->command([&] { opensaved(path, mapsdir_); });
   });
-  add("saveviewaction", "Вид в PNG…", QKeySequence(), [this] {
+  connect(addaction(bar, "saveviewaction", "Вид в PNG…", {}), &QAction::triggered, this, [this] {
     if (!canvas_->map() || mainbusy_) return;
     const QString path = dialogs_.savepicturename(this, mapsfolderpath(mapsdir_), picturename("-view.png", "view.png"));
     if (!path.isEmpty()) work_->command([&] { saveview(path); });
   });
-  add("savemapaction", "Карта в PNG…", QKeySequence(), [this] {
-    const genmap* m = canvas_->map();
-    if (!m || mainbusy_) return;
-    const mapcanvas::zoomlevel z = canvas_->level();
-    const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside), m->width, m->height);
-    if (size <= 0) return;
-    // Told before a file is chosen, in the window's words.
-    if (int64_t{m->width} * size * (int64_t{m->height} * size) > maxrenderpixels) {
-      dialogs_.showerror(this, QString::fromUtf8("Рисунок этой карты при %1 точках на клетку больше предела в %2 "
-                                                 "точек: выберите меньше точек на клетку.")
-                                   .arg(size)
-                                   .arg(maxrenderpixels));
-      return;
-    }
-    const QString path = dialogs_.savepicturename(this, mapsfolderpath(mapsdir_), picturename(".png", "map.png"));
-    if (!path.isEmpty()) work_->command([&] { savewholemap(path, size); });
-  });
+  connect(addaction(bar, "savemapaction", "Карта в PNG…", {}), &QAction::triggered, this, [this] { savemapasked(); });
   bar->addSeparator();
-  add("openmapsaction", "Открыть папку карт", QKeySequence(), [this] {
-    dialogs_.openfolder(this, mapsfolderpath(mapsdir_));
-  });
-  add("extrasaction", "Дополнительно…", QKeySequence(), [this] {
+  connect(addaction(bar, "openmapsaction", "Открыть папку карт", {}), &QAction::triggered, this,
+          [this] { dialogs_.openfolder(this, mapsfolderpath(mapsdir_)); });
+  connect(addaction(bar, "extrasaction", "Дополнительно…", {}), &QAction::triggered, this, [this] {
     if (!mainbusy_) emit extrasasked();
   });
-  for (size_t i = 0; i < overlaycount; ++i)
-    if (QAction* a = findChild<QAction*>(QString::fromLatin1(overlaytable[i].name) + QStringLiteral("action")))
-      a->setChecked(canvas_->overlays()[i]);
-  refreshactions();
-  refreshplanoverlays();
+}
+
+void mapview::gotoasked() {
+  const genmap* m = canvas_->map();
+  if (!m) return;
+  if (const std::optional<QPoint> cell = dialogs_.gotocell(this, canvas_->centralcell(), QSize(m->width, m->height)))
+    // The map may have changed while the dialog was open.
+    if (const genmap* now = canvas_->map(); now && cell->x() < now->width && cell->y() < now->height)
+      canvas_->gotocell(cell->x(), cell->y());
+}
+
+void mapview::savemapasked() {
+  const genmap* m = canvas_->map();
+  if (!m || mainbusy_) return;
+  const mapcanvas::zoomlevel z = canvas_->level();
+  const int size = dialogs_.picturetilesize(this, z.den > 1 ? 1 : std::min(z.num, tileside), m->width, m->height);
+  if (size <= 0) return;
+  // Told before a file is chosen, in the window's words.
+  if (int64_t{m->width} * size * (int64_t{m->height} * size) > maxrenderpixels) {
+    dialogs_.showerror(this, QString::fromUtf8("Рисунок этой карты при %1 точках на клетку больше предела в %2 "
+                                               "точек: выберите меньше точек на клетку.")
+                                 .arg(size)
+                                 .arg(maxrenderpixels));
+    return;
+  }
+  const QString path = dialogs_.savepicturename(this, mapsfolderpath(mapsdir_), picturename(".png", "map.png"));
+  if (!path.isEmpty()) work_->command([&] { savewholemap(path, size); });
 }
 
 void mapview::refreshactions() {

@@ -18,7 +18,10 @@
 #include "ui/mapcanvas.h"
 #include "ui/viewdialogs.h"
 
+class QAction;
+class QKeySequence;
 class QLabel;
+class QToolBar;
 
 namespace kv {
 
@@ -68,6 +71,15 @@ class mapview : public QMainWindow {
 
  private:
   void buildactions();
+  // The two toolbars: the view (zoom, "Перейти к", overlays) and the map
+  // (files, pictures, the maps folder, "Дополнительно…").
+  void buildviewbar();
+  void buildmapbar();
+  QToolBar* toolbar(const char* name, const char* caption);
+  QAction* addaction(QToolBar* bar, const char* name, const char* caption, const QKeySequence& key);
+  // "Перейти к x, y…" and "Карта в PNG…".
+  void gotoasked();
+  void savemapasked();
   void refreshtitle();
   // Shows the toggles of the plan's overlays where the map has what they draw.
   void refreshplanoverlays();
