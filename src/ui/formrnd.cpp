@@ -135,6 +135,15 @@ Trndfrm::~Trndfrm() {
 }
 
 void Trndfrm::buildcontrols() {
+  // In the order they were always made, which decides what overlaps what.
+  buildtypegroup();
+  buildpresetgroup();
+  buildsettingsgroup();
+  buildpreviewgroup();
+  buildsavednote();
+}
+
+void Trndfrm::buildtypegroup() {
   typegroup = group(this, "Group2", 2, 0, 161, 111, "Тип карты");
   typelist = place<QComboBox>(typegroup, "typebox", 4, 18, 153, 19);
   typelist->setEditable(false);
@@ -143,7 +152,9 @@ void Trndfrm::buildcontrols() {
   nativeformat = button<QRadioButton>(formatgroup, "chkkva", 8, 16, 113, 17, "KorvaneA");
   classicformat = button<QRadioButton>(formatgroup, "chkqc", 8, 34, 113, 17, "QorClassic");
   nativeformat->setChecked(true);
+}
 
+void Trndfrm::buildpresetgroup() {
   presetgroup = group(this, "Group4", 2, 112, 161, 73, "Загрузить/Сохранить");
   presetbox = new presetcombo(presetgroup, typedpreset_);
   presetbox->setObjectName(QStringLiteral("savbox"));
@@ -159,7 +170,9 @@ void Trndfrm::buildcontrols() {
   presetheightlabel = label(presetgroup, "lbly", 44, 56, "Y");
   loadpresetbutton = button<QPushButton>(presetgroup, "btnld", 88, 54, 33, 14, "Загр");
   savepresetbutton = button<QPushButton>(presetgroup, "btnsv", 122, 54, 33, 14, "Сохр");
+}
 
+void Trndfrm::buildsettingsgroup() {
   settingsgroup = group(this, "Group5", 169, 0, 472, 185, "Настройки");
   namecaption = label(settingsgroup, "text2", 4, 17, "Имя:");
   nameedit = edit(settingsgroup, "inpmapn", 4, 32, 211, 21, "Random");
@@ -171,7 +184,9 @@ void Trndfrm::buildcontrols() {
   fullpacking = button<QRadioButton>(packinggroup, "rb2fl", 3, 28, 130, 16, "Полный формат");
   openpacking = button<QRadioButton>(packinggroup, "rb2of", 3, 43, 130, 16, "Открытый формат");
   compactpacking->setChecked(true);
+}
 
+void Trndfrm::buildpreviewgroup() {
   previewgroup = group(this, "Group3", 641, 0, 121, 185, " ");
   preview = place<QLabel>(previewgroup, "Image1", 4, 8, 112, 112);
   redobutton = button<QPushButton>(previewgroup, "btnredo", 4, 120, 113, 17, "Переделать");
@@ -182,6 +197,9 @@ void Trndfrm::buildcontrols() {
   preview->installEventFilter(this);
   preview->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(preview, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) { previewmenu(at); });
+}
+
+void Trndfrm::buildsavednote() {
   // After a save: which files were written, over the lower edge of the
   // preview, for a few seconds; the full list stays on the preview's tooltip.
   savednote_ = new QLabel(previewgroup);

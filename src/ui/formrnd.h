@@ -123,6 +123,12 @@ class Trndfrm : public QWidget {
   };
 
   void buildcontrols();
+  // The groups of controls, each at its fixed place, and the note over the preview.
+  void buildtypegroup();
+  void buildpresetgroup();
+  void buildsettingsgroup();
+  void buildpreviewgroup();
+  void buildsavednote();
   void connecthandlers();
   void settaborder();
   void makesettingcontrols();
