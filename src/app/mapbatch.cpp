@@ -11,6 +11,7 @@
 #include "output/commands.h"
 #include "output/savedmap.h"
 #include "output/savemodes.h"
+#include "output/tileset.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/namelock.h"
@@ -202,11 +203,7 @@ void checkbatchnames(const text& nametemplate, int64_t count, bool save) {
 
 std::vector<uint8_t> passtable(const genstate& g) {
   if (g.maptype >= g.maptypes.size()) return {};
-  try {
-    return readwholefile(g.mapsdir + g.maptypes[g.maptype].passfile);
-  } catch (const ioerror&) {
-    return {};
-  }
+  return readpasstable(g.mapsdir, g.maptypes[g.maptype].passfile);
 }
 
 void runbatch(const genstate& base, const batchsettings& settings, const batchsinks& sinks,

@@ -98,4 +98,12 @@ std::string tilesfingerprint(const drawtiles& tiles) {
   return out;
 }
 
+std::vector<uint8_t> readpasstable(const text& mapsdir, const text& passfile) {
+  try {
+    return readwholefile(mapsdir + passfile);
+  } catch (const kverror&) {
+    return {};
+  }
+}
+
 }  // namespace kv

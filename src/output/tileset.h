@@ -46,4 +46,9 @@ constexpr uint64_t maxsheetbytes = uint64_t{256} << 20;
 // (never outside it).
 drawtiles tilesforsaved(const savedmap& m, const text& mapsdir);
 
+// The passability table passfile names under mapsdir, one byte a tile; empty
+// when it cannot be read: what draws or measures by it goes without, rather
+// than refuse the map.
+std::vector<uint8_t> readpasstable(const text& mapsdir, const text& passfile);
+
 }  // namespace kv

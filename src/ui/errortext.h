@@ -22,6 +22,11 @@ inline QString errortext(const std::exception& e) {
   return QString::fromStdString(std::string(e.what()) + ".");
 }
 
+// The error of a file the user chose to be read (a mask picture): the
+// platform's texts, which speak of the program's own files as Windows does,
+// in the window's Russian, the path kept on its own line.
+QString userfileerror(const std::exception& e);
+
 // The error box: the application title, the error icon, the message as
 // plain text and OK, modal to parent. Tests replace it so that nothing waits
 // for a click.

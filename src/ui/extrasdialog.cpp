@@ -103,7 +103,7 @@ void extrasdialog::choosemask() {
   try {
     mask_ = readmaskfile(std::filesystem::path(path.toStdString()));
   } catch (const std::exception& e) {
-    errors_.showerror(this, errortext(e));
+    errors_.showerror(this, userfileerror(e));
     return;
   }
   showmask();

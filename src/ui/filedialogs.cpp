@@ -1,6 +1,7 @@
 #include "ui/filedialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -57,6 +58,11 @@ void installmissingtexts() {
   if (texts) return;
   texts = new missingtexts(qApp);
   QApplication::installTranslator(texts);
+}
+
+QString startfolder(const QString& last, const QString& mapsfolder) {
+  if (!last.isEmpty() && QDir(last).exists()) return last;
+  return mapsfolder;
 }
 
 QString askfilename(QWidget* parent, const QString& caption, const QString& start, const QString& filter, bool save) {

@@ -13,6 +13,12 @@ namespace kv {
 // the date included. Empty: cancelled.
 QString askfilename(QWidget* parent, const QString& caption, const QString& start, const QString& filter, bool save);
 
+// Where a file dialog starts: the folder last used (last, a file or a folder
+// in it) while it is there, else the workspace's maps folder (mapsfolder,
+// absolute). The desktop's own folders are left alone: the program's files
+// are in its workspace.
+QString startfolder(const QString& last, const QString& mapsfolder);
+
 // Installs the Russian texts Qt's translations lack for the file dialogs
 // (the kind of a folder). Call once after the QApplication exists.
 void installmissingtexts();

@@ -1,5 +1,6 @@
 #include "ui/formrnd.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBrush>
 #include <QCloseEvent>
@@ -23,7 +24,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "ui/errortext.h"
+#include "ui/formwidgets.h"
 #include "ui/extrasdialog.h"
 #include "ui/filedialogs.h"
 #include "ui/longwork.h"
@@ -56,213 +58,13 @@
 #include "ui/viewplacement.h"
 
 namespace kv {
-
-
 namespace {
 
 // The font the window was drawn for is 8-point MS Sans Serif; this pixel size
 // of the system's sans-serif font fits every caption into its control.
 constexpr int fontpixels = 10;
 
-// Only what Windows-1251 can hold may be typed into the name edits: those
-// texts become file names and preset names in Windows-1251.
-class cp1251validator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int& /*position*/) const override {
-    return tocp1251(input.toStdString()) ? Acceptable : Invalid;
-  }
-};
-
-// The map-type list shows its items at a fixed height.
-class itemheightdelegate : public QStyledItemDelegate {
- public:
-  itemheightdelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(height_);
-    return size;
-  }
-
- private:
-  int height_;
-};
-
-// The arrow keys move a horizontal bar the way they point (QScrollBar's
-// inverted controls would turn Left into a step up).
-class horizontalbar : public QScrollBar {
- public:
-  explicit horizontalbar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
-      triggerAction(event->key() == Qt::Key_Left ? SliderSingleStepSub : SliderSingleStepAdd);
-      event->accept();
-      return;
-    }
-    QScrollBar::keyPressEvent(event);
-  }
-};
-
-// The preset box tells when the user really chooses an item: from its list,
-// with the arrow keys or the wheel. Qt's editable box also "chooses" the item
-// that matches typed text when the field is left; the window ignores that.
-class presetbox : public QComboBox {
- public:
-  presetbox(QWidget* parent, bool& typed) : QComboBox(parent), typed_(typed) {}
-  void showPopup() override {
-    typed_ = false;
-    QComboBox::showPopup();
-  }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-        typed_ = false;
-        break;
-      default:
-        break;
-    }
-    QComboBox::keyPressEvent(event);
-  }
-  void wheelEvent(QWheelEvent* event) override {
-    typed_ = false;
-    QComboBox::wheelEvent(event);
-  }
-
- private:
-  bool& typed_;
-};
-
-// Setting an edit to the text it holds must raise no change, so that the
-// nested edit and bar handlers come to rest.
-void settext(QLineEdit* edit, const QString& value) {
-  if (edit->text() != value) edit->setText(value);
-}
-
-template <class W>
-W* place(QWidget* parent, const char* name, int x, int y, int w, int h) {
-  W* widget = new W(parent);
-  widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
-QGroupBox* group(QWidget* parent, const char* name, int x, int y, int w, int h, const char* caption) {
-  QGroupBox* box = place<QGroupBox>(parent, name, x, y, w, h);
-  box->setTitle(QString::fromUtf8(caption));
-  return box;
-}
-
-QLabel* label(QWidget* parent, const char* name, int x, int y, const char* caption) {
-  QLabel* l = new QLabel(QString::fromUtf8(caption), parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->move(x, y);
-  l->adjustSize();
-  return l;
-}
-
-template <class B>
-B* button(QWidget* parent, const char* name, int x, int y, int w, int h, const char* caption) {
-  B* b = place<B>(parent, name, x, y, w, h);
-  b->setText(QString::fromUtf8(caption));
-  return b;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name, int x, int y, int w, int h, const char* initial) {
-  QLineEdit* e = place<QLineEdit>(parent, name, x, y, w, h);
-  e->setMaxLength(INT_MAX);  // the form's edits have no length limit (Qt's default is 32767)
-  e->setText(QString::fromUtf8(initial));
-  return e;
-}
-
-// The widest value an edit takes is shown whole at the edit's fixed size: the
-// font is narrowed (a condensed face, or stretched glyphs) and made smaller
-// only when that is not enough.
-void fitwidest(QLineEdit* e, const QString& widest) {
-  const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
-  // QLineEdit keeps 2 pixels on either side of the text, and the cursor
-  // after the last digit takes one more.
-  const int room = e->width() - 2 * frame - 2 * 2 - 1;
-  QFont f = e->font();
-  for (int stretch = 100; stretch >= 62; stretch -= 2) {
-    f.setStretch(stretch);
-    if (QFontMetrics(f).horizontalAdvance(widest) <= room) {
-      e->setFont(f);
-      return;
-    }
-  }
-  while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(widest) > room) f.setPixelSize(f.pixelSize() - 1);
-  e->setFont(f);
-}
-
-void setlabel(QLabel* l, const QString& caption) {
-  l->setText(caption);
-  l->adjustSize();
-}
-
 }  // namespace
-
-QString decode(const text& t) { return QString::fromStdString(toutf8(t)); }
-
-text encode(const QString& s) {
-  std::string utf8 = s.toStdString();
-  if (std::optional<text> t = tocp1251(utf8)) return *t;
-  return tocp1251lossy(utf8);
-}
-
-void setupapplication() {
-  QApplication::setApplicationName(QString::fromUtf8(apptitle));
-  // One style on every desktop, so that the fixed positions look alike.
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
-  // The window is Russian whatever the desktop's language: so are Qt's own
-  // buttons ("Да", "Нет", "Отмена") and dialogs.
-  // The locale too: the file dialogs name file kinds ("Папка", "Документ
-  // VRML") and sizes ("КиБ") by it.
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  static QTranslator* qttexts = nullptr;
-  if (!qttexts) {
-    qttexts = new QTranslator(qApp);
-    if (qttexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-      QApplication::installTranslator(qttexts);
-  }
-  installmissingtexts();
-}
-
-// ---- message boxes and program end ----
-
-bool formdialogs::askyesno(QWidget* window, const QString& caption, const QString& question) {
-  QMessageBox box(QMessageBox::Warning, caption, question, QMessageBox::Yes | QMessageBox::No,
-                  window);
-  box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
-  box.setWindowModality(Qt::WindowModal);
-  return box.exec() == QMessageBox::Yes;
-}
-
-void formdialogs::endprogram() { QCoreApplication::exit(0); }
-
-viewdialogs& formdialogs::forview() {
-  static viewdialogs dialogs;
-  return dialogs;
-}
-
-QString formdialogs::maskfilename(QWidget* parent) {
-  if (maskfolder_.isEmpty()) {
-    maskfolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (maskfolder_.isEmpty() || !QDir(maskfolder_).exists()) maskfolder_ = QDir::homePath();
-  }
-  const QString path = askfilename(parent, QString::fromUtf8("Маска суши"), maskfolder_,
-                                   QString::fromUtf8("Рисунки PNG (*.png);;Все файлы (*)"), false);
-  if (!path.isEmpty()) maskfolder_ = QFileInfo(path).absolutePath();
-  return path;
-}
 
 // ---- construction ----
 
@@ -285,6 +87,8 @@ void Trndfrm::command(const std::function<void()>& f) {
     workspacelock lock;
     f();
   });
+  // Closing was asked for while the work ran, which has now stopped.
+  if (closing_) endsession();
 }
 
 Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
@@ -322,7 +126,7 @@ Trndfrm::Trndfrm(formdialogs& dialogs, QWidget* parent)
     move(area.center() - rect().center());
   }
 
-  command([this] { FormCreate(); });
+  command([this] { start(); });
 }
 
 Trndfrm::~Trndfrm() {
@@ -331,59 +135,77 @@ Trndfrm::~Trndfrm() {
 }
 
 void Trndfrm::buildcontrols() {
-  Group2 = group(this, "Group2", 2, 0, 161, 111, "Тип карты");
-  typebox = place<QComboBox>(Group2, "typebox", 4, 18, 153, 19);
-  typebox->setEditable(false);
-  typebox->setItemDelegate(new itemheightdelegate(13, typebox));
-  Group1 = group(Group2, "Group1", 4, 42, 153, 57, "Формат");
-  chkkva = button<QRadioButton>(Group1, "chkkva", 8, 16, 113, 17, "KorvaneA");
-  chkqc = button<QRadioButton>(Group1, "chkqc", 8, 34, 113, 17, "QorClassic");
-  chkkva->setChecked(true);
+  // In the order they were always made, which decides what overlaps what.
+  buildtypegroup();
+  buildpresetgroup();
+  buildsettingsgroup();
+  buildpreviewgroup();
+  buildsavednote();
+}
 
-  Group4 = group(this, "Group4", 2, 112, 161, 73, "Загрузить/Сохранить");
-  savbox = new presetbox(Group4, typedpreset_);
-  savbox->setObjectName(QStringLiteral("savbox"));
-  savbox->setGeometry(4, 16, 153, 21);
-  savbox->setEditable(true);
-  savbox->lineEdit()->setMaxLength(INT_MAX);
+void Trndfrm::buildtypegroup() {
+  typegroup = group(this, "Group2", 2, 0, 161, 111, "Тип карты");
+  typelist = place<QComboBox>(typegroup, "typebox", 4, 18, 153, 19);
+  typelist->setEditable(false);
+  typelist->setItemDelegate(new itemheightdelegate(13, typelist));
+  formatgroup = group(typegroup, "Group1", 4, 42, 153, 57, "Формат");
+  nativeformat = button<QRadioButton>(formatgroup, "chkkva", 8, 16, 113, 17, "KorvaneA");
+  classicformat = button<QRadioButton>(formatgroup, "chkqc", 8, 34, 113, 17, "QorClassic");
+  nativeformat->setChecked(true);
+}
+
+void Trndfrm::buildpresetgroup() {
+  presetgroup = group(this, "Group4", 2, 112, 161, 73, "Загрузить/Сохранить");
+  presetbox = new presetcombo(presetgroup, typedpreset_);
+  presetbox->setObjectName(QStringLiteral("savbox"));
+  presetbox->setGeometry(4, 16, 153, 21);
+  presetbox->setEditable(true);
+  presetbox->lineEdit()->setMaxLength(INT_MAX);
   // Typing must not add items or complete names: the box lists the files.
-  savbox->setInsertPolicy(QComboBox::NoInsert);
-  savbox->setCompleter(nullptr);
-  savbox->setValidator(new cp1251validator(savbox));
-  lblnm = label(Group4, "lblnm", 4, 40, "Имя");
-  lblx = label(Group4, "lblx", 4, 56, "X");
-  lbly = label(Group4, "lbly", 44, 56, "Y");
-  btnld = button<QPushButton>(Group4, "btnld", 88, 54, 33, 14, "Загр");
-  btnsv = button<QPushButton>(Group4, "btnsv", 122, 54, 33, 14, "Сохр");
+  presetbox->setInsertPolicy(QComboBox::NoInsert);
+  presetbox->setCompleter(nullptr);
+  presetbox->setValidator(new cp1251validator(presetbox));
+  presetnamelabel = label(presetgroup, "lblnm", 4, 40, "Имя");
+  presetwidthlabel = label(presetgroup, "lblx", 4, 56, "X");
+  presetheightlabel = label(presetgroup, "lbly", 44, 56, "Y");
+  loadpresetbutton = button<QPushButton>(presetgroup, "btnld", 88, 54, 33, 14, "Загр");
+  savepresetbutton = button<QPushButton>(presetgroup, "btnsv", 122, 54, 33, 14, "Сохр");
+}
 
-  Group5 = group(this, "Group5", 169, 0, 472, 185, "Настройки");
-  text2 = label(Group5, "text2", 4, 17, "Имя:");
-  inpmapn = edit(Group5, "inpmapn", 4, 32, 211, 21, "Random");
-  inpmapn->setValidator(new cp1251validator(inpmapn));
+void Trndfrm::buildsettingsgroup() {
+  settingsgroup = group(this, "Group5", 169, 0, 472, 185, "Настройки");
+  namecaption = label(settingsgroup, "text2", 4, 17, "Имя:");
+  nameedit = edit(settingsgroup, "inpmapn", 4, 32, 211, 21, "Random");
+  nameedit->setValidator(new cp1251validator(nameedit));
   makesettingcontrols();
-  dobtn = button<QPushButton>(Group5, "dobtn", 360, 164, 65, 17, "Сделать!");
-  Group6 = group(Group5, "Group6", 225, 10, 138, 63, "Режим генерации");
-  rb2cp = button<QRadioButton>(Group6, "rb2cp", 3, 13, 130, 16, "Компактный формат");
-  rb2fl = button<QRadioButton>(Group6, "rb2fl", 3, 28, 130, 16, "Полный формат");
-  rb2of = button<QRadioButton>(Group6, "rb2of", 3, 43, 130, 16, "Открытый формат");
-  rb2cp->setChecked(true);
+  makebutton = button<QPushButton>(settingsgroup, "dobtn", 360, 164, 65, 17, "Сделать!");
+  packinggroup = group(settingsgroup, "Group6", 225, 10, 138, 63, "Режим генерации");
+  compactpacking = button<QRadioButton>(packinggroup, "rb2cp", 3, 13, 130, 16, "Компактный формат");
+  fullpacking = button<QRadioButton>(packinggroup, "rb2fl", 3, 28, 130, 16, "Полный формат");
+  openpacking = button<QRadioButton>(packinggroup, "rb2of", 3, 43, 130, 16, "Открытый формат");
+  compactpacking->setChecked(true);
+}
 
-  Group3 = group(this, "Group3", 641, 0, 121, 185, " ");
-  Image1 = place<QLabel>(Group3, "Image1", 4, 8, 112, 112);
-  btnredo = button<QPushButton>(Group3, "btnredo", 4, 120, 113, 17, "Переделать");
-  btnsave = button<QPushButton>(Group3, "btnsave", 4, 140, 113, 17, "Сохранить");
-  btnclose = button<QPushButton>(Group3, "btnclose", 4, 160, 113, 17, "Закрыть");
+void Trndfrm::buildpreviewgroup() {
+  previewgroup = group(this, "Group3", 641, 0, 121, 185, " ");
+  preview = place<QLabel>(previewgroup, "Image1", 4, 8, 112, 112);
+  redobutton = button<QPushButton>(previewgroup, "btnredo", 4, 120, 113, 17, "Переделать");
+  savebutton = button<QPushButton>(previewgroup, "btnsave", 4, 140, 113, 17, "Сохранить");
+  closebutton = button<QPushButton>(previewgroup, "btnclose", 4, 160, 113, 17, "Закрыть");
 
   // The preview opens the map view: a double-click, or its context menu.
-  Image1->installEventFilter(this);
-  Image1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Image1, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) { previewmenu(at); });
+  preview->installEventFilter(this);
+  preview->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(preview, &QLabel::customContextMenuRequested, this, [this](const QPoint& at) { previewmenu(at); });
+}
+
+void Trndfrm::buildsavednote() {
   // After a save: which files were written, over the lower edge of the
   // preview, for a few seconds; the full list stays on the preview's tooltip.
-  savednote_ = new QLabel(Group3);
+  savednote_ = new QLabel(previewgroup);
   savednote_->setObjectName(QStringLiteral("savednote"));
   const int noteheight = 2 * QFontMetrics(font()).height() + 2;
-  savednote_->setGeometry(Image1->x(), Image1->y() + Image1->height() - noteheight, Image1->width(), noteheight);
+  savednote_->setGeometry(preview->x(), preview->y() + preview->height() - noteheight, preview->width(), noteheight);
   savednote_->setAlignment(Qt::AlignCenter);
   savednote_->setAutoFillBackground(true);
   QPalette notepalette = savednote_->palette();
@@ -404,10 +226,10 @@ void Trndfrm::makesettingcontrols() {
     const settingplace& spot = placeof(row);
     c.row = &row;
     c.place = &spot;
-    c.edit = edit(Group5, spot.editname, spot.left, spot.top, spot.width, 21,
+    c.edit = edit(settingsgroup, spot.editname, spot.left, spot.top, spot.width, 21,
                   std::to_string(row.startvalue).c_str());
     if (spot.barname) {
-      c.bar = place<horizontalbar>(Group5, spot.barname, 40, spot.top, 328, 17);
+      c.bar = place<horizontalbar>(settingsgroup, spot.barname, 40, spot.top, 328, 17);
       c.bar->setRange(0, spot.upper);
       c.bar->setSingleStep(1);
       c.bar->setPageStep(1);
@@ -415,8 +237,8 @@ void Trndfrm::makesettingcontrols() {
       // Scroll bars take part in the tab order and follow the arrow keys.
       c.bar->setFocusPolicy(Qt::StrongFocus);
     }
-    label(Group5, spot.labelname, spot.labelleft, spot.top + 2, spot.caption);
-    if (row.member == &gensettings::seed) inprndnum = c.edit;
+    label(settingsgroup, spot.labelname, spot.labelleft, spot.top + 2, spot.caption);
+    if (row.member == &gensettings::seed) seededit = c.edit;
     // The widest value each edit is for: a count up to its bar's end, a side
     // of the largest map, any seed.
     const QString widest = spot.barname ? QString::number(spot.upper)
@@ -447,47 +269,51 @@ void Trndfrm::settaborder() {
   for (const settingcontrols& c : settings_) (c.bar ? pairs : alone).push_back(&c);
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const settingcontrols* a, const settingcontrols* b) { return a->place->top < b->place->top; });
-  std::vector<QWidget*> order = {typebox, chkkva, chkqc, btnredo, btnsave, btnclose, inpmapn};
+  std::vector<QWidget*> order = {typelist, nativeformat, classicformat, redobutton, savebutton, closebutton, nameedit};
   for (const settingcontrols* c : pairs) order.push_back(c->edit);
   for (const settingcontrols* c : pairs) order.push_back(c->bar);
   for (const settingcontrols* c : alone) order.push_back(c->edit);
-  order.insert(order.end(), {dobtn, rb2cp, rb2fl, rb2of, savbox, btnld, btnsv});
+  order.insert(order.end(), {makebutton, compactpacking, fullpacking, openpacking, presetbox, loadpresetbutton, savepresetbutton});
   for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void Trndfrm::connecthandlers() {
-  connect(btnclose, &QPushButton::clicked, this, [this] { btncloseClick(); });
-  connect(dobtn, &QPushButton::clicked, this, [this] { dobtnClick(); });
-  connect(btnredo, &QPushButton::clicked, this, [this] { btnredoClick(); });
-  connect(btnsave, &QPushButton::clicked, this, [this] { btnsaveClick(); });
-  connect(chkkva, &QRadioButton::clicked, this, [this] { chkkvaClick(); });
-  connect(chkqc, &QRadioButton::clicked, this, [this] { chkqcClick(); });
-  connect(rb2cp, &QRadioButton::clicked, this, [this] { rb2cpClick(); });
-  connect(rb2fl, &QRadioButton::clicked, this, [this] { rb2flClick(); });
-  connect(rb2of, &QRadioButton::clicked, this, [this] { rb2ofClick(); });
+  connect(closebutton, &QPushButton::clicked, this, [this] { closeclicked(); });
+  connect(makebutton, &QPushButton::clicked, this, [this] { makeclicked(); });
+  connect(redobutton, &QPushButton::clicked, this, [this] { redoclicked(); });
+  connect(savebutton, &QPushButton::clicked, this, [this] { saveclicked(); });
+  connect(nativeformat, &QRadioButton::clicked, this, [this] { nativeclicked(); });
+  connect(classicformat, &QRadioButton::clicked, this, [this] { classicclicked(); });
+  connect(compactpacking, &QRadioButton::clicked, this, [this] { compactclicked(); });
+  connect(fullpacking, &QRadioButton::clicked, this, [this] { fullclicked(); });
+  connect(openpacking, &QRadioButton::clicked, this, [this] { openclicked(); });
   // activated: chosen by the user; a selection made by the program raises nothing.
-  connect(typebox, &QComboBox::activated, this, [this] { typeboxClick(); });
-  connect(inpmapn, &QLineEdit::textChanged, this, [this] { inpmapnChange(); });
+  connect(typelist, &QComboBox::activated, this, [this] { typechosen(); });
+  connect(nameedit, &QLineEdit::textChanged, this, [this] { namechanged(); });
   for (const settingcontrols& c : settings_) {
     const settingrow& row = *c.row;
-    connect(c.edit, &QLineEdit::textChanged, this, [this, &row] { editChange(row); });
+    connect(c.edit, &QLineEdit::textChanged, this, [this, &row] { editchanged(row); });
     // valueChanged comes only when the position really moves.
-    if (c.bar) connect(c.bar, &QScrollBar::valueChanged, this, [this, &row] { barChange(row); });
+    if (c.bar) connect(c.bar, &QScrollBar::valueChanged, this, [this, &row] { barchanged(row); });
   }
-  connect(savbox, &QComboBox::activated, this, [this](int position) {
-    if (!typedpreset_) savboxChange(position);
+  connect(presetbox, &QComboBox::activated, this, [this](int position) {
+    if (!typedpreset_) presetchosen(position);
   });
-  connect(savbox->lineEdit(), &QLineEdit::textEdited, this, [this] {
+  connect(presetbox->lineEdit(), &QLineEdit::textEdited, this, [this] {
     typedpreset_ = true;
-    savboxChange(-1);
+    presetchosen(-1);
   });
-  connect(btnld, &QPushButton::clicked, this, [this] { btnldClick(); });
-  connect(btnsv, &QPushButton::clicked, this, [this] { btnsvClick(); });
+  presetbox->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(presetbox->lineEdit(), &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) { presetmenu(at); });
+  presetbox->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(presetbox->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { presetlistmenu(at); });
+  connect(loadpresetbutton, &QPushButton::clicked, this, [this] { loadpresetclicked(); });
+  connect(savepresetbutton, &QPushButton::clicked, this, [this] { savepresetclicked(); });
 }
 
 // ---- start and end ----
 
-void Trndfrm::FormCreate() {
+void Trndfrm::start() {
   std::vector<text> presetnames;
   startupnotes notes;
   // A preset's error ends the start-up; the lists show what was read up to
@@ -495,22 +321,22 @@ void Trndfrm::FormCreate() {
   // taken back.
   auto fill = [&] {
     for (size_t k = 0; k < g_.maptypes.size(); ++k) {
-      typebox->addItem(QString());
+      typelist->addItem(QString());
       showtypeitem(k);
     }
-    for (const text& name : presetnames) savbox->addItem(decode(name));
+    for (const text& name : presetnames) presetbox->addItem(decode(name));
   };
   try {
     notes = startup(g_, &presetnames);
   } catch (...) {
     fill();
-    typebox->setCurrentIndex(-1);
-    savbox->setCurrentIndex(-1);
+    typelist->setCurrentIndex(-1);
+    presetbox->setCurrentIndex(-1);
     throw;
   }
   fill();
-  typebox->setCurrentIndex(typebox->count() > 0 ? 0 : -1);
-  savbox->setCurrentIndex(savbox->count() > 0 ? 0 : -1);
+  typelist->setCurrentIndex(typelist->count() > 0 ? 0 : -1);
+  presetbox->setCurrentIndex(presetbox->count() > 0 ? 0 : -1);
 
   // The first input error as the platform words it, then why each type that
   // cannot be used is left out.
@@ -538,12 +364,12 @@ void Trndfrm::showtypeitem(size_t k) {
   // Two types of one name are told apart by their description files.
   const bool named = std::count_if(g_.maptypes.begin(), g_.maptypes.end(),
                                    [&](const mapsdbtyp& o) { return o.listname == t.listname; }) > 1;
-  typebox->setItemText(position, decode(t.listname) +
+  typelist->setItemText(position, decode(t.listname) +
                                      (named ? QStringLiteral(" (%1)").arg(decode(t.sourcefile)) : QString()) +
                                      (usable ? QString() : QString::fromUtf8(" (недоступен)")));
   const std::string& tip = usable ? t.caveat : t.unusable;
-  typebox->setItemData(position, tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip)), Qt::ToolTipRole);
-  typebox->setItemData(position, usable ? QVariant() : QVariant::fromValue(QBrush(Qt::gray)), Qt::ForegroundRole);
+  typelist->setItemData(position, tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip)), Qt::ToolTipRole);
+  typelist->setItemData(position, usable ? QVariant() : QVariant::fromValue(QBrush(Qt::gray)), Qt::ForegroundRole);
 }
 
 void Trndfrm::refreshtypes() {
@@ -552,28 +378,58 @@ void Trndfrm::refreshtypes() {
     for (size_t k = 0; k < g_.maptypes.size(); ++k) showtypeitem(k);
 }
 
-void Trndfrm::FormClose() {
+void Trndfrm::quit() {
   hide();
   dialogs_.endprogram();
 }
 
 void Trndfrm::closeEvent(QCloseEvent* event) {
-  // Work under way stops at its next step, replacing nothing; the user is
-  // asked first, as closing throws that work away.
-  if (work_->busy()) {
-    if (!dialogs_.askyesno(this, QString::fromUtf8(apptitle),
-                           QString::fromUtf8("Идёт работа. Прервать её и закрыть программу?"))) {
-      event->ignore();
-      return;
-    }
-    work_->cancel();
+  // Closing throws the work under way away: the user is asked first. This
+  // may run inside the work's own event loop, so nothing waits here for the
+  // answer: the window stays until the work has stopped.
+  if (work_->busy() || closeasked_ || closing_) {
+    event->ignore();
+    askclose();
+    return;
   }
   event->accept();
-  if (view_) view_->close();
-  FormClose();
+  endsession();
 }
 
-void Trndfrm::btncloseClick() { FormClose(); }
+void Trndfrm::askclose() {
+  if (closeasked_ || closing_) return;  // asked once; the question is still open
+  closeasked_ = true;
+  work_->hold(true);
+  dialogs_.asklater(this, QString::fromUtf8(apptitle), QString::fromUtf8("Идёт работа. Прервать её и закрыть программу?"),
+                    [this](bool yes) {
+                      closeasked_ = false;
+                      work_->hold(false);
+                      if (!yes) return;
+                      closing_ = true;
+                      // Work under way stops at its next step, replacing
+                      // nothing (a save waiting for the classic size answer
+                      // is told No); command() then ends the program.
+                      answerclassicsize(false);
+                      if (work_->busy()) {
+                        work_->cancel();
+                      } else {
+                        endsession();
+                      }
+                    },
+                    "closequestion", true);
+}
+
+void Trndfrm::endsession() {
+  closing_ = true;
+  if (view_) {
+    // A picture the view draws is thrown away too, rather than finished first.
+    view_->cancelwork();
+    view_->close();
+  }
+  quit();
+}
+
+void Trndfrm::closeclicked() { quit(); }
 
 // ---- commands ----
 
@@ -581,7 +437,13 @@ void Trndfrm::generate() {
   // The mask picture is read again, so that a map follows the picture as it
   // is edited; one that cannot be read any more is refused before anything
   // is made.
-  if (g_.plan.mask) g_.plan.mask = readmaskfile(std::filesystem::path(g_.plan.mask->source));
+  if (g_.plan.mask) {
+    try {
+      g_.plan.mask = readmaskfile(std::filesystem::path(g_.plan.mask->source));
+    } catch (const ioerror& e) {
+      throw refusal(userfileerror(e).toStdString());
+    }
+  }
   // A size or map type the generator refuses changes nothing, the map included.
   checkgenerate(g_);
   build(buildstate(g_, g_));
@@ -622,7 +484,7 @@ void Trndfrm::followtype() {
   showpreview();
 }
 
-void Trndfrm::dobtnClick() {
+void Trndfrm::makeclicked() {
   command([this] {
     refreshtypes();
     generate();
@@ -631,9 +493,9 @@ void Trndfrm::dobtnClick() {
   });
 }
 
-void Trndfrm::btnredoClick() {
+void Trndfrm::redoclicked() {
   command([this] {
-    settext(inprndnum, decode(numtext(freshseed(g_))));
+    settext(seededit, decode(numtext(freshseed(g_))));
     refreshtypes();
     generate();
     showpreview();
@@ -641,7 +503,7 @@ void Trndfrm::btnredoClick() {
   });
 }
 
-void Trndfrm::btnsaveClick() {
+void Trndfrm::saveclicked() {
   command([this] {
     followtype();
     // The worker reads the state while the window takes no input, so
@@ -672,11 +534,17 @@ void Trndfrm::showsaved(const std::vector<text>& saved, bool replaced) {
   const QString what = QString::fromUtf8(replaced ? "Заменено:" : "Сохранено:");
   // Two lines over the preview's lower edge: that it happened, and where; the
   // start of a long path gives way, so the name and its folder stay in sight.
-  // The tooltip has every path whole.
-  shownote(what, files.join(QStringLiteral(", ")));
+  // A map of several files is named once, with their number. The tooltip has
+  // every path whole.
+  if (files.size() == 1) {
+    shownote(what, files[0]);
+  } else {
+    shownote(QString(what).replace(QLatin1Char(':'), QStringLiteral(" (%1):").arg(files.size())),
+             QFileInfo(files[0]).absoluteDir().filePath(decode(g_.mapname)));
+  }
   const QString tip = what + QLatin1Char('\n') + files.join(QLatin1Char('\n'));
-  Image1->setToolTip(tip);
-  btnsave->setToolTip(tip);
+  preview->setToolTip(tip);
+  savebutton->setToolTip(tip);
 }
 
 void Trndfrm::shownote(const QString& first, const QString& second) {
@@ -698,24 +566,28 @@ void Trndfrm::tellcaveat() {
   // The preview is narrow: a short note there, the whole text as the tooltip
   // of the preview and of the type's item in the list.
   shownote(QString::fromUtf8("Общие тайлы"), QString::fromUtf8("см. подсказку"));
-  Image1->setToolTip(QString::fromStdString(t.caveat));
+  preview->setToolTip(QString::fromStdString(t.caveat));
 }
 
 void Trndfrm::mapchanged() {
-  if (view_) view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir, madewith_ ? madewith_->plan : landplan());
+  if (view_)
+    view_->showgenerated(g_.map ? &*g_.map : nullptr, g_.mapsdir, madewith_ ? madewith_->plan : landplan(),
+                         madewith_ ? decode(madewith_->mapname) : QString());
 }
 
 void Trndfrm::editextras() {
   if (work_->busy()) return;
-  extrasdialog dialog(g_.plan, [this](QWidget* parent) { return dialogs_.maskfilename(parent); }, dialogs_, this);
+  extrasdialog dialog(
+      g_.plan, [this](QWidget* parent) { return dialogs_.maskfilename(parent, mapsfolderpath(g_.mapsdir)); }, dialogs_,
+      this);
   if (dialog.exec() == QDialog::Accepted) g_.plan = dialog.plan();
 }
 
 void Trndfrm::previewclicked(QPoint at) {
-  if (!view_ || !view_->isVisible() || !g_.map || Image1->width() < 1 || Image1->height() < 1) return;
+  if (!view_ || !view_->isVisible() || !g_.map || preview->width() < 1 || preview->height() < 1) return;
   // The preview shows the whole map stretched to its size.
-  const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.x()} * g_.map->width / Image1->width(), 0, g_.map->width - 1));
-  const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.y()} * g_.map->height / Image1->height(), 0, g_.map->height - 1));
+  const int32_t x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.x()} * g_.map->width / preview->width(), 0, g_.map->width - 1));
+  const int32_t y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.y()} * g_.map->height / preview->height(), 0, g_.map->height - 1));
   // The view may show a saved map: the preview's map comes back into it.
   if (!view_->showsgenerated(&*g_.map)) mapchanged();
   view_->canvas()->centrecell(x, y);
@@ -739,7 +611,7 @@ mapview* Trndfrm::openview() {
       const QSize frame = framed.size() - size() + QSize(8, 8);
       const QPoint inset = geometry().topLeft() - framed.topLeft();
       const viewplacement place =
-          placeview(screen->availableGeometry(), framed, view_->size() + frame, QSize(480, 320) + frame);
+          placeview(screen->availableGeometry(), framed, view_->minimumSizeHint().expandedTo(QSize(480, 320)) + frame);
       if (place.main) setGeometry(QRect(*place.main + inset, size()));
       view_->setGeometry(QRect(place.view.topLeft() + inset, place.view.size() - frame));
     }
@@ -762,19 +634,19 @@ void Trndfrm::previewmenu(const QPoint& at) {
   QAction* extras = menu.addAction(QString::fromUtf8("Дополнительно…"));
   extras->setObjectName(QStringLiteral("extrasaction"));
   connect(extras, &QAction::triggered, this, [this] { editextras(); });
-  menu.exec(Image1->mapToGlobal(at));
+  menu.exec(preview->mapToGlobal(at));
 }
 
 bool Trndfrm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Image1 && event->type() == QEvent::MouseButtonDblClick) {
+  if (watched == preview && event->type() == QEvent::MouseButtonDblClick) {
     openview();
     return true;
   }
   // A click centres the open view on the cell clicked; a double-click still
   // opens it, and its second release centres it there too.
-  if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == preview && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint()))
+    if (mouse->button() == Qt::LeftButton && preview->rect().contains(mouse->position().toPoint()))
       previewclicked(mouse->position().toPoint());
   }
   return QWidget::eventFilter(watched, event);
@@ -798,34 +670,51 @@ void Trndfrm::showpreview() {
   const text path = previewpath(g_);
   if (!fileexists(path)) return;
   const QString host = QString::fromStdString(hostpath(path).string());
-  QImage picture = readpreview(host, Image1->size());
+  QImage picture = readpreview(host, preview->size());
   if (picture.isNull())
     throw refusal("Миникарту не удалось прочитать.\n" + host.toStdString());
-  Image1->setPixmap(QPixmap::fromImage(picture));
+  preview->setPixmap(QPixmap::fromImage(picture));
 }
 
 bool Trndfrm::windowchoices::confirmclassicsize(const text& question) {
-  // Asked from the save's worker thread: the box belongs to the window's.
-  bool yes = false;
-  std::exception_ptr failure;
-  form_.work().onwindowthread([&] {
-    try {
-      yes = form_.askclassicsize(question);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  if (failure) std::rethrow_exception(failure);
-  return yes;
+  // Asked from the save's worker thread, which waits here for the answer;
+  // the box belongs to the window's thread, whose loop nothing holds up.
+  auto answered = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = answered->get_future();
+  Trndfrm* form = &form_;
+  QMetaObject::invokeMethod(
+      form, [form, question, answered] { form->askclassicsize(question, answered); }, Qt::QueuedConnection);
+  return answer.get();
 }
 
-bool Trndfrm::askclassicsize(const text& question) {
-  const QString shown = QString::fromStdString(questionforshow(question));
+void Trndfrm::askclassicsize(const text& question, std::shared_ptr<std::promise<bool>> answered) {
+  classicanswer_ = std::move(answered);
+  // The box must not end up below the window: leave stay-on-top while it is
+  // open. No progress over it either.
+  setstayontop(false);
+  work_->hold(true);
+  dialogs_.asklater(this, QString::fromUtf8("Внимание"), QString::fromStdString(questionforshow(question)),
+                    [this](bool yes) { answerclassicsize(yes); }, "classicquestion", false);
+}
+
+void Trndfrm::answerclassicsize(bool yes) {
+  if (!classicanswer_) return;
+  const std::shared_ptr<std::promise<bool>> answered = std::move(classicanswer_);
+  classicanswer_.reset();
+  work_->hold(false);
+  setstayontop(true);
+  // Answered by closing the program: its box goes too.
+  for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("classicquestion")))
+    if (box->isVisible()) box->reject();
+  answered->set_value(yes);
+}
+
+bool Trndfrm::ask(const QString& question) {
   // The box must not end up below the window: leave stay-on-top while it is open.
   setstayontop(false);
   bool yes = false;
   try {
-    yes = dialogs_.askyesno(this, QString::fromUtf8("Внимание"), shown);
+    yes = dialogs_.askyesno(this, QString::fromUtf8("Внимание"), question);
   } catch (...) {
     setstayontop(true);
     throw;
@@ -844,34 +733,34 @@ void Trndfrm::setstayontop(bool on) {
 
 // ---- format, packing, map type ----
 
-void Trndfrm::chkkvaClick() {
-  chkqc->setChecked(false);
-  Group6->setEnabled(true);
-  rb2cp->setEnabled(true);
-  rb2fl->setEnabled(true);
-  rb2of->setEnabled(true);
+void Trndfrm::nativeclicked() {
+  classicformat->setChecked(false);
+  packinggroup->setEnabled(true);
+  compactpacking->setEnabled(true);
+  fullpacking->setEnabled(true);
+  openpacking->setEnabled(true);
   g_.outformat = mapformat::native;
 }
 
-void Trndfrm::chkqcClick() {
-  chkkva->setChecked(false);
-  Group6->setEnabled(false);
-  rb2cp->setEnabled(false);
-  rb2fl->setEnabled(false);
-  rb2of->setEnabled(false);
+void Trndfrm::classicclicked() {
+  nativeformat->setChecked(false);
+  packinggroup->setEnabled(false);
+  compactpacking->setEnabled(false);
+  fullpacking->setEnabled(false);
+  openpacking->setEnabled(false);
   g_.outformat = mapformat::classic;
 }
 
-void Trndfrm::rb2cpClick() { g_.packmode = packing::compact; }
-void Trndfrm::rb2flClick() { g_.packmode = packing::full; }
-void Trndfrm::rb2ofClick() { g_.packmode = packing::open; }
+void Trndfrm::compactclicked() { g_.packmode = packing::compact; }
+void Trndfrm::fullclicked() { g_.packmode = packing::full; }
+void Trndfrm::openclicked() { g_.packmode = packing::open; }
 
-void Trndfrm::typeboxClick() { g_.maptype = static_cast<uint8_t>(typebox->currentIndex()); }
+void Trndfrm::typechosen() { g_.maptype = static_cast<uint8_t>(typelist->currentIndex()); }
 
 // ---- edits and bars ----
 
-void Trndfrm::inpmapnChange() { g_.mapname = encode(inpmapn->text()); }
-void Trndfrm::editChange(const settingrow& row) {
+void Trndfrm::namechanged() { g_.mapname = encode(nameedit->text()); }
+void Trndfrm::editchanged(const settingrow& row) {
   const settingcontrols& c = controlsof(row);
   int32_t& setting = g_.*row.member;
   setting = textnumber(encode(c.edit->text()));
@@ -886,7 +775,7 @@ void Trndfrm::editChange(const settingrow& row) {
   c.bar->setValue(setting);
 }
 
-void Trndfrm::barChange(const settingrow& row) {
+void Trndfrm::barchanged(const settingrow& row) {
   const settingcontrols& c = controlsof(row);
   int32_t& setting = g_.*row.member;
   setting = c.bar->value();
@@ -909,51 +798,104 @@ void Trndfrm::listpresets() {
   try {
     loadpresets(g_, names);
   } catch (...) {
-    for (const text& name : names) savbox->addItem(decode(name));
+    for (const text& name : names) presetbox->addItem(decode(name));
     throw;
   }
-  for (const text& name : names) savbox->addItem(decode(name));
+  for (const text& name : names) presetbox->addItem(decode(name));
 }
 
-void Trndfrm::savboxChange(int selected) {
+void Trndfrm::presetchosen(int selected) {
   g_.presetindex = selected;
-  const QString name = (selected >= 0 && selected < savbox->count()) ? savbox->itemText(selected) : QString();
-  setlabel(lblnm, QString::fromUtf8("Имя:") + name);
+  const QString name = (selected >= 0 && selected < presetbox->count()) ? presetbox->itemText(selected) : QString();
+  setlabel(presetnamelabel, QString::fromUtf8("Имя:") + name);
   const presettyp* p = selectedpreset(g_);
-  setlabel(lblx, QStringLiteral("X:") + (p ? decode(numtext(p->width)) : QString()));
-  setlabel(lbly, QStringLiteral("Y:") + (p ? decode(numtext(p->height)) : QString()));
+  setlabel(presetwidthlabel, QStringLiteral("X:") + (p ? decode(numtext(p->width)) : QString()));
+  setlabel(presetheightlabel, QStringLiteral("Y:") + (p ? decode(numtext(p->height)) : QString()));
 }
 
-void Trndfrm::btnldClick() {
+void Trndfrm::loadpresetclicked() {
   command([this] {
     // With the box typed into, no preset is selected and nothing is loaded.
     if (!applypreset(g_)) return;
     for (const settingrow& row : numericsettings())
       if (row.presetfield) showsetting(row);
-    g_.mapname = encode(savbox->currentText());
-    settext(inpmapn, decode(g_.mapname));
+    g_.mapname = encode(presetbox->currentText());
+    settext(nameedit, decode(g_.mapname));
   });
 }
 
-void Trndfrm::btnsvClick() {
+void Trndfrm::savepresetclicked() {
   command([this] {
-    savepreset(g_, savbox->count());
-    savbox->clear();
-    savbox->clearEditText();
-    // The refilled box has no selection (its first item would be selected
-    // by being added), and its text counts as typed: leaving the field must
-    // not select the item it names and rewrite the labels.
-    typedpreset_ = true;
-    try {
-      listpresets();
-    } catch (...) {
-      savbox->setCurrentIndex(-1);
-      throw;
-    }
-    savbox->setCurrentIndex(-1);
+    // "Сохр" replaces a preset of the same name without asking; the note
+    // says that it did.
+    const bool replacing = fileexists(presetpath(g_, g_.mapname));
+    savepreset(g_, presetbox->count());
+    relistpresets();
     const int index = g_.presetindex;
     // Shows the text only: no selection, no handler, the labels stay.
-    savbox->setEditText(index >= 0 && index < savbox->count() ? savbox->itemText(index) : QString());
+    presetbox->setEditText(index >= 0 && index < presetbox->count() ? presetbox->itemText(index) : QString());
+    shownote(QString::fromUtf8(replacing ? "Заменено:" : "Сохранено:"), presetfile(g_.mapname));
+  });
+}
+
+QString Trndfrm::presetfile(const text& name) const {
+  return QFileInfo(QString::fromStdString(hostpath(presetpath(g_, name)).string())).absoluteFilePath();
+}
+
+void Trndfrm::relistpresets() {
+  presetbox->clear();
+  presetbox->clearEditText();
+  // The refilled box has no selection (its first item would be selected
+  // by being added), and its text counts as typed: leaving the field must
+  // not select the item it names and rewrite the labels.
+  typedpreset_ = true;
+  try {
+    listpresets();
+  } catch (...) {
+    presetbox->setCurrentIndex(-1);
+    throw;
+  }
+  presetbox->setCurrentIndex(-1);
+}
+
+QAction* Trndfrm::deleteaction(QMenu& menu, int index) {
+  QAction* remove = menu.addAction(QString::fromUtf8("Удалить"));
+  remove->setObjectName(QStringLiteral("deletepresetaction"));
+  remove->setEnabled(index >= 0 && index < presetbox->count() && !work_->busy());
+  // After the menu (and the list it may stand over) has closed.
+  connect(remove, &QAction::triggered, this, [this, index] {
+    presetbox->hidePopup();
+    QTimer::singleShot(0, this, [this, index] { deletepreset(index); });
+  });
+  return remove;
+}
+
+void Trndfrm::presetmenu(const QPoint& at) {
+  std::unique_ptr<QMenu> menu(presetbox->lineEdit()->createStandardContextMenu());
+  menu->setObjectName(QStringLiteral("presetmenu"));
+  menu->addSeparator();
+  deleteaction(*menu, typedpreset_ ? -1 : g_.presetindex);
+  menu->exec(presetbox->lineEdit()->mapToGlobal(at));
+}
+
+void Trndfrm::presetlistmenu(const QPoint& at) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("presetmenu"));
+  deleteaction(menu, presetbox->view()->indexAt(at).row());
+  menu.exec(presetbox->view()->viewport()->mapToGlobal(at));
+}
+
+void Trndfrm::deletepreset(int index) {
+  if (work_->busy() || index < 0 || index >= presetbox->count()) return;
+  const text name = encode(presetbox->itemText(index));
+  const QString file = presetfile(name);
+  if (!ask(QString::fromUtf8("Удалить предустановку «%1»?\nФайл %2 будет удалён.").arg(decode(name), file))) return;
+  command([this, &name, &file] {
+    deletefile(presetpath(g_, name));
+    if (fileexists(presetpath(g_, name))) throw refusal("Предустановку не удалось удалить.\n" + file.toStdString());
+    relistpresets();
+    presetchosen(-1);
+    shownote(QString::fromUtf8("Удалено:"), file);
   });
 }
 

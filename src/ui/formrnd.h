@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,10 +18,14 @@
 #include "generation/settings.h"
 #include "output/commands.h"
 #include "platform/text.h"
+#include "ui/appsetup.h"
 #include "ui/errortext.h"
+#include "ui/formdialogs.h"
 #include "ui/settingplaces.h"
 
+class QAction;
 class QCloseEvent;
+class QMenu;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -36,43 +41,16 @@ class longwork;
 class mapview;
 class viewdialogs;
 
-// Title, style, font handling and Qt's own Russian texts (the standard
-// buttons and dialogs), shared by the program and its tests, so that both lay
-// the window out alike. Call once after the QApplication exists.
-void setupapplication();
-
-// Windows-1251 <-> the window's texts.
-QString decode(const text& t);
-text encode(const QString& s);
-
 // The preview bitmap at host path file, scaled to size (nearest neighbour);
 // a null image when it cannot be read. Reads the bitmap of any map size the
 // generator accepts, up to 16384 x 16384 cells.
 QImage readpreview(const QString& file, const QSize& size);
 
-// The window's message boxes (the error box too) and the end of the program.
-// Tests replace them so that nothing waits for a click.
-class formdialogs : public errorbox {
- public:
-  // A Yes/No question with the warning icon, modal to the window. True for Yes.
-  virtual bool askyesno(QWidget* window, const QString& caption, const QString& question);
-  // Ends the program at once.
-  virtual void endprogram();
-  // The questions of the map view (file names, a picture's tile size).
-  virtual viewdialogs& forview();
-  // A PNG picture to shape the land by, starting in the folder last used (the
-  // pictures folder the first time); empty: cancelled.
-  virtual QString maskfilename(QWidget* parent);
-
- private:
-  QString maskfolder_;
-};
-
 class Trndfrm : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the controls and runs FormCreate; a start-up error is shown and the
+  // Builds the controls and runs start; a start-up error is shown and the
   // window is ready all the same.
   explicit Trndfrm(formdialogs& dialogs, QWidget* parent = nullptr);
   ~Trndfrm() override;
@@ -92,28 +70,35 @@ class Trndfrm : public QWidget {
   // maps, in a dialog; kept in the state's land plan until changed there.
   void editextras();
 
-  // Event handlers.
-  void FormCreate();
-  void FormClose();
-  void btncloseClick();
-  void dobtnClick();
-  void btnredoClick();
-  void btnsaveClick();
-  void chkkvaClick();
-  void chkqcClick();
-  void rb2cpClick();
-  void rb2flClick();
-  void rb2ofClick();
-  void typeboxClick();
-  void inpmapnChange();
-  // The handlers of every numeric edit and bar (inpxsizChange, inpinumChange,
-  // scrinumChange, ...), one pair per row of generation/settings.h.
-  void editChange(const settingrow& row);
-  void barChange(const settingrow& row);
+  // Event handlers, named for what the user did ("Сделать!" is makeclicked,
+  // the map type list typechosen, ...). start: the map types and presets
+  // read as the window opens; quit: the window hidden and the program ended.
+  void start();
+  void quit();
+  // Whether the program is to end once the work under way has stopped.
+  bool closing() const { return closing_; }
+  void closeclicked();
+  void makeclicked();
+  void redoclicked();
+  void saveclicked();
+  void nativeclicked();
+  void classicclicked();
+  void compactclicked();
+  void fullclicked();
+  void openclicked();
+  void typechosen();
+  void namechanged();
+  // The handlers of every numeric edit and bar (the edit inpxsiz, the bar
+  // scrinum, ...), one pair per row of generation/settings.h.
+  void editchanged(const settingrow& row);
+  void barchanged(const settingrow& row);
   // selected: the position chosen, -1 when the user typed into the box.
-  void savboxChange(int selected);
-  void btnldClick();
-  void btnsvClick();
+  void presetchosen(int selected);
+  void loadpresetclicked();
+  void savepresetclicked();
+  // "Удалить" in the preset list's context menu: preset position index,
+  // after a question; the list is read again.
+  void deletepreset(int index);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -138,6 +123,12 @@ class Trndfrm : public QWidget {
   };
 
   void buildcontrols();
+  // The groups of controls, each at its fixed place, and the note over the preview.
+  void buildtypegroup();
+  void buildpresetgroup();
+  void buildsettingsgroup();
+  void buildpreviewgroup();
+  void buildsavednote();
   void connecthandlers();
   void settaborder();
   void makesettingcontrols();
@@ -170,10 +161,31 @@ class Trndfrm : public QWidget {
   // made, a note says so (the type's tooltip has the whole text).
   void tellcaveat();
   void previewmenu(const QPoint& at);
+  // The context menu of the preset box's field (its own edit items and
+  // "Удалить" for the preset chosen) and of its list (for the item at the
+  // mouse).
+  void presetmenu(const QPoint& at);
+  void presetlistmenu(const QPoint& at);
+  QAction* deleteaction(QMenu& menu, int index);
+  // Fills the preset box anew with no preset chosen.
+  void relistpresets();
+  // The absolute host path of preset name's file.
+  QString presetfile(const text& name) const;
   void setstayontop(bool on);
-  bool askclassicsize(const text& question);
+  // The classic size question, asked for the save's worker: the box opens
+  // without waiting, and answered carries the answer back, once.
+  void askclassicsize(const text& question, std::shared_ptr<std::promise<bool>> answered);
+  // Gives the open classic size question its answer and closes its box.
+  void answerclassicsize(bool yes);
+  // A Yes/No question above the window, which leaves stay-on-top meanwhile.
+  bool ask(const QString& question);
   // Runs one command (longwork::command) holding the workspace lock.
   void command(const std::function<void()>& f);
+  // Closing while work runs: the question, once; "Да" stops the work and
+  // ends the program as soon as it has stopped.
+  void askclose();
+  // Closes the map view and ends the program.
+  void endsession();
 
   formdialogs& dialogs_;
   genstate g_;
@@ -193,33 +205,38 @@ class Trndfrm : public QWidget {
   QTimer* savednotetimer_ = nullptr;
   // The caveats told so far, each once a session.
   std::vector<std::string> caveatstold_;
+  // The question of closing during work is open; it was answered "Да".
+  bool closeasked_ = false;
+  bool closing_ = false;
+  // The answer the save's worker waits for while the classic size question is open.
+  std::shared_ptr<std::promise<bool>> classicanswer_;
 
-  QGroupBox* Group1 = nullptr;
-  QGroupBox* Group2 = nullptr;
-  QGroupBox* Group3 = nullptr;
-  QGroupBox* Group4 = nullptr;
-  QGroupBox* Group5 = nullptr;
-  QGroupBox* Group6 = nullptr;
-  QComboBox* typebox = nullptr;
-  QRadioButton* chkkva = nullptr;
-  QRadioButton* chkqc = nullptr;
-  QComboBox* savbox = nullptr;
-  QLabel* lblnm = nullptr;
-  QLabel* lblx = nullptr;
-  QLabel* lbly = nullptr;
-  QPushButton* btnld = nullptr;
-  QPushButton* btnsv = nullptr;
-  QLabel* text2 = nullptr;
-  QLineEdit* inpmapn = nullptr;
-  QLineEdit* inprndnum = nullptr;  // the seed setting's edit, which "Переделать" fills
-  QPushButton* dobtn = nullptr;
-  QRadioButton* rb2cp = nullptr;
-  QRadioButton* rb2fl = nullptr;
-  QRadioButton* rb2of = nullptr;
-  QLabel* Image1 = nullptr;
-  QPushButton* btnredo = nullptr;
-  QPushButton* btnsave = nullptr;
-  QPushButton* btnclose = nullptr;
+  QGroupBox* formatgroup = nullptr;
+  QGroupBox* typegroup = nullptr;
+  QGroupBox* previewgroup = nullptr;
+  QGroupBox* presetgroup = nullptr;
+  QGroupBox* settingsgroup = nullptr;
+  QGroupBox* packinggroup = nullptr;
+  QComboBox* typelist = nullptr;
+  QRadioButton* nativeformat = nullptr;
+  QRadioButton* classicformat = nullptr;
+  QComboBox* presetbox = nullptr;
+  QLabel* presetnamelabel = nullptr;
+  QLabel* presetwidthlabel = nullptr;
+  QLabel* presetheightlabel = nullptr;
+  QPushButton* loadpresetbutton = nullptr;
+  QPushButton* savepresetbutton = nullptr;
+  QLabel* namecaption = nullptr;
+  QLineEdit* nameedit = nullptr;
+  QLineEdit* seededit = nullptr;  // the seed setting's edit, which "Переделать" fills
+  QPushButton* makebutton = nullptr;
+  QRadioButton* compactpacking = nullptr;
+  QRadioButton* fullpacking = nullptr;
+  QRadioButton* openpacking = nullptr;
+  QLabel* preview = nullptr;
+  QPushButton* redobutton = nullptr;
+  QPushButton* savebutton = nullptr;
+  QPushButton* closebutton = nullptr;
 };
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <climits>
 #include <exception>
 #include <thread>
 
@@ -31,6 +32,7 @@ void longwork::command(const std::function<void()>& f) {
 }
 
 void longwork::report(stage s, double done) {
+  if (reporthook) reporthook(s);
   stage_.store(static_cast<int>(s), std::memory_order_relaxed);
   const int permille = static_cast<int>(overall(s, done) * 1000.0);
   // Land-rule passes start again from the top: the bar never goes back.
@@ -44,9 +46,14 @@ void longwork::showprogress() {
     dialog_ = new QProgressDialog(window_);
     dialog_->setObjectName(QStringLiteral("progress"));
     dialog_->setWindowTitle(window_->windowTitle());
-    dialog_->setWindowModality(Qt::WindowModal);
+    // Not modal: a modal dialog would make the window refuse the window
+    // manager's close; the window takes no input meanwhile all the same.
+    dialog_->setWindowModality(Qt::NonModal);
+    dialog_->installEventFilter(this);
     dialog_->setRange(0, 1000);
-    dialog_->setMinimumDuration(0);
+    // Shown and hidden here alone: its own timer would show it again while
+    // a question is open.
+    dialog_->setMinimumDuration(INT_MAX);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     // Cancel asks the worker to stop at its next step; the dialog stays until it has.
@@ -55,6 +62,8 @@ void longwork::showprogress() {
       if (dialog_) dialog_->setLabelText(QString::fromUtf8("Отменяется…"));
     });
   }
+  // Closed by the user: its progress is not taken any more, which would show it.
+  if (dismissed_) return;
   if (!cancelrequested())
     dialog_->setLabelText(QString::fromUtf8(stagename(static_cast<stage>(stage_.load()))) +
                           QStringLiteral("…"));
@@ -62,21 +71,15 @@ void longwork::showprogress() {
   if (!dialog_->isVisible()) dialog_->show();
 }
 
-void longwork::onwindowthread(const std::function<void()>& f) {
-  // No progress dialog over a question: it waits until the answer.
-  auto asked = [this, &f] {
-    asking_ = true;
-    f();
-    asking_ = false;
-  };
-  if (QThread::currentThread() == thread()) {
-    asked();
-    return;
-  }
-  QMetaObject::invokeMethod(this, asked, Qt::BlockingQueuedConnection);
+void longwork::hold(bool on) {
+  held_ += on ? 1 : -1;
+  if (on && dialog_) dialog_->hide();
 }
 
 bool longwork::eventFilter(QObject* watched, QEvent* event) {
+  // Closing the progress dialog cancels (QProgressDialog says so itself);
+  // it is not shown again while the work stops.
+  if (watched == dialog_ && event->type() == QEvent::Close) dismissed_ = true;
   // While a job runs, the window that started it takes no input; other
   // windows (the map view, the progress dialog) do.
   switch (event->type()) {
@@ -100,6 +103,7 @@ bool longwork::eventFilter(QObject* watched, QEvent* event) {
 
 void longwork::run(const std::function<void(progress*)>& job) {
   clearcancel();
+  dismissed_ = false;
   stage_.store(0);
   permille_.store(0);
   busy_ = true;
@@ -123,7 +127,7 @@ void longwork::run(const std::function<void(progress*)>& job) {
   tick.setInterval(50);
   int elapsed = 0;
   connect(&tick, &QTimer::timeout, this, [&] {
-    if (asking_) {
+    if (held_ > 0) {
       elapsed = 0;
       return;
     }

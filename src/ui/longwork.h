@@ -5,6 +5,11 @@
 // takes no input (its commands must not nest), the cursor is busy, and after
 // a moment a progress dialog shows the stage with a Cancel button.
 //
+// Nothing waits in a loop of its own inside that local loop: the progress
+// dialog is not modal (the window's input is held back by a filter instead,
+// so the window manager's close still reaches the window), and what is asked
+// meanwhile is asked without waiting, its answer coming as an event.
+//
 // The window and the map view each run their commands here: one command at a
 // time, its error shown in the one error box.
 #pragma once
@@ -49,12 +54,17 @@ class longwork : public QObject, public progress {
   // Whether a job is running.
   bool busy() const { return busy_; }
 
+  // While held (a question is open over the window), the progress dialog is
+  // hidden and does not show; released as often as held, it shows again if
+  // the job still runs.
+  void hold(bool on);
+
+  // For tests: called on the worker (on any of its threads) at each report,
+  // before the progress is taken; a test may hold the job there.
+  std::function<void(stage)> reporthook;
+
   // The progress dialog while it is shown, for tests; nullptr otherwise.
   QProgressDialog* dialog() const { return dialog_; }
-
-  // Runs f on the window's thread and waits for it: for questions a job asks
-  // the user (a message box belongs to the event loop's thread).
-  void onwindowthread(const std::function<void()>& f);
 
  protected:
   void report(stage s, double done) override;
@@ -66,7 +76,10 @@ class longwork : public QObject, public progress {
   QWidget* window_;
   errorbox& errors_;
   bool busy_ = false;
-  bool asking_ = false;
+  // Questions open over the window (hold), during which no progress shows.
+  int held_ = 0;
+  // The user closed the progress dialog (which cancels): it stays closed.
+  bool dismissed_ = false;
   QPointer<QProgressDialog> dialog_;
   // Written by the worker, read by the window's timer.
   std::atomic<int> stage_{0};

@@ -1,184 +1,32 @@
-// The map view: a window that shows a whole map drawn with its map type's
-// tiles, to zoom and pan over, with the cell under the cursor read out,
-// overlays of terrain classes, passability and the cell grid, and pictures of
-// the view or of the whole map saved as PNG. It follows the maps the main
-// window makes and opens saved maps (.kvmap, the open mode's .cfg, .wrl).
-//
-// Drawing stays fast on large maps: only the visible part is composed, a
-// row of pixels at a time from tiles decoded and scaled once per zoom level
-// (by the same code that draws kvrand's pictures, so the view at a whole
-// number of pixels per cell shows the picture's pixels), and zoomed out
-// beyond one pixel per cell each pixel shows the mean colour of one cell's tile.
+// The map view: a window that shows a whole map (ui/mapcanvas.h), with its
+// toolbars, the readout under the drawing, and pictures of the view or of the
+// whole map saved as PNG. It follows the maps the main window makes and opens
+// saved maps (.kvmap, the open mode's .cfg, .wrl).
 #pragma once
 
-#include <QImage>
 #include <QMainWindow>
-#include <QPoint>
-#include <QSize>
 #include <QString>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "generation/genmap.h"
 #include "output/tilesheet.h"
 #include "platform/text.h"
-#include "ui/errortext.h"
-#include "ui/overlays.h"
-#include "ui/viewdraw.h"
+#include "ui/mapcanvas.h"
+#include "ui/viewdialogs.h"
 
+class QAction;
+class QKeySequence;
 class QLabel;
+class QToolBar;
 
 namespace kv {
 
 class longwork;
 struct genstate;
-
-// The drawing: zoom, pan and the readout's cell; no controls of its own but
-// the mouse and the keys.
-class mapcanvas : public QWidget {
-  Q_OBJECT
-
- public:
-  // Pixels per cell: numerator / denominator, one of them 1.
-  struct zoomlevel {
-    int num = 1;
-    int den = 1;
-  };
-  // From 1/64 to 256 pixels a cell; 64 is 1:1, the tiles' own size.
-  static const std::vector<zoomlevel>& levels();
-  static int onetoone();  // the index of 64 pixels a cell
-
-  explicit mapcanvas(QWidget* parent = nullptr);
-
-  // The map to show (nullptr: none) with its sheet and passability table
-  // (empty: none); the view keeps its zoom when the size stays.
-  void setmap(const genmap* m, std::shared_ptr<const tilesheet> sheet, std::vector<uint8_t> pass);
-  const genmap* map() const { return map_; }
-
-  int zoom() const { return zoom_; }
-  zoomlevel level() const { return levels()[static_cast<size_t>(zoom_)]; }
-  // Sets the zoom level keeping the map point under at (widget pixels) where it is.
-  void setzoom(int index, QPoint at);
-  void setzoom(int index) { setzoom(index, rect().center()); }
-  void zoomin() { setzoom(zoom_ + 1); }
-  void zoomout() { setzoom(zoom_ - 1); }
-  // The largest level at which the whole map fits, centred.
-  void fit();
-  // 64 pixels a cell around the centre.
-  void onetoonezoom() { setzoom(onetoone()); }
-
-  // The picture pixel at the widget's top left corner, at the current zoom.
-  QPoint origin() const { return QPoint(static_cast<int>(ox_), static_cast<int>(oy_)); }
-  void setorigin(int64_t x, int64_t y);
-  void panby(int64_t dx, int64_t dy) { setorigin(ox_ + dx, oy_ + dy); }
-  // Puts cell (x, y)'s top left corner at the widget's top left corner.
-  void showcell(int32_t x, int32_t y);
-  // Puts the middle of cell (x, y) at the widget's middle, as far as the
-  // map's edges allow.
-  void centrecell(int32_t x, int32_t y);
-  // The cell at the widget's middle (the map's middle cell when the map is
-  // smaller than the widget); (0, 0) without a map.
-  QPoint centralcell() const;
-
-  void setoverlays(const viewoverlays& o);
-  const viewoverlays& overlays() const { return overlays_; }
-  // The land plan the map was made with, for the overlays that draw it.
-  void setplan(const landplan& plan);
-  const landplan& plan() const { return plan_; }
-
-  // The cell under a widget pixel, if the map is there.
-  std::optional<QPoint> cellat(QPoint pixel) const;
-  // The readout of a cell: "x 12, y 40: суша, плитка 17".
-  QString describe(QPoint cell) const;
-  // Terrain class of a cell by its minimap colour (0: unknown): water 1, land
-  // 2, shore 3, obstacle 4; and whether its tile is passable (-1: no table).
-  int cellclass(int32_t x, int32_t y) const;
-  int passable(int32_t x, int32_t y) const;
-
-  // The view as shown, overlays included, at the widget's size.
-  QImage picture();
-
- signals:
-  void hovered(const QString& readout);
-  void zoomchanged();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  tilecache& cachefor(int size);
-  // The coarse picture at b cells a pixel, made when first shown (from the
-  // next finer level, once that is made). Made for maps up to maxcoarsecells
-  // only, where it takes a tenth of a second; on larger maps (nullptr) the
-  // view samples one cell a pixel rather than keep the window waiting.
-  static constexpr int64_t maxcoarsecells = int64_t{4096} * 4096;
-  const coarselevel* coarse(int b);
-  // Where the frame stands at the current zoom.
-  frameplace place() const;
-  // The frame drawn by the way its zoom asks for (ui/viewdraw.h), the
-  // overlays' lines over it.
-  void compose(QImage& frame);
-  int64_t picturewidth() const { return place().picturewidth(); }
-  int64_t pictureheight() const { return place().pictureheight(); }
-  void clamporigin();
-  void tellhover(QPoint pixel);
-
-  const genmap* map_ = nullptr;
-  QSize shownsize_;  // the size of the map last set
-  std::shared_ptr<const tilesheet> sheet_;
-  std::vector<uint8_t> pass_;
-  std::array<uint8_t, 256> classofcolour_{};
-  std::unordered_map<int, std::unique_ptr<tilecache>> caches_;  // by tile size
-  std::unordered_map<int, coarselevel> coarse_;                  // by cells a pixel
-  int zoom_ = 0;
-  int64_t ox_ = 0, oy_ = 0;
-  viewoverlays overlays_;
-  landplan plan_;
-  QImage frame_;
-  bool fitpending_ = false;  // fit once the widget has its size
-  bool dragging_ = false;
-  QPoint dragfrom_;
-  QPoint lastmouse_{-1, -1};
-};
-
-// Questions the view asks (file names, the tile size of a whole-map picture)
-// and its error box; tests answer them without dialogs.
-class viewdialogs : public errorbox {
- public:
-  // A file to write a PNG picture to, starting in the folder last used (the
-  // pictures folder the first time); empty: cancelled.
-  virtual QString savepicturename(QWidget* parent, const QString& suggested);
-  // The saved map to open; empty: cancelled.
-  virtual QString openmapname(QWidget* parent);
-  // Pixels a tile for the whole-map picture of a width x height map, asked
-  // with the picture's size and its limit in view; 0: cancelled.
-  virtual int picturetilesize(QWidget* parent, int suggested, int32_t width, int32_t height);
-  // Shows a folder in the desktop's file manager.
-  virtual void openfolder(QWidget* parent, const QString& path);
-  // "Перейти к x, y": the cell to centre on, from a dialog bounded by the map's
-  // size, starting at current; empty: cancelled.
-  virtual std::optional<QPoint> gotocell(QWidget* parent, QPoint current, QSize mapsize);
-
- private:
-  QString picturefolder_;  // where the last picture went
-};
-
-// The host folder of the program path of the maps folder, absolute.
-QString mapsfolderpath(const text& mapsdir);
 
 class mapview : public QMainWindow {
   Q_OBJECT
@@ -190,7 +38,7 @@ class mapview : public QMainWindow {
   // Follows a map made in the main window (nullptr: none any more), drawn
   // with the sheet and passability table under mapsdir its type names, made
   // with plan. The map stays the caller's and must live until the next call.
-  void showgenerated(const genmap* m, const text& mapsdir, const landplan& plan = {});
+  void showgenerated(const genmap* m, const text& mapsdir, const landplan& plan = {}, const QString& name = {});
   // Whether it shows that map of the main window (not a saved map opened).
   bool showsgenerated(const genmap* m) const { return m && canvas_->map() == m && source_.isEmpty(); }
   // Opens a saved map at a host path, drawn with what it carries or with
@@ -207,6 +55,8 @@ class mapview : public QMainWindow {
   void setmainbusy(bool busy);
   // Whether a picture of the whole map is being drawn (from the map shown).
   bool busy() const;
+  // Stops that picture at its next row of tiles, writing nothing.
+  void cancelwork();
   // The readout line under the drawing.
   QString readout() const;
 
@@ -221,12 +71,24 @@ class mapview : public QMainWindow {
 
  private:
   void buildactions();
+  // The two toolbars: the view (zoom, "Перейти к", overlays) and the map
+  // (files, pictures, the maps folder, "Дополнительно…").
+  void buildviewbar();
+  void buildmapbar();
+  QToolBar* toolbar(const char* name, const char* caption);
+  QAction* addaction(QToolBar* bar, const char* name, const char* caption, const QKeySequence& key);
+  // "Перейти к x, y…" and "Карта в PNG…".
+  void gotoasked();
+  void savemapasked();
   void refreshtitle();
   // Shows the toggles of the plan's overlays where the map has what they draw.
   void refreshplanoverlays();
   // Enables what can run now: pictures need a map; nothing while the main
   // window works.
   void refreshactions();
+  // The file name a picture of the map is suggested: the map's name and
+  // ending, or unnamed for a map without one.
+  QString picturename(const char* ending, const char* unnamed) const;
 
   viewdialogs& dialogs_;
   mapcanvas* canvas_ = nullptr;
@@ -234,6 +96,7 @@ class mapview : public QMainWindow {
   QLabel* zoomlabel_ = nullptr;
   longwork* work_ = nullptr;
   QString source_;  // the saved map shown, or empty for the main window's map
+  QString name_;    // the map's name, which its pictures are named after
   text mapsdir_ = "maps\\";
   std::optional<genmap> own_;  // an opened map
   const std::vector<mapsdbtyp>* types_ = nullptr;

@@ -38,7 +38,10 @@ int64_t roomfor(const QRect& room, const QSize& wanted) {
 
 }  // namespace
 
-viewplacement placeview(const QRect& area, const QRect& main, const QSize& wanted, const QSize& least) {
+viewplacement placeview(const QRect& area, const QRect& main, const QSize& smallest) {
+  const QSize wanted = QSize(area.width() * 9 / 10, area.height() * 9 / 10).expandedTo(smallest);
+  const QSize least = QSize((area.width() * viewleastshare + 99) / 100, (area.height() * viewleastshare + 99) / 100)
+                          .expandedTo(smallest);
   const std::array<QRect, 4> rooms = sides(area, main);
   for (const QRect& room : rooms)
     if (holds(room, wanted)) return {near(room, main, wanted), std::nullopt};

@@ -1,5 +1,6 @@
-// Where the map view opens: beside the main window, never over it, and
-// whole on the screen.
+// Where the map view opens: beside the main window, never under it (the main
+// window stays on top), whole on the screen, and large: at least 55 % of the
+// screen's width and of its height.
 #pragma once
 
 #include <QPoint>
@@ -15,12 +16,15 @@ struct viewplacement {
   std::optional<QPoint> main; // where the main window's frame moves, when it must
 };
 
-// The place of a view whose frame would be wanted (at least least) on the
-// screen area, beside the main window's frame main: right of it, below it,
-// left of it or above it, the first side with room for the wanted size; else
-// the side with the most room, the view made smaller to fit it; else, when
-// no side holds even the least size, the main window goes to the top of the
-// area and the view below it.
-viewplacement placeview(const QRect& area, const QRect& main, const QSize& wanted, const QSize& least);
+// The view's least share of the screen area, in each direction, in percent.
+constexpr int viewleastshare = 55;
+
+// The place of the view's frame on the screen area, beside the main window's
+// frame main: right of it, below it, left of it or above it, the first side
+// with room for nine tenths of the area, else the side with the most room
+// when that holds the least share; else the main window goes to the top
+// edge of the area (keeping its column) and the view below it. The view's
+// frame is never smaller than smallest (what its controls need).
+viewplacement placeview(const QRect& area, const QRect& main, const QSize& smallest);
 
 }  // namespace kv

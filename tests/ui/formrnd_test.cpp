@@ -1,6 +1,7 @@
 // The window driven as the user drives it: typed keys, clicks and list choices
 // on the real Trndfrm, in a temporary working folder of its own.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -118,6 +119,7 @@ class formrndtest : public QObject {
   void presetclamping_data();
   void presetclamping();
   void presetsave();
+  void presetdelete();
   void typedpresetnameloadsnothing();
   void startuperror();
   void startoutsideaworkspace();
@@ -138,6 +140,8 @@ class formrndtest : public QObject {
   void savenote();
   void extrasdialog();
   void filedialogsinrussian();
+  void filedialogsstartinthemapsfolder();
+  void foldernotewithoutafilemanager();
 };
 
 void formrndtest::initTestCase() { kvtest::quietraisewarnings(); }
@@ -770,6 +774,10 @@ void formrndtest::presetsave() {
   const auto expected = kv::presetbytes(kv::presettyp{90, 112, 24, 12, 10, 4, 100, -3});
   QVERIFY(bytes == std::vector<uint8_t>(expected.begin(), expected.end()));
   QCOMPARE(s.label("lblnm"), u("Имя"));
+  QLabel* note = s.find<QLabel>("savednote");
+  QVERIFY(note->isVisible());
+  QVERIFY2(note->text().startsWith(u("Сохранено:\n")) && note->text().endsWith(u("/Новый.sav")),
+           qPrintable(note->text()));
 
   // Under an existing name: the file is replaced, the list keeps its length
   // and the box shows an empty text; "Загр" restores the values just saved.
@@ -777,6 +785,10 @@ void formrndtest::presetsave() {
   s.type("inpysiz", u("70"));
   s.click("btnsv");
   QVERIFY(s.dialogs.errors.empty());
+  // Replaced without a question, and the note says so.
+  QVERIFY(s.dialogs.questions.empty());
+  QVERIFY2(note->text().startsWith(u("Заменено:\n")) && note->text().endsWith(u("/Big.sav")),
+           qPrintable(note->text()));
   QCOMPARE(savbox->count(), 3);
   QCOMPARE(savbox->currentText(), QString());
   QCOMPARE(s.g().presetindex, 3);
@@ -796,6 +808,76 @@ void formrndtest::presetsave() {
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
   QVERIFY(s.dialogs.errors[0].startsWith(u("Invalid filename.\n")));
   QCOMPARE(savbox->count(), 3);
+}
+
+namespace {
+
+// Opens a context menu by emitting its request on widget and triggers the
+// "Удалить" item; whether it was enabled.
+bool deletefrommenu(QWidget* widget, QPoint at) {
+  bool enabled = false;
+  QTimer::singleShot(0, [&enabled] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* remove = menu->findChild<QAction*>(QStringLiteral("deletepresetaction"));
+    menu->close();
+    enabled = remove && remove->isEnabled();
+    if (enabled) remove->trigger();
+  });
+  emit widget->customContextMenuRequested(at);
+  // The question comes once the menu has gone.
+  QTest::qWait(50);
+  return enabled;
+}
+
+}  // namespace
+
+void formrndtest::presetdelete() {
+  session s(false);
+  writepreset("Big", {100, 80, 30, 10, 12, 5, 200, -7});
+  writepreset("Huge", {1, 1, 1, 1, 1, 1, 1, 1});
+  s.open();
+  auto* savbox = s.find<QComboBox>("savbox");
+  QWidget* field = savbox->lineEdit();
+  const int big = savbox->findText(QStringLiteral("Big"));
+  savbox->setCurrentIndex(big);
+  s.form->presetchosen(big);
+  QCOMPARE(s.label("lblnm"), u("Имя:Big"));
+
+  // From the field's menu, for the preset chosen: asked first; No keeps it.
+  s.dialogs.answer = false;
+  QVERIFY(deletefrommenu(field, QPoint(5, 5)));
+  QCOMPARE(s.dialogs.questions.size(), size_t(1));
+  QVERIFY2(s.dialogs.questions[0].text.startsWith(u("Удалить предустановку «Big»?")), qPrintable(s.dialogs.questions[0].text));
+  QVERIFY(s.dialogs.questions[0].text.contains(QDir::current().absoluteFilePath(QStringLiteral("maps/randomizer/Big.sav"))));
+  QVERIFY(fs::exists("maps/randomizer/Big.sav"));
+  QCOMPARE(savbox->count(), 2);
+
+  // Yes removes its file and the item; nothing is chosen afterwards.
+  s.dialogs.answer = true;
+  QVERIFY(deletefrommenu(field, QPoint(5, 5)));
+  QCOMPARE(s.dialogs.questions.size(), size_t(2));
+  QVERIFY(!fs::exists("maps/randomizer/Big.sav"));
+  QVERIFY(fs::exists("maps/randomizer/Huge.sav"));
+  QCOMPARE(savbox->count(), 1);
+  QCOMPARE(savbox->itemText(0), u("Huge"));
+  QCOMPARE(s.g().presetindex, -1);
+  QCOMPARE(s.label("lblnm"), u("Имя:"));
+  const QString note = s.find<QLabel>("savednote")->text();
+  QVERIFY2(note.startsWith(u("Удалено:\n")) && note.endsWith(u("/Big.sav")), qPrintable(note));
+  QVERIFY(s.dialogs.errors.empty());
+
+  // With nothing chosen the field's item is disabled; the list's menu
+  // deletes the item under the mouse.
+  QVERIFY(!deletefrommenu(field, QPoint(5, 5)));
+  QCOMPARE(s.dialogs.questions.size(), size_t(2));
+  auto* list = savbox->view();
+  savbox->showPopup();
+  QVERIFY(deletefrommenu(list, list->visualRect(list->model()->index(0, 0)).center()));
+  QCOMPARE(s.dialogs.questions.size(), size_t(3));
+  QVERIFY(s.dialogs.questions[2].text.startsWith(u("Удалить предустановку «Huge»?")));
+  QVERIFY(!fs::exists("maps/randomizer/Huge.sav"));
+  QCOMPARE(savbox->count(), 0);
 }
 
 void formrndtest::typedpresetnameloadsnothing() {
@@ -901,16 +983,18 @@ void formrndtest::closingduringwork() {
   QCOMPARE(s.dialogs.ended, 0);
   QVERIFY(s.form->isVisible());
   QCOMPARE(s.g().map->width, 2048);
-  // Yes stops the work, keeps the map there was, and ends the program.
+  // Yes stops the work, keeps the map there was, and ends the program once
+  // the work has stopped (the close itself waits for that).
   s.type("inpxsiz", u("2000"));
   s.dialogs.answer = true;
   const std::vector<uint16_t> made(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
   closedwhilebusy = false;
   s.click("dobtn");
   QVERIFY(closedwhilebusy);
-  QVERIFY(closeaccepted);
+  QVERIFY(!closeaccepted);
   QCOMPARE(s.dialogs.questions.size(), size_t(2));
   QCOMPARE(s.dialogs.ended, 1);
+  QVERIFY(!s.form->isVisible());
   QCOMPARE(s.g().map->width, 2048);
   QVERIFY(std::vector<uint16_t>(s.g().map->tilemap.begin(), s.g().map->tilemap.end()) == made);
   QVERIFY(made != before);
@@ -1247,7 +1331,67 @@ void formrndtest::savenote() {
   s.find<QRadioButton>("rb2of")->click();
   s.click("btnsave");
   QCOMPARE(s.form->lastsaved().size(), size_t(3));
-  QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(u("maps/Random-minimap.bmp")));
+  // The note names the map; the tooltip each of its files.
+  QVERIFY2(note->text().startsWith(u("Сохранено (3):\n")) && note->text().endsWith(u("/maps/Random")),
+           qPrintable(note->text()));
+  for (const char* file : {"maps/Random.cfg", "maps/Random.dat", "maps/Random-minimap.bmp"})
+    QVERIFY(s.find<QLabel>("Image1")->toolTip().contains(QDir::current().absoluteFilePath(QString::fromLatin1(file))));
+}
+
+void formrndtest::filedialogsstartinthemapsfolder() {
+  session s(false);
+  s.open();
+  fs::create_directories("elsewhere");
+  const QString maps = QDir::current().absoluteFilePath(QStringLiteral("maps"));
+  const QString chosen = QDir::current().absoluteFilePath(QStringLiteral("elsewhere/x.png"));
+  kv::viewdialogs dialogs;
+  // Each time: where the dialog starts, and the name it offers.
+  auto save = [&](QString& folder, QString& name) {
+    kvtest::answermodal<QFileDialog> answer([&](QFileDialog* d) {
+      folder = d->directory().absolutePath();
+      name = d->selectedFiles().value(0);
+      d->selectFile(chosen);
+      QMetaObject::invokeMethod(d, "accept");
+    });
+    QCOMPARE(dialogs.savepicturename(s.form.get(), maps, u("Random.png")), chosen);
+    QVERIFY(answer.answered());
+  };
+  QString folder, name;
+  save(folder, name);
+  QCOMPARE(folder, maps);
+  QCOMPARE(QFileInfo(name).fileName(), u("Random.png"));
+  // Then where the last picture went.
+  save(folder, name);
+  QCOMPARE(folder, QDir::current().absoluteFilePath(QStringLiteral("elsewhere")));
+  // Opening a map starts in the maps folder too.
+  kvtest::answermodal<QFileDialog> answer([&](QFileDialog* d) {
+    folder = d->directory().absolutePath();
+    d->reject();
+  });
+  QCOMPARE(dialogs.openmapname(s.form.get(), maps), QString());
+  QVERIFY(answer.answered());
+  QCOMPARE(folder, maps);
+}
+
+void formrndtest::foldernotewithoutafilemanager() {
+  // Where no file manager can be started, a note gives the path to select or copy.
+  class nofilemanager : public kv::viewdialogs {
+   protected:
+    bool startfilemanager(const QString&) override { return false; }
+  } dialogs;
+  session s(false);
+  s.open();
+  const QString maps = QDir::current().absoluteFilePath(QStringLiteral("maps"));
+  QApplication::clipboard()->clear();
+  kvtest::answermodal<QMessageBox> answer([&](QMessageBox* box) {
+    QVERIFY2(box->text().endsWith(QLatin1Char('\n') + maps), qPrintable(box->text()));
+    QVERIFY(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    box->findChild<QPushButton*>(QStringLiteral("copypath"))->click();
+  });
+  dialogs.openfolder(s.form.get(), maps);
+  QVERIFY(answer.answered());
+  QCOMPARE(QApplication::clipboard()->text(), maps);
 }
 
 #include "formrnd_test.moc"
@@ -1322,7 +1466,7 @@ void formrndtest::extrasdialog() {
   QVERIFY(kvtest::readfile("maps/randomizer/extras.sav") == std::vector<uint8_t>(bytes.begin(), bytes.end()));
   const kv::landmask* mask = s.g().plan.mask.get();
   s.find<QComboBox>("savbox")->setCurrentIndex(0);
-  s.form->savboxChange(0);
+  s.form->presetchosen(0);
   s.click("btnld");
   QCOMPARE(s.g().plan.sym, kv::symmetry::mirrorx);
   QCOMPARE(s.g().plan.margin, 3);
@@ -1336,6 +1480,14 @@ void formrndtest::extrasdialog() {
       choose(d, s.dialogs, {kv::symmetry::rotate180, "bad.png", 0});
       QCOMPARE(s.dialogs.errors.size(), size_t(1));
       QVERIFY2(s.dialogs.errors[0].contains(QStringLiteral("bad.png")), qPrintable(s.dialogs.errors[0]));
+      QCOMPARE(d->plan().mask.get(), mask);
+      // A picture that is not there, in the window's words; the file
+      // dialog started in the maps folder.
+      choose(d, s.dialogs, {kv::symmetry::rotate180, "gone.png", 0});
+      QCOMPARE(s.dialogs.errors.size(), size_t(2));
+      QVERIFY2(s.dialogs.errors[1].startsWith(u("Файл не найден.\n")), qPrintable(s.dialogs.errors[1]));
+      QVERIFY2(s.dialogs.errors[1].endsWith(QStringLiteral("gone.png")), qPrintable(s.dialogs.errors[1]));
+      QCOMPARE(s.dialogs.maskfolder, QDir::current().absoluteFilePath(QStringLiteral("maps")));
       QCOMPARE(d->plan().mask.get(), mask);
       d->reject();
     });
@@ -1353,6 +1505,7 @@ void formrndtest::extrasdialog() {
   s.paste("inprndnum", u("6"));
   s.click("dobtn");
   QCOMPARE(s.dialogs.errors.size(), size_t(1));
+  QVERIFY2(s.dialogs.errors[0].startsWith(u("Файл не найден.\n")), qPrintable(s.dialogs.errors[0]));
   QVERIFY2(s.dialogs.errors[0].contains(QStringLiteral("mask.png")), qPrintable(s.dialogs.errors[0]));
   QCOMPARE(s.g().map->classmap, before);
   s.dialogs.errors.clear();

@@ -283,6 +283,9 @@ void mapviewtest::viewpicturesequalkvrand() {
   view->findChild<QAction*>(QStringLiteral("savemapaction"))->trigger();
   QVERIFY(s.dialogs.view.errors.empty());
   QCOMPARE(kvtest::readfile("whole.png"), kvtest::readfile("kvrand.png"));
+  // Asked in the maps folder, named after the map.
+  QCOMPARE(s.dialogs.view.mapsfolder, QDir::current().absoluteFilePath(QStringLiteral("maps")));
+  QCOMPARE(s.dialogs.view.suggested, u("Random.png"));
 
   // The view at 8 pixels a cell shows the picture's pixels, wherever it stands.
   const QImage picture = QImage(QStringLiteral("kvrand.png")).convertToFormat(QImage::Format_RGB32);
@@ -306,6 +309,7 @@ void mapviewtest::viewpicturesequalkvrand() {
   s.dialogs.view.picturename = QStringLiteral("view.png");
   view->findChild<QAction*>(QStringLiteral("saveviewaction"))->trigger();
   QCOMPARE(QImage(QStringLiteral("view.png")).convertToFormat(QImage::Format_RGB32), shown);
+  QCOMPARE(s.dialogs.view.suggested, u("Random-view.png"));
 }
 
 void mapviewtest::viewpicturesneveropenafifo() {
@@ -341,14 +345,21 @@ void mapviewtest::viewopensasavedmap() {
   const std::vector<uint16_t> tiles(s.g().map->tilemap.begin(), s.g().map->tilemap.end());
   const std::vector<uint8_t> colours(s.g().map->classmap.begin(), s.g().map->classmap.end());
   kv::mapview* view = s.form->openview();
-  s.dialogs.view.mapname = QStringLiteral("maps/Random.kvmap");
+  fs::copy_file("maps/Random.kvmap", "maps/Saved.map.kvmap");
+  s.dialogs.view.mapname = QStringLiteral("maps/Saved.map.kvmap");
   view->findChild<QAction*>(QStringLiteral("openaction"))->trigger();
   QVERIFY2(s.dialogs.view.errors.empty(), s.dialogs.view.errors.empty() ? "" : qPrintable(s.dialogs.view.errors[0]));
+  QCOMPARE(s.dialogs.view.mapsfolder, QDir::current().absoluteFilePath(QStringLiteral("maps")));
   const kv::genmap* shown = view->canvas()->map();
   QVERIFY(shown != &*s.g().map);
   QCOMPARE(std::vector<uint16_t>(shown->tilemap.begin(), shown->tilemap.end()), tiles);
   QCOMPARE(std::vector<uint8_t>(shown->classmap.begin(), shown->classmap.end()), colours);
-  QVERIFY(view->windowTitle().contains(u("Random.kvmap")));
+  QVERIFY(view->windowTitle().contains(u("Saved.map.kvmap")));
+  // Its pictures are named after the file, not the window's map.
+  s.dialogs.view.picturename = QStringLiteral("saved.png");
+  s.dialogs.view.tilesize = 1;
+  view->findChild<QAction*>(QStringLiteral("savemapaction"))->trigger();
+  QCOMPARE(s.dialogs.view.suggested, u("Saved.map.png"));
   // Its classes are read with the map type it was made with.
   QVERIFY(view->canvas()->describe(QPoint(0, 0)).contains(expectedclass(*s.g().map, 0)));
   // A file that is no map is refused and the view keeps the map it shows.
@@ -416,30 +427,43 @@ void mapviewtest::viewactionsthatcanrun() {
 }
 
 void mapviewtest::viewbesidethewindow_data() {
-  QTest::addColumn<QRect>("area");
+  QTest::addColumn<QRect>("area");   // the screen in the window's pixels
   QTest::addColumn<QSize>("frame");  // what a window manager adds round a window
-  for (const QSize screen : {QSize(1280, 720), QSize(1366, 768), QSize(1600, 1000), QSize(1920, 1080), QSize(2560, 1440)})
-    for (const QSize frame : {QSize(0, 0), QSize(4, 30)}) {
-      const QString name = QStringLiteral("%1x%2 frame %3").arg(screen.width()).arg(screen.height()).arg(frame.height());
-      QTest::newRow(qPrintable(name)) << QRect(QPoint(0, 0), screen) << frame;
-    }
+  QTest::addColumn<QPoint>("opened");  // where the main window's frame opened, from the area's centre
+  // At 144 DPI Qt draws every window half as large again: the screen holds
+  // two thirds as many of the window's pixels.
+  for (const int dpi : {96, 144})
+    for (const QSize screen : {QSize(1280, 720), QSize(1366, 768), QSize(1600, 1000), QSize(1920, 1080), QSize(2560, 1440)})
+      for (const QSize frame : {QSize(0, 0), QSize(4, 30)})
+        for (const QPoint opened : {QPoint(0, 0), QPoint(-2000, -2000), QPoint(2000, 2000)}) {
+          const QString name = QStringLiteral("%1x%2 at %3 dpi, frame %4, opened %5,%6")
+                                   .arg(screen.width()).arg(screen.height()).arg(dpi).arg(frame.height())
+                                   .arg(opened.x()).arg(opened.y());
+          QTest::newRow(qPrintable(name)) << QRect(QPoint(0, 0), screen * 96 / dpi) << frame * 96 / dpi << opened;
+        }
 }
 
 void mapviewtest::viewbesidethewindow() {
   QFETCH(QRect, area);
   QFETCH(QSize, frame);
+  QFETCH(QPoint, opened);
   const QSize mainsize = QSize(767, 185) + frame;
-  const QRect main(area.center() - QPoint(mainsize.width() / 2, mainsize.height() / 2), mainsize);
-  const QSize wanted = QSize(900, 640) + frame, least = QSize(480, 320) + frame;
-  const kv::viewplacement p = kv::placeview(area, main, wanted, least);
+  // Centred, or pushed against a corner of the area.
+  QRect main(area.center() - QPoint(mainsize.width() / 2, mainsize.height() / 2) + opened, mainsize);
+  main.moveLeft(std::clamp(main.left(), area.left(), area.right() + 1 - main.width()));
+  main.moveTop(std::clamp(main.top(), area.top(), area.bottom() + 1 - main.height()));
+  const QSize smallest = QSize(480, 320) + frame;
+  const kv::viewplacement p = kv::placeview(area, main, smallest);
   const QRect mainafter = p.main ? QRect(*p.main, main.size()) : main;
   QVERIFY(area.contains(p.view));
   QVERIFY(area.contains(mainafter));
   QVERIFY(!p.view.intersects(mainafter));
-  QVERIFY(p.view.width() >= least.width() && p.view.height() >= least.height());
-  QVERIFY(p.view.width() <= wanted.width() && p.view.height() <= wanted.height());
-  // From 1600 x 1000 up the main window stays where it opened.
-  if (area.height() >= 1000) QVERIFY(!p.main);
+  // Real room: at least 55 % of the screen each way, at most nine tenths.
+  QVERIFY2(p.view.width() * 100 >= area.width() * 55 && p.view.height() * 100 >= area.height() * 55,
+           qPrintable(QStringLiteral("%1 x %2").arg(p.view.width()).arg(p.view.height())));
+  QVERIFY(p.view.width() <= area.width() * 9 / 10 && p.view.height() <= area.height() * 9 / 10);
+  // Moved only along its column, to the top edge.
+  if (p.main) QCOMPARE(*p.main, QPoint(main.left(), area.top()));
 }
 
 #include "mapview_test.moc"
@@ -662,6 +686,22 @@ void mapviewtest::gotocell() {
   }
   QCOMPARE(canvas->cellat(canvas->rect().center()), std::optional<QPoint>(QPoint(120, 60)));
   QCOMPARE(canvas->centralcell(), QPoint(120, 60));
+  // A marker round the cell, shown until the view moves; the picture of the
+  // view ("Вид в PNG…") leaves it out.
+  QCOMPARE(canvas->marked(), std::optional<QPoint>(QPoint(120, 60)));
+  auto markerpixels = [&] {
+    const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage plain = canvas->picture();
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        white += shown.pixel(x, y) != plain.pixel(x, y) && shown.pixel(x, y) == qRgb(255, 255, 255);
+    return white;
+  };
+  QVERIFY(markerpixels() >= 4 * 64);
+  canvas->panby(1, 0);
+  QCOMPARE(canvas->marked(), std::nullopt);
+  QCOMPARE(markerpixels(), 0);
   // Cancelled, it moves nothing; at a corner, the view stops at the map's edge.
   const QPoint origin = canvas->origin();
   {

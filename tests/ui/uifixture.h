@@ -94,11 +94,19 @@ class testviewdialogs : public kv::viewdialogs {
   std::vector<QString> errors;
   int picturesasked = 0;
   std::vector<QString> openedfolders;
-  QString savepicturename(QWidget*, const QString&) override {
+  // What the dialogs were given: the maps folder, the name suggested.
+  QString mapsfolder;
+  QString suggested;
+  QString savepicturename(QWidget*, const QString& folder, const QString& name) override {
     ++picturesasked;
+    mapsfolder = folder;
+    suggested = name;
     return picturename;
   }
-  QString openmapname(QWidget*) override { return mapname; }
+  QString openmapname(QWidget*, const QString& folder) override {
+    mapsfolder = folder;
+    return mapname;
+  }
   int picturetilesize(QWidget*, int, int32_t, int32_t) override { return tilesize; }
   void openfolder(QWidget*, const QString& path) override { openedfolders.push_back(path); }
   void showerror(QWidget*, const QString& message) override { errors.push_back(message); }
@@ -126,11 +134,28 @@ class testdialogs : public kv::formdialogs {
     questions.push_back({caption, text, top});
     return answer;
   }
+  // The question asked without waiting (closing during work): answered at
+  // once with answer, or, with realquestions, the real box left open for the
+  // test to answer.
+  bool realquestions = false;
+  void asklater(QWidget* window, const QString& caption, const QString& text, std::function<void(bool)> answered,
+                const char* name, bool modal) override {
+    bool top = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = window->windowHandle()) top = top || handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+    questions.push_back({caption, text, top});
+    if (realquestions) {
+      kv::formdialogs::asklater(window, caption, text, std::move(answered), name, modal);
+    } else {
+      answered(answer);
+    }
+  }
   void endprogram() override { ++ended; }
   QString maskfile;  // the answer to the mask picture's file dialog
   int masksasked = 0;
-  QString maskfilename(QWidget*) override {
+  QString maskfolder;  // the maps folder it was given
+  QString maskfilename(QWidget*, const QString& mapsfolder) override {
     ++masksasked;
+    maskfolder = mapsfolder;
     return maskfile;
   }
   testviewdialogs view;
@@ -172,7 +197,7 @@ struct session {
   // Chooses list position position of the map-type list, as a click does.
   void choosetype(int position) {
     find<QComboBox>("typebox")->setCurrentIndex(position);
-    form->typeboxClick();
+    form->typechosen();
   }
   kv::genstate& g() { return form->state(); }
   // Replaces the whole text of an edit by typing it.

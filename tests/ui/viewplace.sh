@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The map view opens beside the main window, in a real X server: on a screen
-# of the size given, without a window manager and with one (openbox), the
-# main window and the view (frames included) do not overlap and both lie
-# whole on the screen.
-# Usage: viewplace.sh <korvane-randomizer> <source folder> <build folder> WIDTHxHEIGHT none|openbox
+# of the size given, at the font setting given (96 or 144 DPI), without a
+# window manager and with one (openbox), the main window and the view (frames
+# included) do not overlap, both lie whole on the screen, and the view takes
+# at least 55 % of the screen's width and of its height.
+# Usage: viewplace.sh <korvane-randomizer> <source folder> <build folder> WIDTHxHEIGHT none|openbox [DPI]
 set -euo pipefail
-exe=$1 source=$2 build=$3 screen=$4 wm=$5
+exe=$1 source=$2 build=$3 screen=$4 wm=$5 dpi=${6:-96}
 
 if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   echo "SKIP: xvfb-run or xdotool is not installed"
@@ -29,8 +30,10 @@ if [ "${KV_PLACE_INNER:-}" != 1 ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
+[ "$dpi" != 96 ] && export QT_FONT_DPI=$dpi
 cd "$KV_PLACE_WORK"
-log="$build/ui-viewplace-$screen-$wm.log"
+name=$screen-$dpi-$wm
+log="$build/ui-viewplace-$name.log"
 if [ "$wm" = openbox ]; then
   openbox >/dev/null 2>&1 &
   sleep 1
@@ -64,13 +67,15 @@ sleep 1  # the window manager places and frames it
 read -r mx0 my0 mx1 my1 <<<"$(frameof "$wid")"
 read -r vx0 vy0 vx1 vy1 <<<"$(frameof "$vid")"
 sw=${screen%x*} sh=${screen#*x}
-echo "screen $screen ($wm): main $mx0,$my0-$mx1,$my1 view $vx0,$vy0-$vx1,$vy1"
-import -window root "$build/ui-viewplace-$screen-$wm.png"
+echo "screen $screen at $dpi dpi ($wm): main $mx0,$my0-$mx1,$my1 view $vx0,$vy0-$vx1,$vy1"
+import -window root "$build/ui-viewplace-$name.png"
 for r in "$mx0 $my0 $mx1 $my1" "$vx0 $vy0 $vx1 $vy1"; do
   read -r x0 y0 x1 y1 <<<"$r"
   [ "$x0" -ge 0 ] && [ "$y0" -ge 0 ] && [ "$x1" -le "$sw" ] && [ "$y1" -le "$sh" ] \
     || fail "a window ($r) runs past the screen"
 done
+[ $(((vx1 - vx0) * 100)) -ge $((sw * 55)) ] && [ $(((vy1 - vy0) * 100)) -ge $((sh * 55)) ] \
+  || fail "the view is $((vx1 - vx0)) x $((vy1 - vy0)), less than 55 % of the screen"
 if [ "$vx0" -lt "$mx1" ] && [ "$mx0" -lt "$vx1" ] && [ "$vy0" -lt "$my1" ] && [ "$my0" -lt "$vy1" ]; then
   fail "the view covers the main window"
 fi

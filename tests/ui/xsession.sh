@@ -2,6 +2,10 @@
 # and the clicks a user makes to generate a map and open the map view. Sourced
 # with log (the program's output) and pid (the program) set.
 
+# Window pixels to screen pixels: Qt draws every window larger at a larger
+# font setting (QT_FONT_DPI).
+px() { echo $(( $1 * ${QT_FONT_DPI:-96} / 96 )); }
+
 # Waits up to about 30 seconds for a condition.
 waitfor() {
   for _ in $(seq 300); do
@@ -30,7 +34,7 @@ findwindow() {
 clickmake() {
   local made=no
   for _ in 1 2 3; do
-    xdotool mousemove --window "$wid" $((169 + 360 + 32)) $((164 + 8)) click 1
+    xdotool mousemove --window "$wid" "$(px $((169 + 360 + 32)))" "$(px $((164 + 8)))" click 1
     for _ in $(seq 100); do
       [ -f maps/randomizer/tmpminimap.bmp ] && made=yes && break
       sleep 0.1
@@ -45,7 +49,7 @@ clickmake() {
 openview() {
   local viewed=no
   for _ in 1 2 3; do
-    xdotool mousemove --window "$wid" $((641 + 4 + 56)) $((8 + 56)) click --repeat 2 --delay 60 1
+    xdotool mousemove --window "$wid" "$(px $((641 + 4 + 56)))" "$(px $((8 + 56)))" click --repeat 2 --delay 60 1
     if waitfor 'vid=$(xdotool search --onlyvisible --name "^Карта" 2>/dev/null | head -n1) && [ -n "$vid" ]'; then
       viewed=yes
       break
