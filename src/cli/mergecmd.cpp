@@ -53,10 +53,8 @@ namespace {
 
 // The first bytes of a file, enough to tell what it holds.
 mergeinput headof(const std::string& f) {
-  infile in{std::filesystem::path(f)};
-  std::string bytes(static_cast<size_t>(std::min<uint64_t>(in.size(), 4096)), '\0');
-  in.read(bytes.data(), bytes.size());
-  return {f, bytes};
+  const std::vector<uint8_t> bytes = readhostprefix(std::filesystem::path(f), 4096);
+  return {f, std::string(bytes.begin(), bytes.end())};
 }
 
 // The documents of a search's shards, read whole: each holds its best hits only.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,9 +29,11 @@ struct fdguard {
 
 }  // namespace
 
-std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes, links linked) {
-  const std::string host = path.string();
-  fdguard f;
+namespace {
+
+// Opens a file named on the command line: a regular file, or the error that
+// names it. Gives its size.
+void openhostfile(fdguard& f, const std::string& host, links linked, uint64_t& size) {
   f.fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (linked == links::refuse ? O_NOFOLLOW : 0));
   // A file named on the command line that is not there is not found, whether
   // or not its folder is: the user asked for the file, not for a place in the
@@ -41,10 +44,10 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
   if (::fstat(f.fd, &st) != 0) throwioerror(errno, host);
   if (S_ISDIR(st.st_mode)) throwioerror(EISDIR, host);
   if (!S_ISREG(st.st_mode)) throw ioerror("File access denied", host);
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  if (size > maxbytes)
-    throw refusal("Файл «" + shownname(host) + "» длиной " + std::to_string(size) +
-                  " байт больше предела в " + std::to_string(maxbytes) + " байт.");
+  size = static_cast<uint64_t>(st.st_size);
+}
+
+std::vector<uint8_t> readopened(const fdguard& f, const std::string& host, uint64_t size) {
   std::vector<uint8_t> out(static_cast<size_t>(size));
   size_t done = 0;
   while (done < out.size()) {
@@ -55,6 +58,27 @@ std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t ma
     done += static_cast<size_t>(got);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes, links linked) {
+  const std::string host = path.string();
+  fdguard f;
+  uint64_t size = 0;
+  openhostfile(f, host, linked, size);
+  if (size > maxbytes)
+    throw refusal("Файл «" + shownname(host) + "» длиной " + std::to_string(size) +
+                  " байт больше предела в " + std::to_string(maxbytes) + " байт.");
+  return readopened(f, host, size);
+}
+
+std::vector<uint8_t> readhostprefix(const std::filesystem::path& path, uint64_t count) {
+  const std::string host = path.string();
+  fdguard f;
+  uint64_t size = 0;
+  openhostfile(f, host, links::follow, size);
+  return readopened(f, host, std::min(size, count));
 }
 
 bool hostfileexists(const std::filesystem::path& path) {

@@ -25,6 +25,10 @@ enum class links { follow, refuse };
 std::vector<uint8_t> readhostfile(const std::filesystem::path& path, uint64_t maxbytes,
                                   links linked = links::follow);
 
+// The first count bytes of a file named on the command line (all of a
+// shorter one), with the errors of readhostfile.
+std::vector<uint8_t> readhostprefix(const std::filesystem::path& path, uint64_t count);
+
 // True when path names an existing regular file (symbolic links followed).
 bool hostfileexists(const std::filesystem::path& path);
 
