@@ -75,6 +75,8 @@ edgeopacity edgesof(const std::vector<uint8_t>& rgba) {
     if (opaque(tileside - 1, i)) e.right |= bit;
   }
   for (size_t i = 3; i < rgba.size() && !e.obstacle; i += 4) e.obstacle = rgba[i] != 0;
+  e.solid = true;
+  for (size_t i = 3; i < rgba.size() && e.solid; i += 4) e.solid = rgba[i] == 255;
   return e;
 }
 
@@ -119,6 +121,10 @@ std::vector<tsxobstacle> wholeobstacles(const std::vector<edgeopacity>& edges, i
                                         std::vector<uint32_t>& oversized) {
   std::vector<tsxobstacle> out;
   for (const std::vector<uint32_t>& group : groupsof(edges, columns)) {
+    if (std::all_of(group.begin(), group.end(), [&](uint32_t t) { return edges[t].solid; })) {
+      for (uint32_t t : group) out.push_back({1, 1, {t}});
+      continue;
+    }
     int64_t left = INT64_MAX, right = 0, top = group.front() / columns, bottom = group.back() / columns;
     for (uint32_t t : group) {
       left = std::min<int64_t>(left, t % columns);

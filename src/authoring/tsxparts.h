@@ -43,6 +43,7 @@ constexpr int maxobstacleside = 8;
 // the opacity of its four edges' pixels as the sheet's 64-pixel tile has them.
 struct edgeopacity {
   bool obstacle = false;
+  bool solid = false;  // no pixel transparent: a picture of a whole cell
   uint64_t top = 0, bottom = 0, left = 0, right = 0;  // bit i: pixel i along the edge is not transparent
 };
 edgeopacity edgesof(const std::vector<uint8_t>& rgba);
@@ -50,7 +51,9 @@ edgeopacity edgesof(const std::vector<uint8_t>& rgba);
 // The obstacles of the tiles edges says are obstacles (tile ids in order,
 // columns to a row of the tileset's picture): tiles side by side in the
 // picture whose touching edges are both opaque at some pixel are one
-// object, drawn across them; each group whose rectangle fits
+// object, drawn across them (unless every one of them is solid: a sheet of
+// whole-cell pictures, as a tileset an export wrote, has no objects drawn
+// across tiles, and each tile is an obstacle of one cell); each group whose rectangle fits
 // maxobstacleside is one obstacle, the tiles of a larger one obstacles of
 // one cell each (oversized lists those). Ordered by their first tile.
 std::vector<tsxobstacle> wholeobstacles(const std::vector<edgeopacity>& edges, int64_t columns,

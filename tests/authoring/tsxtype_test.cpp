@@ -370,6 +370,22 @@ TEST(tsxtype, tilesdrawnacrosstheiredgesareoneobstacle) {
   EXPECT_EQ(p.passable[20] + p.passable[31], 0);
 }
 
+// Whole-cell pictures side by side, as in a tileset an export wrote, are no
+// object drawn across them: each is an obstacle of one cell.
+TEST(tsxtype, solidtilessidebysideareobstaclesofonecell) {
+  std::vector<tsxtilespec> tiles = allpatterns();  // 16 a rock in its tile; five to a row
+  tiles.resize(30, {-2});
+  for (size_t id : {17, 18, 22, 23}) tiles[id] = {-4};  // a square of four
+  const fixture f = tileset(tiles);
+  const tsxtype t = plantsxtype(f.d, f.picture, options());
+  ASSERT_EQ(t.plan.obstacles.size(), 5u);
+  for (const obstyp& o : t.plan.obstacles) {
+    EXPECT_EQ(o.width, 1);
+    EXPECT_EQ(o.height, 1);
+  }
+  for (const std::string& note : t.notes) EXPECT_EQ(note.find("8 x 8"), std::string::npos) << note;
+}
+
 TEST(tsxtype, tilesetsforothergridsarerefused) {
   const std::string base = kvtest::tsxdocument(allpatterns());
   const std::string at = " <image";

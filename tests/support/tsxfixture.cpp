@@ -52,6 +52,8 @@ kv::rgbaimage tsxpicture(const std::vector<tsxtilespec>& tiles) {
         } else if (corners == -3) {
           c = rock;
           if (dx > 24 && dy > 24) alpha = 0;
+        } else if (corners == -4) {
+          c = rock;
         } else if (corners >> ((x >= side / 2) + 2 * (y >= side / 2)) & 1) {
           c = land;
         }

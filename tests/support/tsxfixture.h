@@ -16,7 +16,8 @@ namespace kvtest {
 struct tsxtilespec {
   // The land corners (coastmodel.h's bits); -1 an obstacle, -2 fully
   // transparent, -3 a piece of an object drawn across its tile's edges (a
-  // rock to every edge, transparent only at its corners).
+  // rock to every edge, transparent only at its corners), -4 a rock over
+  // the whole tile, no pixel transparent.
   int corners;
   double probability = 1;
 };
