@@ -22,7 +22,10 @@ if [ "${KV_SMOKE_INNER:-}" != 1 ]; then
     "$testui" --prepare "$work"
   fi
   export KV_SMOKE_INNER=1 KV_SMOKE_WORK=$work
-  xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  # xvfb-run -a takes the first free display from its start; X servers started
+  # at the same moment (ctest runs tests side by side) would all try the
+  # same one, so each starts its search somewhere else.
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" "$0" "$@"
   exit $?
 fi
 

@@ -14,7 +14,8 @@ fi
 
 if [ "${KV_UNDERWM_INNER:-}" != 1 ]; then
   export KV_UNDERWM_INNER=1
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$exe" "$@"
+  # A start of the search for a free display of its own (see smoke.sh).
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" "$0" "$exe" "$@"
   exit $?
 fi
 

@@ -25,7 +25,8 @@ if [ "${KV_PLACE_INNER:-}" != 1 ]; then
   export KV_PLACE_INNER=1 KV_PLACE_WORK=$work
   # Two tries: another X server started at the same moment may take the
   # display number xvfb-run chose.
-  xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@" || xvfb-run -a -s "-screen 0 ${screen}x24" "$0" "$@"
+  xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${screen}x24" "$0" "$@" ||
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${screen}x24" "$0" "$@"
   exit $?
 fi
 
