@@ -73,6 +73,14 @@ tiledtileset tilesetof(const XMLElement* e, const std::string& source) {
 
 }  // namespace
 
+xmlallowance tmxallowance(const xmlroot& root, const std::string& source) {
+  const int64_t width = root.number("width"), height = root.number("height");
+  if (root.name != "map" || width < 0 || height < 0) return xmlallowance{tiledbasenodes, "документу без размера"};
+  checktiledsize(source, width, height);
+  return xmlallowance{tiledbasenodes + 2 * static_cast<uint64_t>(width * height),
+                      "карте " + std::to_string(width) + " × " + std::to_string(height)};
+}
+
 xmlallowance tsxallowance(const xmlroot& root) {
   // A tile takes a few nodes: its element, properties, a Wang tile.
   const int64_t tiles = root.name == "tileset" ? std::clamp<int64_t>(root.number("tilecount"), 0, 1 << 20) : 0;
@@ -110,13 +118,7 @@ tiledmap parsetmx(std::string_view bytes, const std::string& source, const std::
   XMLDocument doc;
   // The declared size bounds the document before its cells are read: a cell
   // is at most a <tile> and its gid.
-  parsetiledxml(doc, bytes, source, [&source](const xmlroot& root) {
-    const int64_t width = root.number("width"), height = root.number("height");
-    if (root.name != "map" || width < 0 || height < 0) return xmlallowance{tiledbasenodes, "документу без размера"};
-    checktiledsize(source, width, height);
-    return xmlallowance{tiledbasenodes + 2 * static_cast<uint64_t>(width * height),
-                        "карте " + std::to_string(width) + " × " + std::to_string(height)};
-  });
+  parsetiledxml(doc, bytes, source, [&source](const xmlroot& root) { return tmxallowance(root, source); });
   const XMLElement* map = doc.FirstChildElement("map");
   if (!map) tiledfail(source, "не карта Tiled (нет элемента map)");
   checkorthogonalmap(source, textof(map->Attribute("orientation")), tiledattribute(map, "tilewidth", 0, source),

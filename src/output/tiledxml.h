@@ -34,6 +34,10 @@ using xmlbudget = std::function<xmlallowance(const xmlroot&)>;
 // other layers, properties and an embedded tileset's tiles.
 constexpr uint64_t tiledbasenodes = uint64_t{1} << 18;
 
+// The nodes a map document (.tmx) may hold: two per cell its declared size
+// has, beside the base; a size out of bounds is refused naming source.
+xmlallowance tmxallowance(const xmlroot& root, const std::string& source);
+
 // The nodes a tileset document (.tsx) may hold: a few per tile it declares.
 xmlallowance tsxallowance(const xmlroot& root);
 

@@ -56,13 +56,7 @@ tsxsource readset(const fs::path& map, const mapset& s) {
 tsxsource fromxmlmap(const fs::path& path, std::string_view text, const std::optional<std::string>& wanted) {
   const std::string source = path.string();
   tinyxml2::XMLDocument doc;
-  parsetiledxml(doc, text, source, [&source](const xmlroot& root) {
-    const int64_t width = root.number("width"), height = root.number("height");
-    if (root.name != "map" || width < 0 || height < 0) return xmlallowance{tiledbasenodes, "документу без размера"};
-    checktiledsize(source, width, height);
-    return xmlallowance{tiledbasenodes + 2 * static_cast<uint64_t>(width * height),
-                        "карте " + std::to_string(width) + " × " + std::to_string(height)};
-  });
+  parsetiledxml(doc, text, source, [&source](const xmlroot& root) { return tmxallowance(root, source); });
   const XMLElement* map = doc.FirstChildElement("map");
   if (!map) tiledfail(source, "не карта Tiled (нет элемента map)");
   const std::string orientation = textof(map->Attribute("orientation"));
