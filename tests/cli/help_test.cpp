@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/command.h"
 #include "clirun.h"
 #include "testsupport.h"
 
@@ -23,8 +24,6 @@ namespace {
 using kvtest::kvrand;
 using kvtest::runresult;
 
-const char* const allcommands[] = {"types", "init",   "check", "make-type", "generate", "inspect", "extract", "render",
-                                   "export", "import", "stats", "batch",     "search",   "sheet",   "merge"};
 
 // A workspace with the bundled map types in a folder of the test's own.
 struct workspace {
@@ -37,7 +36,10 @@ TEST(kvrandhelp, EachCommandsHelpIsItsOwnWithoutParserArtefacts) {
   // name written twice ("DIR DIR", "TYPE TYPE").
   const std::regex artefacts(R"(TEXT REQUIRED|INT32|REQUIRED|Excludes|Needs:|SUBCOMMAND|Positionals|:\{|\b([A-Z][A-Z.]+) \1\b)");
   const std::string mainfooter = "Run 'kvrand help COMMAND'";
-  for (const char* command : allcommands) {
+  // Its own folder: kvrand's output files must not meet those of tests run beside it.
+  kvtest::workfolder wf;
+  for (const kv::commandrow& row : kv::commands()) {
+    const std::string command = row.name;
     SCOPED_TRACE(command);
     const runresult asked = kvrand({"help", command});
     EXPECT_EQ(asked.status, 0);
@@ -48,9 +50,7 @@ TEST(kvrandhelp, EachCommandsHelpIsItsOwnWithoutParserArtefacts) {
     EXPECT_NE(asked.out.find("Exit status: 0 success;"), std::string::npos) << asked.out;
     EXPECT_NE(asked.out.find("141 standard output closed by its reader."), std::string::npos);
     // Only the commands that stop on Ctrl-C end with 130.
-    const bool stops = std::string(command) == "batch" || std::string(command) == "search" ||
-                       std::string(command) == "sheet";
-    EXPECT_EQ(asked.out.find("130 stopped by Ctrl-C") != std::string::npos, stops) << asked.out;
+    EXPECT_EQ(asked.out.find("130 stopped by Ctrl-C") != std::string::npos, row.stopsonctrlc) << asked.out;
   }
   const runresult main = kvrand({"help"});
   EXPECT_EQ(main.status, 0);
@@ -62,6 +62,7 @@ TEST(kvrandhelp, EachCommandsHelpIsItsOwnWithoutParserArtefacts) {
 }
 
 TEST(kvrandhelp, UsageLinesAndOptionsReadAsTheGuideWritesThem) {
+  kvtest::workfolder wf;
   struct usagecase {
     std::vector<std::string> args;
     std::string line;  // a line the help holds whole
