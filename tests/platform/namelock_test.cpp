@@ -16,15 +16,24 @@
 using namespace kv;
 namespace fs = std::filesystem;
 
-TEST(NameLock, ASecondHolderOfANameWaitsAndOtherNamesDoNot) {
-  kvtest::workfolder wf;
-  fs::create_directories("maps");
+namespace {
+
+// A process that holds the name Карта-7 of maps for 400 ms, then leaves the
+// file "released"; runtime, when given, is its own runtime folder (another
+// machine's). held is 'y' when it got the lock; pid -1 when it could not start.
+struct holder {
+  pid_t pid = -1;
+  char held = 0;
+};
+
+holder holdinchild(const char* runtime) {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
+  if (pipe(ready) != 0) return {};
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return {};
   if (child == 0) {
     close(ready[0]);
+    if (runtime) setenv("XDG_RUNTIME_DIR", fs::absolute(runtime).c_str(), 1);
     const namelock hold("maps", "Карта-7");
     const char held = hold.held() ? 'y' : 'n';
     if (write(ready[1], &held, 1) != 1) _exit(1);
@@ -33,9 +42,22 @@ TEST(NameLock, ASecondHolderOfANameWaitsAndOtherNamesDoNot) {
     _exit(0);
   }
   close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  holder h{child, 0};
+  if (read(ready[0], &h.held, 1) != 1) h.held = 0;
   close(ready[0]);
+  return h;
+}
+
+}  // namespace
+
+TEST(NameLock, ASecondHolderOfANameWaitsAndOtherNamesDoNot) {
+  kvtest::workfolder wf;
+  fs::create_directories("maps");
+  const holder first = holdinchild(nullptr);
+  ASSERT_GE(first.pid, 0);
+  ASSERT_NE(first.held, 0) << "the holder said nothing";
+  const pid_t child = first.pid;
+  const char held = first.held;
   if (held != 'y') {
     waitpid(child, nullptr, 0);
     GTEST_SKIP() << "no lock of one's own can be had here";
@@ -137,24 +159,11 @@ TEST(NameLock, HoldersWithRuntimeFoldersOfTheirOwnStillWaitForEachOther) {
   }
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string restore = saved ? saved : "";
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    setenv("XDG_RUNTIME_DIR", fs::absolute("run-a").c_str(), 1);
-    const namelock hold("maps", "Карта-7");
-    const char held = hold.held() ? 'y' : 'n';
-    if (write(ready[1], &held, 1) != 1) _exit(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    if (FILE* f = std::fopen("released", "w")) std::fclose(f);
-    _exit(0);
-  }
-  close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  close(ready[0]);
+  const holder first = holdinchild("run-a");
+  ASSERT_GE(first.pid, 0);
+  ASSERT_NE(first.held, 0) << "the holder said nothing";
+  const pid_t child = first.pid;
+  const char held = first.held;
   setenv("XDG_RUNTIME_DIR", fs::absolute("run-b").c_str(), 1);
   {
     const namelock same("maps", "Карта-7");
